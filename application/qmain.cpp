@@ -1,0 +1,76 @@
+#include "qmain.h"
+
+#include "mainwindow.h"
+
+#include "zo/core/message_handler.h"
+#include "zo/frame/application.h"
+#include "zo/frame/device_settings.h"
+#include "zo/frame/fatal_box.h"
+#include "zo/frame/language.h"
+#include "zo/frame/proxy_style.h"
+
+#include <QFileOpenEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+
+const char* const organisation_name = "Orvanta";
+// Nothing reads the domain back; a reserved name keeps it from pointing anywhere real.
+const char* const organisation_domain = "orvanta.invalid";
+const char* const application_name = "Sarnel Zoze Dazaruvor";
+const char* const application_version = "1.0.0";
+
+void install_translator(QCoreApplication& app, const QString& file, const QString& folder)
+{
+    auto* translator = new QTranslator(&app);
+    // A missing file leaves the translator empty; texts then fall through to the next one.
+    (void)translator->load(file, folder, QString(), QString());
+    QCoreApplication::installTranslator(translator);
+}
+
+} // namespace
+
+int qMain(int argc, char** argv)
+{
+    qSetMessagePattern(QStringLiteral("%{time hh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
+    zo::install_message_handler(true, false);
+    zo::set_fatal_presenter(&zo::show_fatal_box);
+    QCoreApplication::setOrganizationName(QString::fromUtf8(organisation_name));
+    QCoreApplication::setOrganizationDomain(QString::fromUtf8(organisation_domain));
+    QCoreApplication::setApplicationName(QString::fromUtf8(application_name));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(application_version));
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(application_name));
+    zo::use_device_settings();
+
+    zo::application<MainWindow> app(argc, argv);
+
+    auto* style = new zo::proxy_style();
+    style->tooltip_delay = 2000;
+    QApplication::setStyle(style);
+
+    zo::offered_locales.append(QLocale(QLocale::French, QLocale::AnyCountry));
+    zo::offered_locales.append(QLocale(QLocale::Italian, QLocale::AnyCountry));
+    zo::offered_locales.append(QLocale(QLocale::Spanish, QLocale::AnyCountry));
+    const QString lang = zo::language_from_settings(QStringLiteral("lang"));
+
+    install_translator(app, "qt_" + lang, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    install_translator(app, ":/translations/" + lang, QString());
+    install_translator(app, ":/translations/toolkit_" + lang, QString());
+
+    auto* window = new MainWindow(nullptr);
+    app.main_window = window;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    window->show();
+
+    // A file named on the command line opens as if the desktop had asked for it.
+    const QStringList arguments = QCoreApplication::arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].startsWith(QLatin1String("--")))
+            QCoreApplication::postEvent(&app, new QFileOpenEvent(arguments[i]));
+    }
+
+    return app.exec();
+}

@@ -1,0 +1,28 @@
+include(GoogleTest)
+
+# zo_add_test(<name> [LABELS l...] [SOURCES s...] [LIBS l...] [NO_MAIN])
+# One test binary per folder: without SOURCES it takes every *_test.cpp of the calling folder.
+# It links the toolkit, the application library and the embedded resources; unless NO_MAIN is
+# given, the shared main of tests/support (QApplication, offscreen, private settings folder).
+function(zo_add_test name)
+  cmake_parse_arguments(ARG "NO_MAIN" "" "LABELS;SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  endif()
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  zo_simd_source_properties(${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE zo_test_support sarnel_app zo_resources GTest::gtest GTest::gmock ${ARG_LIBS})
+  if(NOT ARG_NO_MAIN)
+    target_link_libraries(${name} PRIVATE zo_test_main)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${ARG_LABELS}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      TIMEOUT 600)
+endfunction()
