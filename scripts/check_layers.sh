@@ -22,6 +22,9 @@ declare -A allowed=(
 )
 widget_folders=" widgets views photoshop frame "
 gui_free_folders=" core platform "
+# The Linux layer of GUI platform items (the key state from Qt key events, the screen profile
+# per QScreen) can only be built on QtGui; the platform interfaces above it stay QtCore-only.
+gui_allowed_subfolders=" zo_toolkit/zo/platform/linux/ "
 
 qt_inc=/usr/include/x86_64-linux-gnu/qt5
 widget_headers=$(ls "$qt_inc/QtWidgets" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$' | tr '\n' '|')
@@ -51,7 +54,9 @@ for dir in zo_toolkit/zo/*/; do
       grep -nE "$widget_re" "$file" | while IFS= read -r hit; do echo "check_layers: $file:$hit (QtWidgets outside the GUI folders)"; done
       grep -qE "$widget_re" "$file" && fail=1
     fi
-    if [[ "$gui_free_folders" == *" $folder "* ]] && [ -n "$gui_headers" ]; then
+    gui_allowed=0
+    for sub in $gui_allowed_subfolders; do [[ "$file" == "$sub"* ]] && gui_allowed=1; done
+    if [[ "$gui_free_folders" == *" $folder "* ]] && [ "$gui_allowed" = 0 ] && [ -n "$gui_headers" ]; then
       grep -nE "$gui_re" "$file" | while IFS= read -r hit; do echo "check_layers: $file:$hit (QtGui in a QtCore-only folder)"; done
       grep -qE "$gui_re" "$file" && fail=1
     fi
