@@ -1,12 +1,12 @@
 #include "zo/core/cpu_features.h"
 
+#include "support/core_stdout_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <iostream>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -181,10 +181,8 @@ TEST(cpu_features, report_of_an_avx2_processor_whose_os_does_not_save_avx_state)
     cpu.set(0x80000001u, edx, 29);
     const zo::cpu_features f(cpu.source());
 
-    std::ostringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+    zo_test::stdout_capture out;
     f.print();
-    std::cout.rdbuf(old);
     EXPECT_EQ(out.str(),
               "CPU Vendor:\n"
               "    AMD         = No\n"

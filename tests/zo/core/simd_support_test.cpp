@@ -1,24 +1,13 @@
 #include "zo/core/cpu_features.h"
 #include "zo/core/simd_support.h"
 
+#include "support/core_stdout_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <iostream>
-#include <sstream>
 
 namespace {
-
-class stdout_capture {
-public:
-    stdout_capture() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~stdout_capture() { std::cout.rdbuf(old); }
-    std::string str() const { return text.str(); }
-
-private:
-    std::ostringstream text;
-    std::streambuf* old;
-};
 
 void (*current_sigill_handler())(int)
 {
@@ -47,9 +36,12 @@ void faulting_probe(zo::simd_support& s)
 TEST(simd_support, this_machine_matches_what_cpuid_and_the_os_report)
 {
     const zo::cpu_features& cpu = zo::cpu_features::instance();
-    stdout_capture out;
     const zo::simd_support& simd = zo::simd_support::instance();
-    EXPECT_EQ(&simd, &zo::simd_support::instance());
+    {
+        zo_test::stdout_capture out;
+        EXPECT_EQ(&simd, &zo::simd_support::instance());
+        EXPECT_EQ(out.str(), "");   // a later call probes nothing
+    }
     EXPECT_TRUE(simd.sse);
     EXPECT_TRUE(simd.sse2);
     EXPECT_EQ(simd.sse3, cpu.sse3);
@@ -58,12 +50,11 @@ TEST(simd_support, this_machine_matches_what_cpuid_and_the_os_report)
     EXPECT_EQ(simd.sse42, cpu.sse42);
     EXPECT_EQ(simd.avx, cpu.avx && cpu.os_avx);
     EXPECT_EQ(simd.avx2, cpu.avx2 && cpu.os_avx);
-    EXPECT_EQ(out.str(), "");   // nothing faulted, and a later call probes nothing
 }
 
 TEST(simd_support, without_os_avx_state_no_avx_instruction_runs)
 {
-    stdout_capture out;
+    zo_test::stdout_capture out;
     const zo::simd_support s(false);
     EXPECT_TRUE(s.sse2);
     EXPECT_FALSE(s.avx);
@@ -82,7 +73,7 @@ TEST(simd_support, a_faulting_probe_keeps_its_flag_false_and_the_sequence_goes_o
         install_sigill_handler(r.before);
         zo::simd_support s(false);
         s.sse2 = false;
-        stdout_capture out;
+        zo_test::stdout_capture out;
         const int faults = s.run_guarded({
             &faulting_probe,
             [](zo::simd_support& p) { p.probe_sse2(); },

@@ -1,9 +1,10 @@
 #include "zo/core/timer.h"
 
+#include "support/core_stdout_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iostream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -12,18 +13,6 @@ namespace {
 
 using clock_point = std::chrono::steady_clock::time_point;
 using std::chrono::nanoseconds;
-
-// Captures standard output for the lifetime of the object.
-class stdout_capture {
-public:
-    stdout_capture() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~stdout_capture() { std::cout.rdbuf(old); }
-    std::string str() const { return text.str(); }
-
-private:
-    std::ostringstream text;
-    std::streambuf* old;
-};
 
 struct section_spec {
     const char* label;
@@ -84,7 +73,7 @@ TEST(timer, section_labels_are_numbered)
 
 TEST(timer, the_destructor_prints_only_when_asked)
 {
-    stdout_capture out;
+    zo_test::stdout_capture out;
     {
         zo::timer quiet("quiet", false, 0);
         quiet.log_step("a");

@@ -1,10 +1,10 @@
 #include "zo/core/cpu_features.h"
 #include "zo/core/vector_text.h"
 
+#include "support/core_stdout_capture.h"
+
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 
 namespace {
 
@@ -14,10 +14,8 @@ TEST(vector_text, bytes_in_memory_order_then_unsigned_elements)
     EXPECT_EQ(zo::vector_text(v), "0x01000000,0xFFFFFFFF,0xFF000000,0x00000000 1,4294967295,255,0");
     EXPECT_EQ(zo::vector_text("v", v), "v: 0x01000000,0xFFFFFFFF,0xFF000000,0x00000000 1,4294967295,255,0 ");
 
-    std::ostringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+    zo_test::stdout_capture out;
     zo::print_vector(_mm_setr_epi32(0x12345678, 0, 0, 7));
-    std::cout.rdbuf(old);
     EXPECT_EQ(out.str(), "0x78563412,0x00000000,0x00000000,0x07000000 305419896,0,0,7\n");
 }
 

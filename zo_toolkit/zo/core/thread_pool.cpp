@@ -12,8 +12,15 @@ namespace zo {
 thread_pool<void>::thread_pool(int count)
 {
     workers.reserve(count);   // a negative count throws std::length_error here
-    for (int i = 0; i < count; ++i)
-        workers.push_back(std::make_unique<thread_wait>([this](zo::thread& self) { worker_loop(self); }));
+    try {
+        for (int i = 0; i < count; ++i)
+            workers.push_back(std::make_unique<thread_wait>([this](zo::thread& self) { worker_loop(self); }));
+    } catch (...) {
+        // The workers already started would otherwise wait for work forever when the vector
+        // joins them on the way out.
+        stop_workers();
+        throw;
+    }
 }
 
 thread_pool<void>::thread_pool(single_tag)
@@ -22,6 +29,11 @@ thread_pool<void>::thread_pool(single_tag)
 }
 
 thread_pool<void>::~thread_pool()
+{
+    stop_workers();
+}
+
+void thread_pool<void>::stop_workers()
 {
     // Setting the flag under the lock and waking everybody lets idle workers leave at once, so
     // static pools destroyed one after another at exit do not each wait out a time-out.
@@ -35,10 +47,10 @@ thread_pool<void>::~thread_pool()
     workers.clear();
 }
 
-void thread_pool<void>::add_task(const task& t)
+void thread_pool<void>::add_task(const task& new_task)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    tasks.push_back(t);
+    tasks.push_back(new_task);
     queued = static_cast<std::int64_t>(tasks.size());
     condition.notify_one();
 }

@@ -49,7 +49,7 @@ public:
 
     // Queues a copy of `task` and wakes one worker. On failure (allocation, lock) it throws and
     // the queue is unchanged.
-    void add_task(const task& task);
+    void add_task(const task& new_task);
 
     // True when nothing is queued and no task runs. Safe from any thread without the mutex: it
     // reads `queued` first, then `busy`.
@@ -65,6 +65,7 @@ public:
 
 private:
     void worker_loop(zo::thread& self);
+    void stop_workers();
 };
 
 } // namespace zo
