@@ -12,8 +12,8 @@ void cpuid(std::int32_t info[4], std::int32_t leaf);
 // the processor reports OSXSAVE; callers test that first.
 std::uint64_t xgetbv(std::uint32_t index);
 
-// What the processor reports (CPUID) and what the operating system has enabled (XCR0). Only a
-// report reads it; kernels choose through zo::simd_support.
+// What the processor reports (CPUID) and what the operating system has enabled (XCR0). Kernels
+// do not read it: they choose through zo::simd_support, which takes only os_avx from here.
 struct cpu_features {
     // Where detection reads the processor from: the real instructions, or a made-up processor.
     struct source {
