@@ -46,6 +46,27 @@ box_facts read_box(QMessageBox* box)
     return facts;
 }
 
+void on_next_box(std::function<void(QMessageBox*)> act, box_facts* seen, int timeout_ms)
+{
+    on_next_modal(
+        [act = std::move(act), seen](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            if (seen)
+                *seen = read_box(box);
+            act(box);
+        },
+        timeout_ms);
+}
+
+void click_on_next_box(QMessageBox::StandardButton button, box_facts* seen, int timeout_ms)
+{
+    on_next_box([button](QMessageBox* box) { box->button(button)->click(); }, seen, timeout_ms);
+}
+
 QAbstractButton* button_with_text(QMessageBox* box, const QString& text)
 {
     for (QAbstractButton* b : box->buttons()) {

@@ -3,13 +3,13 @@
 // Driving modal dialogs from a test: the action runs on the GUI thread once a modal widget is
 // active, from a timer, while the code under test sits in the dialog's own event loop.
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class QAbstractButton;
-class QMessageBox;
 class QWidget;
 
 namespace zo_test {
@@ -25,6 +25,13 @@ struct box_facts {
     QString default_text;     // empty when no button is the default
 };
 box_facts read_box(QMessageBox* box);
+
+// Runs `act` on the next message box once it is active, after reading its facts into *seen
+// (when given). A modal widget that is no message box is closed and leaves *seen empty.
+void on_next_box(std::function<void(QMessageBox* box)> act, box_facts* seen = nullptr, int timeout_ms = 5000);
+
+// Clicks `button` in the next message box, reading its facts into *seen first (when given).
+void click_on_next_box(QMessageBox::StandardButton button, box_facts* seen = nullptr, int timeout_ms = 5000);
 
 // The box's button with this text, or null.
 QAbstractButton* button_with_text(QMessageBox* box, const QString& text);

@@ -141,12 +141,7 @@ TEST(application_log, clear_only_on_yes_and_captured_text_survives_it)
     for (const row& r : {row{"No keeps everything", QMessageBox::No, false}, row{"Yes clears", QMessageBox::Yes, true}}) {
         SCOPED_TRACE(r.name);
         zo_test::box_facts seen;
-        zo_test::on_next_modal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            seen = zo_test::read_box(box);
-            box->button(r.answer)->click();
-        });
+        zo_test::click_on_next_box(r.answer, &seen);
         log.clear_button->click();
         EXPECT_EQ(seen.title, "Clear application logs");
         EXPECT_EQ(seen.text, "Do you really want to clear the application logs?");
@@ -336,10 +331,7 @@ TEST_F(save_log, writes_the_report_to_the_desktop_and_says_so)
     QDir(desktop()).removeRecursively(); // a missing desktop folder is made
     log.add_data(app_name(), "saved text");
     zo_test::box_facts seen;
-    zo_test::on_next_modal([&](QWidget* modal) {
-        seen = zo_test::read_box(qobject_cast<QMessageBox*>(modal));
-        static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
-    });
+    zo_test::click_on_next_box(QMessageBox::Ok, &seen);
     log.save_button->click();
 
     const QStringList files = logs_on_desktop();
@@ -374,12 +366,11 @@ TEST_F(save_log, a_desktop_that_cannot_be_made_gives_the_first_warning_and_no_su
 
     int boxes = 0;
     zo_test::box_facts seen;
-    const auto close_box = [&](QWidget* modal) {
+    const auto close_box = [&](QMessageBox* box) {
         ++boxes;
-        seen = zo_test::read_box(qobject_cast<QMessageBox*>(modal));
-        static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+        box->button(QMessageBox::Ok)->click();
     };
-    zo_test::on_next_modal(close_box);
+    zo_test::on_next_box(close_box, &seen);
     EXPECT_EQ(log.save_log(), "");
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(seen.title, "Failed to save application logs");
@@ -391,10 +382,10 @@ TEST_F(save_log, a_desktop_that_cannot_be_made_gives_the_first_warning_and_no_su
         << seen.text.toStdString();
 
     // Through the button: the warning, and no "saved" box after it.
-    zo_test::on_next_modal(close_box);
+    zo_test::on_next_box(close_box);
     log.save_button->click();
     EXPECT_EQ(boxes, 2);
-    zo_test::on_next_modal(close_box, 300);
+    zo_test::on_next_box(close_box, nullptr, 300);
     zo_test::wait_until([] { return false; }, 400);
     EXPECT_EQ(boxes, 2);
     QFile::remove(blocker);
@@ -409,10 +400,7 @@ TEST_F(save_log, a_short_write_is_a_failure_and_leaves_no_file)
     const QByteArray report = log.system_report().toUtf8();
 
     zo_test::box_facts seen;
-    zo_test::on_next_modal([&](QWidget* modal) {
-        seen = zo_test::read_box(qobject_cast<QMessageBox*>(modal));
-        static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
-    });
+    zo_test::click_on_next_box(QMessageBox::Ok, &seen);
     EXPECT_EQ(log.save_log(), "");
     EXPECT_EQ(seen.title, "Failed to save application logs");
     EXPECT_TRUE(seen.text.startsWith("Failed to write the complete application logs to\n" + desktop() + "/"));

@@ -66,15 +66,14 @@ TEST(language_prompt, only_quit_now_quits_and_escape_or_close_mean_continue)
         SCOPED_TRACE(row.name);
         box_facts seen;
         bool still_open = false;
-        zo_test::on_next_modal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            seen = zo_test::read_box(box);
-            row.answer(box);
-            still_open = box->isVisible();
-            if (still_open)
-                box->button(QMessageBox::Yes)->click();
-        });
+        zo_test::on_next_box(
+            [&](QMessageBox* box) {
+                row.answer(box);
+                still_open = box->isVisible();
+                if (still_open)
+                    box->button(QMessageBox::Yes)->click();
+            },
+            &seen);
         EXPECT_FALSE(zo::ask_restart_on_language_change(nullptr, "en"));
         EXPECT_FALSE(still_open);
         EXPECT_EQ(seen.title, "Application language changed");
@@ -99,7 +98,7 @@ TEST(language_prompt, an_unchanged_language_shows_nothing)
     EXPECT_FALSE(shown);
     // The comparison is exact: another case is another code.
     QSettings().setValue("lang", "DE");
-    zo_test::on_next_modal([](QWidget* modal) { static_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+    zo_test::click_on_next_box(QMessageBox::Yes);
     EXPECT_FALSE(zo::ask_restart_on_language_change(nullptr, "de"));
     QSettings().remove("lang");
 }
@@ -170,9 +169,20 @@ TEST_F(help_page, uses_the_page_of_the_language_when_there_is_one)
     EXPECT_EQ(f.readAll(), "deutsch Strg");
 }
 
-TEST_F(help_page, a_missing_page_opens_nothing)
+QStringList g_warnings;
+
+TEST_F(help_page, a_missing_page_warns_and_opens_nothing)
 {
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtWarningMsg)
+            g_warnings << m;
+    });
     zo::open_help(page_template());
+    qInstallMessageHandler(previous);
+    const QString file = pages.filePath("help_en.html");
+    EXPECT_EQ(g_warnings, QStringList{"Could not open help file for language \"en\" with template \"" + page_template() +
+                                      "\" resulting in \"" + file + "\""});
     EXPECT_TRUE(recorder.urls.isEmpty());
     EXPECT_FALSE(QDir(zo::help_folder()).exists());
 }

@@ -57,18 +57,17 @@ TEST(message_box, helpers_set_buttons_defaults_and_results)
         SCOPED_TRACE(row.name);
         box_facts seen;
         bool answered = false;
-        zo_test::on_next_modal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            seen = zo_test::read_box(box);
-            answered = true;
-            switch (row.how) {
-            case answer::escape: zo_test::press_key(box, Qt::Key_Escape); break;
-            case answer::close: box->close(); break;
-            case answer::reject: box->reject(); break;
-            case answer::click_no: box->button(QMessageBox::No)->click(); break;
-            }
-        });
+        zo_test::on_next_box(
+            [&](QMessageBox* box) {
+                answered = true;
+                switch (row.how) {
+                case answer::escape: zo_test::press_key(box, Qt::Key_Escape); break;
+                case answer::close: box->close(); break;
+                case answer::reject: box->reject(); break;
+                case answer::click_no: box->button(QMessageBox::No)->click(); break;
+                }
+            },
+            &seen);
         EXPECT_EQ(row.show(), row.want_result);
         ASSERT_TRUE(answered);
         EXPECT_EQ(seen.title, "T");
