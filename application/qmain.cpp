@@ -4,6 +4,7 @@
 
 #include "zo/core/message_handler.h"
 #include "zo/frame/application.h"
+#include "zo/frame/application_log.h"
 #include "zo/frame/device_settings.h"
 #include "zo/frame/fatal_box.h"
 #include "zo/frame/language.h"
@@ -58,6 +59,9 @@ int qMain(int argc, char** argv)
     install_translator(app, "qt_" + lang, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
     install_translator(app, ":/translations/" + lang, QString());
     install_translator(app, ":/translations/toolkit_" + lang, QString());
+
+    // From here on both standard streams are copied into the log; earlier console lines are not.
+    zo::application_log::create(&app);
 
     auto* window = new MainWindow(nullptr);
     app.main_window = window;

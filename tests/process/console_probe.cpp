@@ -2,6 +2,7 @@
 // process tests read what reached the console and how the process ended.
 
 #include "zo/core/message_handler.h"
+#include "zo/frame/application_log.h"
 #include "zo/frame/fatal_box.h"
 
 #include <QApplication>
@@ -60,6 +61,25 @@ int main(int argc, char** argv)
         });
         QTimer::singleShot(0, [] { qFatal("main gave up"); });
         return app.exec();
+    }
+    if (std::strcmp(mode, "log-lifecycle") == 0) {
+        // Hooked streams still reach the console once; after the log is gone they reach it
+        // directly; a later log of the same process hooks nothing.
+        zo::application_log::create(&app);
+        std::cout << "one" << std::endl;
+        std::cerr << "err one" << std::endl;
+        qInfo("through the handler");
+        delete zo::application_log::instance();
+        std::cout << "two" << std::endl;
+        std::cerr << "err two" << std::endl;
+        zo::application_log::create(&app);
+        zo::application_log* later = zo::application_log::instance();
+        later->open_log_window();
+        std::cout << "three" << std::endl;
+        later->flush_captured();
+        const bool captured = later->tabs_by_name().value(QCoreApplication::applicationName()).text.contains("three");
+        std::cout << "later log captured: " << (captured ? "yes" : "no") << std::endl;
+        return 0;
     }
     return 2;
 }

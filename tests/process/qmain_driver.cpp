@@ -4,9 +4,16 @@
 #include "mainwindow.h"
 #include "qmain.h"
 
+#include "zo/frame/application_log.h"
+#include "zo/frame/language.h"
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <iostream>
@@ -26,6 +33,48 @@ void report(const std::string& line)
     std::cout << "DRIVER " << line << std::endl;
 }
 
+void report(const std::string& key, const QString& value)
+{
+    report(key + "=" + QString(value).replace('\n', "\\n").toStdString());
+}
+
+// Answers the language prompt with ZO_ANSWER ("quit" or "continue") and reports what it showed.
+void answer_prompt_when_shown()
+{
+    QTimer::singleShot(100, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            report("prompt=missing");
+            return;
+        }
+        report("prompt_title", box->windowTitle());
+        report("prompt_text", box->text());
+        report("prompt_yes", box->button(QMessageBox::Yes)->text());
+        report("prompt_no", box->button(QMessageBox::No)->text());
+        box->button(qgetenv("ZO_ANSWER") == "quit" ? QMessageBox::No : QMessageBox::Yes)->click();
+    });
+}
+
+// Shows the log window, checks what reached it, closes it (the program must go on), shows it
+// again and closes the main window (the open log window must not keep the program running).
+void exercise_log(MainWindow* window)
+{
+    zo::application_log* log = zo::application_log::instance();
+    report("marker-before-show");
+    log->open_log_window();
+    QTimer::singleShot(300, [log, window] {
+        const QString text = log->tabs_by_name().value(QCoreApplication::applicationName()).text;
+        report("tab_has_marker", text.contains("DRIVER marker-before-show") ? "1" : "0");
+        report("tab_has_device_line", text.contains("Using device global configuration") ? "1" : "0");
+        log->window->close();
+        QTimer::singleShot(300, [log, window] {
+            report("alive_after_log_close=1");
+            log->open_log_window();
+            window->close();
+        });
+    });
+}
+
 void on_started()
 {
     QTimer::singleShot(0, [] {
@@ -35,6 +84,12 @@ void on_started()
         report("tooltip_delay=" + std::to_string(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay)));
         report("fatal_title=" + QObject::tr("Fatal error").toStdString());
         report("settings_file=" + QSettings().fileName().toStdString());
+        report("lang", zo::language_from_settings("lang"));
+        if (zo::application_log* log = zo::application_log::instance()) {
+            report("log_title", log->window->windowTitle());
+            report("log_buttons", log->save_button->text() + "|" + log->clear_button->text() + "|" +
+                                      log->network_button->text());
+        }
         if (action == "close" && window) {
             QTimer::singleShot(300, window, [window] {
                 report("loaded=" + window->loaded_image().toStdString());
@@ -42,6 +97,14 @@ void on_started()
             });
         } else if (action == "quit") {
             QTimer::singleShot(300, [] { QCoreApplication::quit(); });
+        } else if (action == "prompt" && window) {
+            answer_prompt_when_shown();
+            const bool quit = zo::ask_restart_on_language_change(window, QStringLiteral("en"));
+            report(std::string("prompt_result=") + (quit ? "true" : "false"));
+            if (!quit)
+                QTimer::singleShot(100, window, [window] { window->close(); });
+        } else if (action == "log" && window) {
+            exercise_log(window);
         }
     });
 }

@@ -172,3 +172,115 @@ TEST(console, a_message_during_static_destruction_is_still_printed)
 }
 
 } // namespace
+
+namespace {
+
+void store_lang(const QString& home, const QString& code)
+{
+    QDir().mkpath(home + "/.config/Orvanta");
+    QSettings s(home + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf", QSettings::IniFormat);
+    s.setValue("lang", code);
+}
+
+TEST(language, an_empty_lang_follows_the_system_language)
+{
+    struct row { const char* lang_env; const char* want; };
+    for (const row& r : {row{"de_DE.UTF-8", "de"}, row{"fr_FR.UTF-8", "fr"}, row{"en_GB.UTF-8", "en"},
+                         row{"it_IT.UTF-8", "en"}, row{"es_ES.UTF-8", "en"}, row{"ko_KR.UTF-8", "en"}}) {
+        SCOPED_TRACE(r.lang_env);
+        QTemporaryDir home;
+        auto env = child_environment(home.path());
+        env.insert("LANG", r.lang_env);
+        env.insert("ZO_DRIVER", "quit");
+        const auto result = run_process(ZO_QMAIN_DRIVER, {}, env);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(driver_value(result.out, "lang"), r.want);
+    }
+}
+
+TEST(language, stored_codes_choose_the_embedded_toolkit_texts)
+{
+    struct row { const char* code; const char* log_title; const char* buttons; };
+    for (const row& r : {row{"de", "Anwendungsprotokoll", "Speichern|Leeren|Netzwerkbericht"},
+                         row{"it", "Registro della Applicazione", "Salva nel disco|Pulisci il registro|Network report"},
+                         row{"en", "Application Log", "Save to disk|Clear log|Network report"}}) {
+        SCOPED_TRACE(r.code);
+        QTemporaryDir home;
+        store_lang(home.path(), r.code);
+        auto env = child_environment(home.path());
+        env.insert("ZO_DRIVER", "quit");
+        const auto result = run_process(ZO_QMAIN_DRIVER, {}, env);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(driver_value(result.out, "lang"), r.code);
+        EXPECT_EQ(driver_value(result.out, "log_title"), QString::fromUtf8(r.log_title));
+        EXPECT_EQ(driver_value(result.out, "log_buttons"), QString::fromUtf8(r.buttons));
+    }
+}
+
+TEST(language, the_restart_prompt_in_german_and_its_two_answers)
+{
+    struct row { const char* answer; const char* result; bool geometry_stored; };
+    for (const row& r : {row{"quit", "true", false}, row{"continue", "false", true}}) {
+        SCOPED_TRACE(r.answer);
+        QTemporaryDir home;
+        store_lang(home.path(), "de");
+        auto env = child_environment(home.path());
+        env.insert("ZO_DRIVER", "prompt");
+        env.insert("ZO_ANSWER", r.answer);
+        const auto result = run_process(ZO_QMAIN_DRIVER, {}, env);
+        ASSERT_TRUE(result.finished) << result.out.toStdString();
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(driver_value(result.out, "prompt_title"), QString::fromUtf8("Anwendungssprache geändert"));
+        EXPECT_EQ(driver_value(result.out, "prompt_text"),
+                  QString::fromUtf8("Die Sprache der Benutzeroberfläche wurde geändert.\\nDie Anwendung muss neu "
+                                    "gestartet werden um die neue Sprache zu verwenden."));
+        EXPECT_EQ(driver_value(result.out, "prompt_yes"), "Weiterarbeiten");
+        EXPECT_EQ(driver_value(result.out, "prompt_no"), "Anwendung jetzt Beenden");
+        EXPECT_EQ(driver_value(result.out, "prompt_result"), r.result);
+        // "Quit now" ends the loop with the window still open: it is never closed, so no geometry.
+        QSettings stored(home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf", QSettings::IniFormat);
+        EXPECT_EQ(stored.contains("window_geometry"), r.geometry_stored);
+    }
+}
+
+TEST(log_window, shows_what_was_written_before_and_never_holds_the_program)
+{
+    QTemporaryDir home, pub;
+    QDir().mkpath(pub.path() + "/Orvanta");
+    {
+        QFile f(pub.path() + "/Orvanta/Sarnel Zoze Dazaruvor.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto env = child_environment(home.path());
+    env.insert("PUBLIC", pub.path());
+    env.insert("ZO_DRIVER", "log");
+    const auto r = run_process(ZO_QMAIN_DRIVER, {}, env, 15000);
+    ASSERT_TRUE(r.finished) << r.out.toStdString();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(driver_value(r.out, "tab_has_marker"), "1");
+    // That line is written before the log exists, so it reaches only the console.
+    EXPECT_TRUE(r.out.contains("Using device global configuration"));
+    EXPECT_EQ(driver_value(r.out, "tab_has_device_line"), "0");
+    EXPECT_EQ(driver_value(r.out, "alive_after_log_close"), "1");
+    // Each line reaches the console once, hooked or not.
+    EXPECT_EQ(r.out.count("DRIVER marker-before-show\n"), 1);
+}
+
+TEST(log_window, streams_are_hooked_once_per_process_and_given_back)
+{
+    QTemporaryDir home;
+    const auto r = run_process(ZO_CONSOLE_PROBE, {"log-lifecycle"}, child_environment(home.path()));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exit_code, 0);
+    // Qt's own warnings (the offscreen platform's) may come in between.
+    const QString out = QString::fromUtf8(r.out).remove(QRegularExpression("^Warning: [^\n]*\n",
+                                                                           QRegularExpression::MultilineOption));
+    EXPECT_TRUE(QRegularExpression("^one\nInfo: " + QString(time_re) + " through the handler\ntwo\nthree\n"
+                                   "later log captured: no\n$")
+                    .match(out)
+                    .hasMatch())
+        << r.out.toStdString();
+    EXPECT_EQ(r.err, "err one\nerr two\n");
+}
+
+} // namespace

@@ -1,12 +1,15 @@
 #pragma once
 
 // The user-interface language: one short code per run ("de", "en", "fr", ...), stored under the
-// settings key "lang"; an empty value follows the system language.
+// settings key "lang"; an empty value follows the system language. A new code takes effect at the
+// next start only. Main thread only.
 
 #include <QList>
 #include <QLocale>
 #include <QMap>
 #include <QString>
+
+class QWidget;
 
 namespace zo {
 
@@ -23,5 +26,19 @@ QString language_code(const QLocale& locale);
 // The stored code for the key, unchanged when not empty; else the system language's code when
 // it is offered, else "en".
 QString language_from_settings(const QString& key);
+
+// After the settings dialog: when the code of "lang" now differs from `previous`, asks whether to
+// continue working or to quit so the new language can take effect. Only "Quit now" quits (through
+// QCoreApplication::quit) and returns true; Escape or closing the box means "Continue working".
+bool ask_restart_on_language_change(QWidget* parent, const QString& previous);
+
+// Writes the help page for the current language and opens it in the browser. `page_template` is a
+// file path with %1 for the language code; the English page stands in when the language has none.
+// The copy goes into the user's own cache folder (owner-only), named
+// "<application name, lower case, no blanks>_help_<code>.html".
+void open_help(const QString& page_template);
+
+// The folder open_help writes into.
+QString help_folder();
 
 } // namespace zo
