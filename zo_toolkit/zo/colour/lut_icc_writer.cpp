@@ -12,6 +12,7 @@
 #include <lcms2.h>
 
 #include <memory>
+#include <utility>
 
 namespace zo {
 
@@ -80,14 +81,19 @@ cmsInt32Number sample_zo_lut_rgba_variable(const cmsUInt16Number In[], cmsUInt16
     return 1;
 }
 
-// Appends a stage; once appended, the pipeline owns it.
-bool append_stage(cmsPipeline* pipeline, stage_ptr& stage, const char* function, const char* failure)
+// Appends a freshly made stage, named as the messages quote it; the pipeline owns it from then on.
+bool append_stage(cmsPipeline* pipeline, stage_ptr stage, const char* name)
 {
-    const bool ok = cmsPipelineInsertStage(pipeline, cmsAT_END, stage.get());
-    stage.release();
-    if (!ok)
-        warn(function, failure);
-    return ok;
+    if (!stage) {
+        warn(Q_FUNC_INFO, qPrintable(QStringLiteral("CMS check: '%1' failed.").arg(QLatin1String(name))));
+        return false;
+    }
+    if (!cmsPipelineInsertStage(pipeline, cmsAT_END, stage.release())) {
+        warn(Q_FUNC_INFO, qPrintable(QStringLiteral("CMS check: 'cmsPipelineInsertStage(pipeline, cmsAT_END, %1)' failed.")
+                                         .arg(QLatin1String(name))));
+        return false;
+    }
+    return true;
 }
 
 // Builds the A2B0 pipeline (curves, CLUT sampled from the table through sRGB → XYZ, curves) and
@@ -116,38 +122,19 @@ bool write_a2b0(cmsHPROFILE profile, const lut_rgba& table)
         return false;
     }
 
-    stage_ptr input_identity_stage(cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    if (!input_identity_stage) {
-        warn(Q_FUNC_INFO, "CMS check: 'input_identity_stage' failed.");
+    if (!append_stage(pipeline.get(), stage_ptr(cmsStageAllocToneCurves(nullptr, 3, nullptr)), "input_identity_stage"))
         return false;
-    }
-    if (!append_stage(pipeline.get(), input_identity_stage, Q_FUNC_INFO,
-                      "CMS check: 'cmsPipelineInsertStage(pipeline, cmsAT_END, input_identity_stage)' failed."))
-        return false;
-
     stage_ptr lut_transform_stage(
         cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(table.edge_length), 3, 3, nullptr));
-    if (!lut_transform_stage) {
-        warn(Q_FUNC_INFO, "CMS check: 'lut_transform_stage' failed.");
-        return false;
-    }
     sampler_context ctx{&table, rgb_to_xyz.get()};
-    if (!cmsStageSampleCLut16bit(lut_transform_stage.get(), sample_zo_lut_rgba_variable, &ctx, 0)) {
+    if (lut_transform_stage && !cmsStageSampleCLut16bit(lut_transform_stage.get(), sample_zo_lut_rgba_variable, &ctx, 0)) {
         warn(Q_FUNC_INFO, "CMS check: 'cmsStageSampleCLut16bit(lut_transform_stage, sample_zo_lut_rgba_variable, "
                           "(void*)&ctx, 0)' failed.");
         return false;
     }
-    if (!append_stage(pipeline.get(), lut_transform_stage, Q_FUNC_INFO,
-                      "CMS check: 'cmsPipelineInsertStage(pipeline, cmsAT_END, lut_transform_stage)' failed."))
+    if (!append_stage(pipeline.get(), std::move(lut_transform_stage), "lut_transform_stage"))
         return false;
-
-    stage_ptr output_identity_stage(cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    if (!output_identity_stage) {
-        warn(Q_FUNC_INFO, "CMS check: 'output_identity_stage' failed.");
-        return false;
-    }
-    if (!append_stage(pipeline.get(), output_identity_stage, Q_FUNC_INFO,
-                      "CMS check: 'cmsPipelineInsertStage(pipeline, cmsAT_END, output_identity_stage)' failed."))
+    if (!append_stage(pipeline.get(), stage_ptr(cmsStageAllocToneCurves(nullptr, 3, nullptr)), "output_identity_stage"))
         return false;
 
     // Version 4 stores this as the lutAtoBType ('mAB ') of ICC.1; the tag takes a copy.
