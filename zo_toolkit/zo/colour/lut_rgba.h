@@ -3,7 +3,7 @@
 // The three-dimensional colour lookup table of the whole correction, and its two samplers.
 // Every LUT file writer reads the table through the samplers, so it works for any edge.
 
-#include "zo/colour/pixel_argb_float.h"
+#include "zo/core/pixel_argb_float.h"
 
 #include <cstdint>
 #include <string>

@@ -8,6 +8,8 @@
 
 namespace zo {
 
+// In a lookup table b, g and r are output colour components on 0..1 (the developed 8-bit value
+// × 0.003921569f); a is the output alpha on 0..255, unscaled.
 struct pixel_argb_float {
     float b = 0.0f;
     float g = 0.0f;
