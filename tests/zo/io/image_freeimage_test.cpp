@@ -1,6 +1,7 @@
 #include "zo/io/image_freeimage.h"
 
 #include "zo/io/icc_profile_text.h"
+#include "support/image_stderr_capture.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>
@@ -10,26 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <utility>
 
 namespace {
-
-class stderr_capture {
-public:
-    stderr_capture()
-        : old_(std::cerr.rdbuf(err_.rdbuf()))
-    {
-    }
-    ~stderr_capture() { std::cerr.rdbuf(old_); }
-    std::string text() const { return err_.str(); }
-
-private:
-    std::ostringstream err_;
-    std::streambuf* old_;
-};
 
 // The thrown text of a failed toolkit assertion, or "" when nothing was thrown.
 template <typename F>
@@ -391,13 +376,13 @@ TEST(image_freeimage, create_transform_reports_a_missing_profile_and_clears_old_
     zo::image_freeimage image = with_srgb(zo::image_freeimage(2, 2));
     ASSERT_NE(image.forward_transform(), nullptr);
     {
-        stderr_capture capture;
+        zo_test::image_stderr_capture capture;
         image.create_transform(nullptr, image.icc_profile, 0);
         EXPECT_EQ(capture.text(), "create_transform from_profile is nullptr. Can't create transform!\n");
     }
     EXPECT_EQ(image.forward_transform(), nullptr);
     EXPECT_EQ(image.reverse_transform(), nullptr);
-    stderr_capture capture;
+    zo_test::image_stderr_capture capture;
     image.create_transform(image.icc_profile, nullptr, 0);
     EXPECT_EQ(capture.text(), "create_transform to_profile is nullptr. Can't create transform!\n");
 

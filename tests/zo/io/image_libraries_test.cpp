@@ -2,31 +2,16 @@
 #include "zo/io/icc_profile_text.h"
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
+#include "support/image_stderr_capture.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 #include <string>
 
 namespace {
-
-class stderr_capture {
-public:
-    stderr_capture()
-        : old_(std::cerr.rdbuf(err_.rdbuf()))
-    {
-    }
-    ~stderr_capture() { std::cerr.rdbuf(old_); }
-    std::string text() const { return err_.str(); }
-
-private:
-    std::ostringstream err_;
-    std::streambuf* old_;
-};
 
 TEST(image_library_messages, handler_line_formats)
 {
@@ -39,11 +24,11 @@ TEST(image_library_messages, handler_line_formats)
     zo::init_image_libraries();
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        stderr_capture capture;
+        zo_test::image_stderr_capture capture;
         zo::freeimage_error_handler(r.fif, r.message);
         EXPECT_EQ(capture.text(), r.want);
     }
-    stderr_capture capture;
+    zo_test::image_stderr_capture capture;
     zo::lcms_error_handler(nullptr, 3, "Corrupted profile");
     EXPECT_EQ(capture.text(), "LCMS2 Error (3): Corrupted profile\n");
 }
@@ -52,12 +37,12 @@ TEST(image_library_messages, the_set_up_routes_both_libraries_into_the_handlers)
 {
     const zo::image_freeimage any; // constructing an image runs the one-time set-up
     {
-        stderr_capture capture;
+        zo_test::image_stderr_capture capture;
         FreeImage_OutputMessageProc(FIF_JPEG, "from the library");
         EXPECT_EQ(capture.text(), "\nFreeImage Error (fif=2, format=JPEG Format): 'from the library'\n");
     }
     {
-        stderr_capture capture;
+        zo_test::image_stderr_capture capture;
         const char junk[] = "not a profile";
         cmsHPROFILE profile = cmsOpenProfileFromMem(junk, sizeof junk);
         EXPECT_EQ(profile, nullptr);

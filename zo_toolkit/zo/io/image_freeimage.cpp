@@ -26,28 +26,20 @@ constexpr unsigned blue_mask = 0x000000FFu;
 // The prefix of create_transform's lines on standard error.
 const char* const create_transform_name = "create_transform";
 
-FIBITMAP* allocate_32(int width, int height)
+// A bitmap of 32 bits (masks above, the layout of zo::pixel_argb) or 8 bits (masks 0, which gives
+// FreeImage's grey palette) with all pixels 0; null for a width or height below 1 and, with a
+// warning, when it can't be allocated.
+FIBITMAP* allocate(int width, int height, int bits_per_pixel)
 {
     if (width < 1 || height < 1)
         return nullptr;
-    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 32, red_mask, green_mask, blue_mask);
+    const bool is_32 = bits_per_pixel == 32;
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, bits_per_pixel, is_32 ? red_mask : 0u,
+                                          is_32 ? green_mask : 0u, is_32 ? blue_mask : 0u);
     if (!bitmap) {
-        qWarning().noquote() << QString("%1 could not allocate a 32-bit bitmap of %2 x %3 pixels")
+        qWarning().noquote() << QString("%1 could not allocate a %2-bit bitmap of %3 x %4 pixels")
                                     .arg(Q_FUNC_INFO)
-                                    .arg(width)
-                                    .arg(height);
-    }
-    return bitmap;
-}
-
-FIBITMAP* allocate_8(int width, int height)
-{
-    if (width < 1 || height < 1)
-        return nullptr;
-    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 8, 0, 0, 0);
-    if (!bitmap) {
-        qWarning().noquote() << QString("%1 could not allocate an 8-bit bitmap of %2 x %3 pixels")
-                                    .arg(Q_FUNC_INFO)
+                                    .arg(bits_per_pixel)
                                     .arg(width)
                                     .arg(height);
     }
@@ -100,12 +92,14 @@ bool has_profile_bytes(const FIICCPROFILE* record)
     return record && record->data && record->size != 0;
 }
 
-// Attaches the profile bytes of from (if any) to to.
-void carry_profile_bytes(FIBITMAP* from, FIBITMAP* to)
+// The conversion of bitmap with bitmap's profile bytes attached; null when it fails.
+FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP*))
 {
-    const FIICCPROFILE* record = FreeImage_GetICCProfile(from);
-    if (to && has_profile_bytes(record))
-        FreeImage_CreateICCProfile(to, record->data, static_cast<long>(record->size));
+    FIBITMAP* converted = convert(bitmap);
+    const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
+    if (converted && has_profile_bytes(record))
+        FreeImage_CreateICCProfile(converted, record->data, static_cast<long>(record->size));
+    return converted;
 }
 
 } // namespace
@@ -118,13 +112,13 @@ image_freeimage::image_freeimage()
 image_freeimage::image_freeimage(int width, int height)
 {
     init_image_libraries();
-    bitmap = allocate_32(width, height); // FreeImage clears the pixels
+    bitmap = allocate(width, height, 32);
 }
 
 image_freeimage::image_freeimage(int width, int height, unsigned char grey)
 {
     init_image_libraries();
-    bitmap = allocate_8(width, height);
+    bitmap = allocate(width, height, 8);
     if (!bitmap)
         return;
     for (int y = 0; y < height; ++y)
@@ -134,7 +128,7 @@ image_freeimage::image_freeimage(int width, int height, unsigned char grey)
 image_freeimage::image_freeimage(int width, int height, const pixel_argb& colour)
 {
     init_image_libraries();
-    bitmap = allocate_32(width, height);
+    bitmap = allocate(width, height, 32);
     if (!bitmap)
         return;
     for (int y = 0; y < height; ++y)
@@ -429,15 +423,29 @@ void image_freeimage::build_transforms(cms_profile from, cms_profile to, std::ui
 
 void image_freeimage::delete_transforms()
 {
+    drop_transform_handles();
+    transform_from_icc.clear();
+    transform_to_icc.clear();
+    transform_flags = 0;
+}
+
+void image_freeimage::drop_transform_handles()
+{
     if (icc_profile_transform)
         cmsDeleteTransform(icc_profile_transform);
     if (icc_profile_transform_reverse)
         cmsDeleteTransform(icc_profile_transform_reverse);
     icc_profile_transform = nullptr;
     icc_profile_transform_reverse = nullptr;
-    transform_from_icc.clear();
-    transform_to_icc.clear();
-    transform_flags = 0;
+}
+
+void image_freeimage::replace_bitmap(FIBITMAP* converted)
+{
+    const cmsUInt32Number format_before = transform_format(bitmap);
+    if (bitmap)
+        FreeImage_Unload(bitmap);
+    bitmap = converted;
+    follow_layout(format_before);
 }
 
 void image_freeimage::follow_layout(std::uint32_t format_before)
@@ -446,12 +454,7 @@ void image_freeimage::follow_layout(std::uint32_t format_before)
     if (format == format_before || transform_from_icc.isEmpty())
         return;
     // The old transforms expect the old layout; never leave them on the new buffer.
-    if (icc_profile_transform)
-        cmsDeleteTransform(icc_profile_transform);
-    if (icc_profile_transform_reverse)
-        cmsDeleteTransform(icc_profile_transform_reverse);
-    icc_profile_transform = nullptr;
-    icc_profile_transform_reverse = nullptr;
+    drop_transform_handles();
     if (format == 0)
         return; // no transform fits this layout; a later conversion back rebuilds them
     cmsHPROFILE from = open_profile(transform_from_icc);
@@ -476,37 +479,22 @@ void image_freeimage::convert_to_bytes_per_pixel(int n)
     case 8: convert = &FreeImage_ConvertToRGBA16; break;
     default: return;
     }
-    if (!bitmap)
-        return;
-    const cmsUInt32Number format_before = transform_format(bitmap);
-    FIBITMAP* converted = convert(bitmap);
-    FreeImage_Unload(bitmap);
-    bitmap = converted;
-    follow_layout(format_before);
+    if (bitmap)
+        replace_bitmap(convert(bitmap));
 }
 
 void image_freeimage::convert_to_32_bits()
 {
     if (!bitmap || bytes_per_pixel() == 4)
         return;
-    const cmsUInt32Number format_before = transform_format(bitmap);
-    FIBITMAP* converted = FreeImage_ConvertTo32Bits(bitmap);
-    carry_profile_bytes(bitmap, converted);
-    FreeImage_Unload(bitmap);
-    bitmap = converted;
-    follow_layout(format_before);
+    replace_bitmap(converted_with_profile(bitmap, &FreeImage_ConvertTo32Bits));
 }
 
 void image_freeimage::convert_to_64_bits()
 {
     if (!bitmap || bytes_per_pixel() == 8)
         return;
-    const cmsUInt32Number format_before = transform_format(bitmap);
-    FIBITMAP* converted = FreeImage_ConvertToRGBA16(bitmap);
-    carry_profile_bytes(bitmap, converted);
-    FreeImage_Unload(bitmap);
-    bitmap = converted;
-    follow_layout(format_before);
+    replace_bitmap(converted_with_profile(bitmap, &FreeImage_ConvertToRGBA16));
 }
 
 void image_freeimage::convert_to_8_bits()
@@ -518,7 +506,7 @@ void image_freeimage::convert_to_8_bits()
                  "void zo::image_freeimage::convert_to_8_bits()", "bpp==4||bpp==8");
     const int w = width();
     const int h = height();
-    FIBITMAP* grey = allocate_8(w, h);
+    FIBITMAP* grey = allocate(w, h, 8);
     if (!grey)
         return; // reported; the image keeps its colours
     // One pass over the pixels; the rows are independent, but conversions of depth are rare and
@@ -535,10 +523,7 @@ void image_freeimage::convert_to_8_bits()
                 out[x] = static_cast<unsigned char>((unsigned(in[0]) + in[1] + in[2]) / 768u);
         }
     }
-    const cmsUInt32Number format_before = transform_format(bitmap);
-    FreeImage_Unload(bitmap);
-    bitmap = grey;
-    follow_layout(format_before);
+    replace_bitmap(grey);
 }
 
 template class image_unified<image_freeimage>;

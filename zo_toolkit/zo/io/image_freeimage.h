@@ -150,6 +150,11 @@ private:
 
     void build_transforms(cms_profile from, cms_profile to, std::uint32_t flags);
     void build_transforms_to_srgb();
+    // Deletes both transforms but keeps what they were built from.
+    void drop_transform_handles();
+    // Unloads the bitmap, takes converted (null leaves the image empty) and fits the transforms
+    // to its layout.
+    void replace_bitmap(FIBITMAP* converted);
     void follow_layout(std::uint32_t format_before);
     void remove_profile();
     void release();
