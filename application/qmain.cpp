@@ -8,7 +8,9 @@
 #include "zo/frame/device_settings.h"
 #include "zo/frame/fatal_box.h"
 #include "zo/frame/language.h"
+#include "zo/frame/out_of_memory_box.h"
 #include "zo/frame/proxy_style.h"
+#include "zo/image/image_crossbreed.h"
 
 #include <QFileOpenEvent>
 #include <QLibraryInfo>
@@ -37,6 +39,7 @@ int qMain(int argc, char** argv)
     qSetMessagePattern(QStringLiteral("%{time hh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
     zo::install_message_handler(true, false);
     zo::set_fatal_presenter(&zo::show_fatal_box);
+    zo::image_crossbreed::set_out_of_memory_presenter(&zo::show_out_of_memory_box);
     QCoreApplication::setOrganizationName(QString::fromUtf8(organisation_name));
     QCoreApplication::setOrganizationDomain(QString::fromUtf8(organisation_domain));
     QCoreApplication::setApplicationName(QString::fromUtf8(application_name));

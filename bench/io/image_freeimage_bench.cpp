@@ -1,0 +1,76 @@
+// Copies of whole images as the image area and the engine make them: the bridge from the
+// FreeImage store to the QImage-backed one, and deep copies of each store. Pixels per second.
+
+#include "zo/image/image_unified.h"
+#include "zo/io/image_freeimage.h"
+
+#include <lcms2.h>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A 24-megapixel scan.
+constexpr int scan_width = 6000;
+constexpr int scan_height = 4000;
+
+void crossbreed_from_32_bit_freeimage(benchmark::State& state)
+{
+    const zo::image_freeimage source(scan_width, scan_height, zo::pixel_argb(0xFF204060u));
+    for (auto _ : state) {
+        zo::image_unified<zo::image_crossbreed> shown(source);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * scan_width * scan_height);
+}
+BENCHMARK(crossbreed_from_32_bit_freeimage)->Unit(benchmark::kMillisecond);
+
+void crossbreed_from_64_bit_freeimage(benchmark::State& state)
+{
+    zo::image_freeimage source(scan_width, scan_height);
+    source.convert_to_64_bits();
+    for (auto _ : state) {
+        zo::image_unified<zo::image_crossbreed> shown(source);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * scan_width * scan_height);
+}
+BENCHMARK(crossbreed_from_64_bit_freeimage)->Unit(benchmark::kMillisecond);
+
+void copy_freeimage_with_profile(benchmark::State& state)
+{
+    zo::image_freeimage source(scan_width, scan_height);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    source.set_profile(srgb);
+    cmsCloseProfile(srgb);
+    for (auto _ : state) {
+        zo::image_freeimage copy(source);
+        benchmark::DoNotOptimize(copy.bits());
+    }
+    state.SetItemsProcessed(state.iterations() * scan_width * scan_height);
+}
+BENCHMARK(copy_freeimage_with_profile)->Unit(benchmark::kMillisecond);
+
+void copy_simple_4(benchmark::State& state)
+{
+    const zo::image_unified<zo::image_simple<4, unsigned char>> source(scan_width, scan_height);
+    for (auto _ : state) {
+        zo::image_unified<zo::image_simple<4, unsigned char>> copy(source);
+        benchmark::DoNotOptimize(copy.data);
+    }
+    state.SetItemsProcessed(state.iterations() * scan_width * scan_height);
+}
+BENCHMARK(copy_simple_4)->Unit(benchmark::kMillisecond);
+
+void copy_crossbreed(benchmark::State& state)
+{
+    const zo::image_unified<zo::image_crossbreed> source(scan_width, scan_height, true);
+    for (auto _ : state) {
+        zo::image_unified<zo::image_crossbreed> copy(source);
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * scan_width * scan_height);
+}
+BENCHMARK(copy_crossbreed)->Unit(benchmark::kMillisecond);
+
+} // namespace

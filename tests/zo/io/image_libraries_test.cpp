@@ -1,0 +1,94 @@
+#include "zo/io/icc_fixed_point.h"
+#include "zo/io/icc_profile_text.h"
+#include "zo/io/image_freeimage.h"
+#include "zo/io/image_libraries.h"
+#include "support/image_stderr_capture.h"
+
+#include <FreeImage.h>
+#include <lcms2.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(image_library_messages, handler_line_formats)
+{
+    struct row { const char* name; int fif; const char* message; const char* want; };
+    const row rows[] = {
+        {"unknown format", -1, "x", "\nFreeImage Error (fif=-1, format=Unknown Format): 'x'\n"},
+        {"known format", FIF_PNG, "bad chunk", "\nFreeImage Error (fif=13, format=PNG Format): 'bad chunk'\n"},
+        {"id FreeImage does not know", 999, "y", "\nFreeImage Error (fif=999, format=Unknown Format): 'y'\n"},
+    };
+    zo::init_image_libraries();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        zo_test::image_stderr_capture capture;
+        zo::freeimage_error_handler(r.fif, r.message);
+        EXPECT_EQ(capture.text(), r.want);
+    }
+    zo_test::image_stderr_capture capture;
+    zo::lcms_error_handler(nullptr, 3, "Corrupted profile");
+    EXPECT_EQ(capture.text(), "LCMS2 Error (3): Corrupted profile\n");
+}
+
+TEST(image_library_messages, the_set_up_routes_both_libraries_into_the_handlers)
+{
+    const zo::image_freeimage any; // constructing an image runs the one-time set-up
+    {
+        zo_test::image_stderr_capture capture;
+        FreeImage_OutputMessageProc(FIF_JPEG, "from the library");
+        EXPECT_EQ(capture.text(), "\nFreeImage Error (fif=2, format=JPEG Format): 'from the library'\n");
+    }
+    {
+        zo_test::image_stderr_capture capture;
+        const char junk[] = "not a profile";
+        cmsHPROFILE profile = cmsOpenProfileFromMem(junk, sizeof junk);
+        EXPECT_EQ(profile, nullptr);
+        EXPECT_EQ(capture.text().rfind("LCMS2 Error (", 0), 0u) << capture.text();
+    }
+}
+
+TEST(icc_fixed_point, conversions)
+{
+    struct row { const char* name; double value; std::uint32_t fixed; };
+    const row rows[] = {
+        {"D50 X", 0.9642, 0xF6D6},  {"D50 Y", 1.0, 0x10000},  {"D50 Z", 0.8249, 0xD32D},
+        {"zero", 0.0, 0},           {"minus one", -1.0, 0xFFFF0000u}, {"minus a half", -0.5, 0xFFFF8000u},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(zo::double_to_s15fixed16(r.value), r.fixed);
+    }
+    EXPECT_DOUBLE_EQ(zo::s15fixed16_to_double(0x10000), 1.0);
+    EXPECT_DOUBLE_EQ(zo::s15fixed16_to_double(0x8000), 0.5);
+    EXPECT_DOUBLE_EQ(zo::s15fixed16_to_double(0xFFFF0000u), -1.0);
+    EXPECT_DOUBLE_EQ(zo::s15fixed16_to_double(0xFFFF8000u), -0.5);
+    EXPECT_DOUBLE_EQ(zo::s15fixed16_to_double(0x80000000u), -32768.0);
+    EXPECT_EQ(zo::swap_bytes32(0x11223344u), 0x44332211u);
+}
+
+TEST(icc_profile_text, texts_of_a_profile)
+{
+    EXPECT_TRUE(zo::icc_profile_description(nullptr).isNull());
+
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    EXPECT_EQ(zo::icc_profile_description(srgb), QStringLiteral("sRGB built-in"));
+
+    cmsMLU* empty = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetWide(empty, "en", "US", L"");
+    cmsWriteTag(srgb, cmsSigProfileDescriptionTag, empty);
+    EXPECT_TRUE(zo::icc_profile_description(srgb).isEmpty());
+
+    cmsMLU* named = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetWide(named, "en", "US", L"Scanner \u00e9");
+    cmsWriteTag(srgb, cmsSigDeviceModelDescTag, named);
+    EXPECT_EQ(zo::icc_profile_model(srgb), QString::fromUtf8("Scanner \xc3\xa9"));
+    EXPECT_TRUE(zo::icc_profile_manufacturer(srgb).isEmpty()); // no such tag
+    cmsMLUfree(named);
+    cmsMLUfree(empty);
+    cmsCloseProfile(srgb);
+}
+
+} // namespace

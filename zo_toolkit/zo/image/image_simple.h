@@ -1,0 +1,68 @@
+#pragma once
+
+// The toolkit's own pixel buffers.
+//
+// zo::image_simple<N, T> owns one malloc block holding width * height pixels of N values of T
+// (the program uses T = unsigned char and N = 1, 3 or 4). Rows lie top to bottom, back to back,
+// without padding: pixel (x, y) starts at data + (y * width + x) * N. The block is
+// count * N * sizeof(T) + 32 bytes; data is block rounded down to a multiple of 16, plus 16, so the
+// first pixel is 16-byte aligned and at least 16 bytes of the block follow the last pixel. The
+// vector kernels rely on both. A store with count 0 owns no block and has null data.
+//
+// A failed allocation throws std::bad_alloc and leaves the store as it was.
+
+#include <cstdint>
+#include <type_traits>
+
+namespace zo {
+
+// The file label of the fixed assertion texts of the image stores and their operations. It never
+// follows the source file's real path, so moving a file leaves the texts alone.
+inline constexpr const char image_simple_file_label[] = "../zo_toolkit/zo/image_simple";
+
+template <int N, typename T>
+class image_simple {
+public:
+    static_assert(N > 0, "a pixel has at least one channel");
+
+    image_simple() = default;
+
+    // Sizes in pixels, both 0 or more (a programming error otherwise). The pixels are not set.
+    image_simple(int width, int height);
+
+    // As (width, height); with clear every pixel byte is 0. Only the three-byte store has it.
+    template <int M = N, std::enable_if_t<M == 3, int> = 0>
+    image_simple(int width, int height, bool clear)
+        : image_simple(width, height)
+    {
+        if (clear)
+            clear_pixels();
+    }
+
+    // Deep copies: a block of their own with the same pixel bytes.
+    image_simple(const image_simple& other);
+    image_simple& operator=(const image_simple& other);
+
+    // Takes the other's block; the other is left empty (0 x 0, no block). Self-move does nothing.
+    image_simple(image_simple&& other) noexcept;
+    image_simple& operator=(image_simple&& other) noexcept;
+
+    ~image_simple();
+
+    int bytes_per_pixel() const { return N * static_cast<int>(sizeof(T)); }
+
+    int width = 0;            // pixels per row
+    int height = 0;           // rows
+    void* block = nullptr;    // the malloc block; null when count is 0
+    T* data = nullptr;        // the first pixel, 16-byte aligned; null when count is 0
+    std::int64_t count = 0;   // width * height
+
+private:
+    void clear_pixels();
+};
+
+extern template class image_simple<1, unsigned char>;
+extern template class image_simple<3, unsigned char>;
+extern template class image_simple<4, unsigned char>;
+
+} // namespace zo

@@ -1,0 +1,10 @@
+#include "zo/image/image_unified.h"
+
+namespace zo {
+
+template class image_unified<image_simple<1, unsigned char>>;
+template class image_unified<image_simple<3, unsigned char>>;
+template class image_unified<image_simple<4, unsigned char>>;
+template class image_unified<image_crossbreed>;
+
+} // namespace zo

@@ -1,0 +1,178 @@
+#pragma once
+
+// zo::image_unified<Impl>: the image record that every image operation works on. It is the pixel
+// store Impl (first, with all of the store's members available on the record), the file's EXIF
+// tags and three flags telling what kind of file the pixels came from.
+//
+// The set of stores is closed: zo::image_simple<N, unsigned char> for N = 1, 3, 4 (short names
+// S1, S3, S4), zo::image_crossbreed (C) and zo::image_freeimage (F, declared in zo/io/). The
+// record is instantiated once per store (image_unified.cpp; F in zo/io/). Operations that exist
+// for every store are plain members; an operation that exists for some stores only is a member
+// template constrained to them (see the store-specific constructors below), so that the explicit
+// instantiation of the other stores never compiles it.
+//
+// Every constructor leaves tags empty and the flags false. Copies are deep and carry tags and
+// flags; a move hands pixels and tags over and copies the flags.
+
+#include "zo/image/exif_tag_map.h"
+#include "zo/image/image_crossbreed.h"
+#include "zo/image/image_simple.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <type_traits>
+#include <utility>
+
+namespace zo {
+
+class image_freeimage;
+
+template <typename T>
+struct is_image_simple : std::false_type {};
+template <int N, typename T>
+struct is_image_simple<image_simple<N, T>> : std::true_type {};
+
+template <typename Impl>
+class image_unified : public Impl {
+public:
+    image_unified() = default;
+
+    // A new image of that size (pixels in pixels, 0 or more): S undefined pixels (std::bad_alloc
+    // when the block can't be had), C an ARGB32 image with undefined pixels (reported and null
+    // when it can't be allocated), F a 32-bit bitmap of zeros (no bitmap for a size of 0).
+    image_unified(int width, int height)
+        : Impl(width, height)
+    {
+    }
+
+    // S3: with clear every pixel byte is 0. C: with black every pixel is opaque black (0xFF000000).
+    template <typename I = Impl,
+              std::enable_if_t<std::is_same<I, image_simple<3, unsigned char>>::value
+                                   || std::is_same<I, image_crossbreed>::value,
+                               int> = 0>
+    image_unified(int width, int height, bool flag)
+        : Impl(width, height, flag)
+    {
+    }
+
+    // F: a bitmap for the image operations to fill. A width or height below 1 becomes 10;
+    // bytes_per_pixel 1 gives an 8-bit grey bitmap of zeros, any other value a 32-bit one.
+    template <typename I = Impl, std::enable_if_t<std::is_same<I, image_freeimage>::value, int> = 0>
+    image_unified(int width, int height, int bytes_per_pixel)
+        : Impl(I::blank(width, height, bytes_per_pixel))
+    {
+    }
+
+    // A record of a deep copy of the store.
+    explicit image_unified(const Impl& store)
+        : Impl(store)
+    {
+    }
+
+    // C: the bridges from the other stores (zo::image_crossbreed's constructors of the same
+    // arguments): pixels copied byte for byte, no colour transform.
+    template <typename I = Impl, std::enable_if_t<std::is_same<I, image_crossbreed>::value, int> = 0>
+    explicit image_unified(const image_freeimage& source)
+        : Impl(source)
+    {
+    }
+    template <typename I = Impl, std::enable_if_t<std::is_same<I, image_crossbreed>::value, int> = 0>
+    explicit image_unified(const image_simple<4, unsigned char>& source)
+        : Impl(source)
+    {
+    }
+    template <typename I = Impl, std::enable_if_t<std::is_same<I, image_crossbreed>::value, int> = 0>
+    explicit image_unified(const QImage& source)
+        : Impl(source)
+    {
+    }
+
+    image_unified(const image_unified& other);
+    // Allocates before it commits: when the pixels can't be copied (S: std::bad_alloc, C and F:
+    // reported), this record keeps its pixels, tags and flags.
+    image_unified& operator=(const image_unified& other);
+    // The other keeps no pixels and an empty tags map; its flags are unchanged. It may only be
+    // assigned to or destroyed. Self-move does nothing.
+    image_unified(image_unified&& other) noexcept;
+    image_unified& operator=(image_unified&& other) noexcept;
+    ~image_unified() = default;
+
+    // (0, 0) to (width - 1, height - 1).
+    QRect rect() const;
+
+    exif_tag_map tags;     // the file's metadata; empty unless a load filled it
+    bool is_jpeg = false;  // loaded from a file with the suffix "jpg" or "jpeg"
+    bool is_tiff = false;  // the suffix was "tif" or "tiff"
+    bool is_raw = false;   // the suffix is one of the camera raw suffixes
+};
+
+template <typename Impl>
+image_unified<Impl>::image_unified(const image_unified& other)
+    : Impl(other)
+    , tags(other.tags)
+    , is_jpeg(other.is_jpeg)
+    , is_tiff(other.is_tiff)
+    , is_raw(other.is_raw)
+{
+}
+
+template <typename Impl>
+image_unified<Impl>& image_unified<Impl>::operator=(const image_unified& other)
+{
+    if (this == &other)
+        return *this;
+    exif_tag_map copied_tags = other.tags; // may throw while nothing has changed yet
+    if constexpr (is_image_simple<Impl>::value) {
+        Impl::operator=(other); // throws std::bad_alloc, leaving the store whole
+    } else {
+        if (!Impl::copy_assign(other))
+            return *this;
+    }
+    tags.swap(copied_tags);
+    is_jpeg = other.is_jpeg;
+    is_tiff = other.is_tiff;
+    is_raw = other.is_raw;
+    return *this;
+}
+
+template <typename Impl>
+image_unified<Impl>::image_unified(image_unified&& other) noexcept
+    : Impl(std::move(static_cast<Impl&>(other)))
+    , tags(std::move(other.tags))
+    , is_jpeg(other.is_jpeg)
+    , is_tiff(other.is_tiff)
+    , is_raw(other.is_raw)
+{
+    other.tags.clear();
+}
+
+template <typename Impl>
+image_unified<Impl>& image_unified<Impl>::operator=(image_unified&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Impl::operator=(std::move(static_cast<Impl&>(other)));
+    tags = std::move(other.tags);
+    other.tags.clear();
+    is_jpeg = other.is_jpeg;
+    is_tiff = other.is_tiff;
+    is_raw = other.is_raw;
+    return *this;
+}
+
+template <typename Impl>
+QRect image_unified<Impl>::rect() const
+{
+    if constexpr (is_image_simple<Impl>::value)
+        return QRect(0, 0, this->width, this->height);
+    else
+        return QRect(0, 0, this->width(), this->height());
+}
+
+extern template class image_unified<image_simple<1, unsigned char>>;
+extern template class image_unified<image_simple<3, unsigned char>>;
+extern template class image_unified<image_simple<4, unsigned char>>;
+extern template class image_unified<image_crossbreed>;
+
+} // namespace zo

@@ -1,0 +1,28 @@
+#include "zo/io/icc_fixed_point.h"
+
+#include <cmath>
+
+namespace zo {
+
+std::uint32_t swap_bytes32(std::uint32_t value)
+{
+    return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+}
+
+double s15fixed16_to_double(std::uint32_t value)
+{
+    const auto is_negative = static_cast<std::int32_t>(value) < 0;
+    // The magnitude is taken in 64 bits: the most negative value has no 32-bit magnitude.
+    const std::int64_t signed_value = static_cast<std::int32_t>(value);
+    const std::int64_t magnitude = is_negative ? -signed_value : signed_value;
+    const double result = static_cast<double>(magnitude >> 16) + static_cast<double>(magnitude & 0xFFFF) / 65536.0;
+    return is_negative ? -result : result;
+}
+
+std::uint32_t double_to_s15fixed16(double v)
+{
+    // Through a signed 64-bit value, so that negative numbers wrap instead of being undefined.
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(v * 65536.0 + 0.5)));
+}
+
+} // namespace zo

@@ -1,0 +1,28 @@
+#pragma once
+
+// The one-time set-up of the image libraries (FreeImage and Little CMS 2) and the routing of their
+// own messages to standard error.
+
+#include <cstdint>
+
+namespace zo {
+
+// Runs its body once per process, also when several threads construct images at the same time:
+// initialises FreeImage with its built-in formats, installs the two message handlers below and
+// registers deinit_image_libraries to run at process exit. Every zo::image_freeimage constructor
+// but copy and move calls it.
+void init_image_libraries();
+
+// Shuts FreeImage down; registered by init_image_libraries for process exit.
+void deinit_image_libraries();
+
+// FreeImage's message handler. Writes to standard error an empty line, then
+//   FreeImage Error (fif=<format id>, format=<format name> Format): '<message>'
+// where the name is "Unknown" for the id -1 (or an id FreeImage does not know). Any thread.
+void freeimage_error_handler(int format_id, const char* message);
+
+// Little CMS's message handler. Writes "LCMS2 Error (<code>): <text>" and a line end to standard
+// error. context is Little CMS's cmsContext, unused. Any thread.
+void lcms_error_handler(void* context, std::uint32_t error_code, const char* text);
+
+} // namespace zo
