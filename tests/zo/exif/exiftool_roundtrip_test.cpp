@@ -129,4 +129,34 @@ TEST(exiftool_real, the_next_read_works_after_the_process_was_killed)
     EXPECT_EQ(zo_exif_test::child_processes().size(), 1u);
 }
 
+TEST(exiftool_real, filtered_tags_carry_over_into_a_saved_copy)
+{
+    bridge_session session;
+    const QString source = make_jpeg(session.folder(), QStringLiteral("source.jpg"), 16, 8);
+    const QString target = make_jpeg(session.folder(), QStringLiteral("target.jpg"), 8, 16);
+    ASSERT_TRUE(zo::exiftool::write_tags(source, {{"Orientation#", "6"}, {"Artist", "Ann"}, {"Copyright", "(c) Ann"},
+                                                  {"ImageDescription", "Negative 12"}, {"Software", "Scanner 2"},
+                                                  {"FileModifyDate", "2001:02:03 04:05:06+00:00"}}));
+    exif_tag_map tags = zo::exiftool::read_tags(source, false, false);
+    ASSERT_EQ(value_of(tags, "Artist"), "Ann");
+    ASSERT_EQ(value_of(tags, "Orientation"), "Rotate 90 CW");
+
+    // Prepared as the image savers do: orientation reset, the saved size set.
+    tags.erase(QStringLiteral("Orientation"));
+    tags[QStringLiteral("Orientation#")] = QStringLiteral("1");
+    tags[QStringLiteral("ExifImageWidth")] = QStringLiteral("8");
+    tags[QStringLiteral("ExifImageHeight")] = QStringLiteral("16");
+    ASSERT_TRUE(zo::exiftool::write_tags(target, zo::exiftool::filter_tags(tags, false)));
+
+    const exif_tag_map copy = zo::exiftool::read_tags(target, false, false);
+    EXPECT_EQ(value_of(copy, "Orientation"), "Horizontal (normal)");
+    EXPECT_EQ(value_of(copy, "FileModifyDate"), value_of(tags, "FileModifyDate"));
+    // FileName and Directory were not written: the copy was neither renamed nor moved.
+    EXPECT_EQ(value_of(copy, "FileName"), "target.jpg");
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_EQ(value_of(copy, "ImageWidth"), "8");
+    for (const char* name : {"Artist", "Copyright", "ImageDescription", "Software", "ExifImageWidth", "ExifImageHeight"})
+        EXPECT_EQ(copy.count(name), 0u) << name;
+}
+
 } // namespace

@@ -22,6 +22,8 @@
 #include <QObject>
 #include <QString>
 
+#include <set>
+#include <string_view>
 #include <vector>
 
 namespace zo {
@@ -61,6 +63,26 @@ public:
 
     // ExifTool's "-args" reply ("-Name=value" lines) as a map; text after a NUL is ignored.
     [[nodiscard]] static exif_tag_map parse_reply(const QByteArray& reply);
+
+    // A copy of `tags` without every name that must not be written back into a saved file:
+    // the names of excluded_tag_names, 17 Look tags, "ThumbnailLength", "ThumbnailOffset",
+    // "PhotoshopThumbnail", and "FileName" and "Directory" unless keep_file_name (writing those
+    // would rename or move the file). Names match exactly: no case folding, no trimming, and a
+    // key with a group prefix ("IFD0:Orientation") is a different name and stays.
+    // "Orientation#" is in no list and stays. Any thread.
+    [[nodiscard]] static exif_tag_map filter_tags(const exif_tag_map& tags, bool keep_file_name);
+    // Sets "Software" and "CreatorTool" to "<organisation name> - <application name>".
+    static void add_software_tags(exif_tag_map& tags);
+    // Writes only those two tags into the file; the result of write_tags.
+    [[nodiscard]] static bool write_software_tags(const QString& path);
+
+    // 15,895 ExifTool tag names, strictly ascending bytewise, no duplicates; ASCII letters,
+    // digits, '_' and '-' only. Views on constant data, built before main and read-only after.
+    static const std::vector<std::string_view> excluded_tag_names;
+    // 104 lower-case file-name extensions without the dot, "360" to "xmp".
+    static const std::set<std::string_view> file_extensions;
+    // "FileAccessDate", "FileCreateDate", "FileModifyDate", in this order.
+    static const std::vector<std::string_view> file_date_tags;
 };
 
 } // namespace zo
