@@ -14,7 +14,7 @@
 // Every constructor leaves tags empty and the flags false. Copies are deep and carry tags and
 // flags; a move hands pixels and tags over and copies the flags.
 
-#include "zo/image/exif_tag_map.h"
+#include "zo/core/exif_tag_map.h"
 #include "zo/image/image_crossbreed.h"
 #include "zo/image/image_simple.h"
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Stands in for exiftool in stay-open mode where a test must force what the real one never
+# does: no answer at all, a reply in pieces, or an end in the middle of a command.
+# It ignores its arguments and reads argument lines from standard input until "-executeN".
+#   ZO_FAKE_EXIFTOOL_MODE  echo (default): "-Id=N" and "-Args=<lines>", then "{readyN}\n"
+#                          silent: never answers
+#                          chunked: the reply and its ready line ("\r\n" end) in pieces, with a
+#                                   value that ends in "{readyN}" as a trap for the framing
+#                          die: ends without a word when a command is complete
+#   ZO_FAKE_EXIFTOOL_LOG   "#started" at each start, then every line read, is appended here
+# "-stay_open" followed by "0" ends it, as with the real one.
+mode=${ZO_FAKE_EXIFTOOL_MODE:-echo}
+log=${ZO_FAKE_EXIFTOOL_LOG:-/dev/null}
+previous=
+count=0
+printf '#started\n' >> "$log"
+while IFS= read -r line; do
+    printf '%s\n' "$line" >> "$log"
+    if [ "$previous" = "-stay_open" ] && [ "$line" = "0" ]; then
+        exit 0
+    fi
+    previous=$line
+    case "$line" in
+    -execute*)
+        id=${line#-execute}
+        case "$mode" in
+        silent) ;;
+        die) exit 3 ;;
+        chunked)
+            printf -- '-Make=Fake\n-Comm'
+            sleep 0.05
+            printf 'ent=a {ready%s}\n-Model=Z\n' "$id"
+            sleep 0.05
+            printf '{rea'
+            sleep 0.05
+            printf 'dy%s}\r' "$id"
+            sleep 0.05
+            printf '\n'
+            ;;
+        *) printf -- '-Id=%s\n-Args=%s\n{ready%s}\n' "$id" "$count" "$id" ;;
+        esac
+        count=0
+        ;;
+    *) count=$((count + 1)) ;;
+    esac
+done

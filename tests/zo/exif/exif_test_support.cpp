@@ -1,0 +1,180 @@
+#include "exif_test_support.h"
+
+#include "zo/exif/exiftool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace zo_exif_test {
+
+namespace {
+
+// Stops a bridge that a test left running, so no ExifTool outlives the test process.
+class bridge_teardown : public ::testing::Environment {
+public:
+    void TearDown() override { zo::exiftool::shutdown_if_running(); }
+};
+const auto* const teardown = ::testing::AddGlobalTestEnvironment(new bridge_teardown);
+
+QMutex capture_mutex;
+QStringList* captured = nullptr;
+
+// Field 4 of /proc/<pid>/stat is the parent; the command name (field 2) may hold blanks, so
+// the fields are counted from its closing parenthesis.
+bool read_stat(qint64 pid, char& state, qint64& parent)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = file.readAll();
+    const int close = line.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 2 || fields[0].isEmpty())
+        return false;
+    state = fields[0][0];
+    parent = fields[1].toLongLong();
+    return true;
+}
+
+} // namespace
+
+QString fake_exiftool()
+{
+    return QStringLiteral(ZO_TEST_FAKES_DIR "/fake_exiftool.sh");
+}
+
+bridge_session::bridge_session(const QString& program, const QByteArray& fake_mode, int reply_timeout_ms)
+{
+    zo::exiftool::shutdown_if_running();
+    zo::exiftool::set_program(program);
+    zo::exiftool::set_reply_timeout_ms(reply_timeout_ms);
+    set_fake_mode(fake_mode);
+    qputenv("ZO_FAKE_EXIFTOOL_LOG", QFile::encodeName(dir_.filePath(QStringLiteral("fake.log"))));
+}
+
+bridge_session::~bridge_session()
+{
+    zo::exiftool::shutdown_if_running();
+    zo::exiftool::set_program(QString());
+    zo::exiftool::set_reply_timeout_ms(60000);
+    qunsetenv("ZO_FAKE_EXIFTOOL_MODE");
+    qunsetenv("ZO_FAKE_EXIFTOOL_LOG");
+}
+
+void bridge_session::set_fake_mode(const QByteArray& mode)
+{
+    qputenv("ZO_FAKE_EXIFTOOL_MODE", mode);
+}
+
+QStringList bridge_session::fake_log() const
+{
+    QFile file(dir_.filePath(QStringLiteral("fake.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+std::vector<qint64> child_processes()
+{
+    std::vector<qint64> children;
+    const qint64 self = getpid();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool is_number = false;
+        const qint64 pid = entry.toLongLong(&is_number);
+        char state = 0;
+        qint64 parent = 0;
+        if (is_number && read_stat(pid, state, parent) && parent == self && state != 'Z')
+            children.push_back(pid);
+    }
+    return children;
+}
+
+bool wait_until_dead(qint64 pid, int timeout_ms)
+{
+    for (int waited = 0; waited <= timeout_ms; waited += 10) {
+        char state = 0;
+        qint64 parent = 0;
+        if (!read_stat(pid, state, parent) || state == 'Z' || state == 'X')
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+qint64 kill_only_child()
+{
+    const std::vector<qint64> children = child_processes();
+    if (children.size() != 1)
+        return -1;
+    ::kill(static_cast<pid_t>(children.front()), SIGKILL);
+    return wait_until_dead(children.front(), 5000) ? children.front() : -1;
+}
+
+message_capture::message_capture()
+{
+    QMutexLocker lock(&capture_mutex);
+    captured = new QStringList();
+    previous_ = qInstallMessageHandler(&message_capture::handler);
+}
+
+message_capture::~message_capture()
+{
+    qInstallMessageHandler(previous_);
+    QMutexLocker lock(&capture_mutex);
+    delete captured;
+    captured = nullptr;
+}
+
+void message_capture::handler(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    const char* level = type == QtDebugMsg      ? "Debug"
+                        : type == QtInfoMsg     ? "Info"
+                        : type == QtWarningMsg  ? "Warning"
+                        : type == QtCriticalMsg ? "Critical"
+                                                : "Fatal";
+    QMutexLocker lock(&capture_mutex);
+    if (captured)
+        captured->append(QStringLiteral("%1: %2").arg(QLatin1String(level), text));
+}
+
+QStringList message_capture::messages() const
+{
+    QMutexLocker lock(&capture_mutex);
+    return captured ? *captured : QStringList();
+}
+
+int message_capture::count_containing(const QString& part) const
+{
+    int count = 0;
+    for (const QString& message : messages())
+        count += message.contains(part) ? 1 : 0;
+    return count;
+}
+
+QString make_jpeg(const QString& dir, const QString& name, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / qMax(1, width - 1), y * 255 / qMax(1, height - 1), 128));
+    const QString path = QDir(dir).filePath(name);
+    if (!image.save(path, "JPEG", 90))
+        return QString();
+    return path;
+}
+
+} // namespace zo_exif_test

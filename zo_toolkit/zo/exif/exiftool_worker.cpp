@@ -1,0 +1,318 @@
+#include "zo/exif/exiftool_worker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QStandardPaths>
+
+namespace zo {
+
+namespace {
+
+// Size of one read from standard output, bytes.
+constexpr int read_chunk = 2048;
+// Write attempts before a command counts as not sent.
+constexpr int write_attempts = 11;
+
+QString text_before_nul(const QByteArray& bytes)
+{
+    const int nul = bytes.indexOf('\0');
+    return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
+}
+
+} // namespace
+
+exiftool_worker::exiftool_worker(const QString& program)
+    : process(new QProcess(this))
+{
+    qRegisterMetaType<zo::exif_response*>("zo::exif_response*");
+    qRegisterMetaType<zo::exif_response_ptr>("zo::exif_response_ptr");
+    qRegisterMetaType<zo::exif_error>("zo::exif_error");
+
+    process->setReadChannel(QProcess::StandardOutput);
+    connect(process, &QProcess::readyReadStandardOutput, this, &exiftool_worker::read_output);
+
+    if (!QFileInfo::exists(program))
+        qCritical("exiftool: Executable '%s' does not exist...", qUtf8Printable(program));
+
+    process->setProgram(program);
+    process->setArguments({QStringLiteral("-stay_open"), QStringLiteral("1"), QStringLiteral("-@"), QStringLiteral("-"),
+                           QStringLiteral("-common_args"), QStringLiteral("-charset"), QStringLiteral("filename=utf8"),
+                           QStringLiteral("-args"), QStringLiteral("-sort"), QStringLiteral("-fast"),
+                           QStringLiteral("-userParam"),
+                           QStringLiteral("processOwner=%1").arg(QCoreApplication::applicationName())});
+
+    connect(process, &QProcess::readyReadStandardError, this, &exiftool_worker::log_standard_error);
+    connect(process, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
+        if (verbose_enabled.load())
+            qDebug("exiftool process changed state to %d.", static_cast<int>(state));
+    });
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &exiftool_worker::on_finished);
+}
+
+exiftool_worker::~exiftool_worker()
+{
+    (void)shutdown();
+}
+
+QString exiftool_worker::default_program()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("exiftool");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    const QString on_path = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    return on_path.isEmpty() ? beside : on_path;
+}
+
+QByteArray exiftool_worker::execute_line(int id)
+{
+    return "\n-execute" + QByteArray::number(id) + '\n';
+}
+
+bool exiftool_worker::start()
+{
+    process->start(QIODevice::ReadWrite);
+    if (!process->waitForStarted(2000)) {
+        qWarning("%s: Could not start exiftool: %s (%d).", Q_FUNC_INFO, qUtf8Printable(process->errorString()),
+                 static_cast<int>(process->error()));
+        return false;
+    }
+    return true;
+}
+
+bool exiftool_worker::send_restart()
+{
+    // Bounded: a process that ignores the stop command is killed, and a killed one ends.
+    for (int round = 0; process->state() != QProcess::NotRunning && round < 3; ++round) {
+        (void)write(QStringLiteral("-stay_open\n0\n"));
+        if (!process->waitForFinished(500)) {
+            process->kill();
+            (void)process->waitForFinished(1000);
+        }
+    }
+    output.clear();
+    process->start(restart_mode);
+    qDebug("%s: Waiting for exiftool to start.", Q_FUNC_INFO);
+    if (!process->waitForStarted(5000)) {
+        qWarning("%s: Could not start exiftool: %s (%d).", Q_FUNC_INFO, qUtf8Printable(process->errorString()),
+                 static_cast<int>(process->error()));
+    }
+    return process->state() == QProcess::Running;
+}
+
+bool exiftool_worker::ensure_running()
+{
+    // A process that died since the last command may not have been noticed yet.
+    if (process->state() == QProcess::Running)
+        (void)process->waitForFinished(0);
+    if (process->state() == QProcess::Running)
+        return true;
+    if (restarts_in_a_row >= max_restarts)
+        return false;
+    ++restarts_in_a_row;
+    if (restarts_in_a_row == max_restarts)
+        qWarning("%s: Restart %d of exiftool without a reply in between; it is not restarted again.",
+                 Q_FUNC_INFO, restarts_in_a_row);
+    return send_restart();
+}
+
+void exiftool_worker::add_task(zo::exif_response_ptr response, QByteArray data)
+{
+    tasks.append(task{std::move(response), std::move(data)});
+    execute_task();
+}
+
+void exiftool_worker::cancel_task(zo::exif_response_ptr response)
+{
+    response->abort();
+    for (int i = 0; i < tasks.size(); ++i) {
+        if (tasks[i].response != response)
+            continue;
+        if (i == 0 && busy) {
+            qWarning("%s: exiftool gave no reply to command %d; stopping it.", Q_FUNC_INFO, response->id);
+            fail_head(exif_error::timeout);
+            process->kill();
+            (void)process->waitForFinished(1000);
+            execute_task();
+        } else {
+            tasks.removeAt(i);
+        }
+        return;
+    }
+}
+
+void exiftool_worker::execute_task()
+{
+    // Waiting on the process below can deliver its signals, whose handlers call back in here.
+    if (dispatching)
+        return;
+    dispatching = true;
+    while (!busy && !tasks.isEmpty() && !stopping) {
+        const int id = tasks.first().response->id;
+        if (!ensure_running()) {
+            qWarning("%s: exiftool is not running; command %d is not sent.", Q_FUNC_INFO, id);
+            fail_head(exif_error::process_failed);
+            continue;
+        }
+        busy = true;
+        output.expect(id);
+        if (!write(QString::fromUtf8(tasks.first().data + execute_line(id)))) {
+            fail_head(exif_error::process_failed);
+            // A process that cannot be written to is of no further use; the next command
+            // starts a new one.
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                (void)process->waitForFinished(1000);
+            }
+        }
+    }
+    dispatching = false;
+}
+
+void exiftool_worker::fail_head(exif_error code)
+{
+    if (tasks.isEmpty())
+        return;
+    const task head = tasks.takeFirst();
+    busy = false;
+    output.forget();
+    output.clear();
+    head.response->fail(code);
+}
+
+void exiftool_worker::fail_all(exif_error code)
+{
+    while (!tasks.isEmpty())
+        fail_head(code);
+}
+
+void exiftool_worker::read_output()
+{
+    take_replies();
+    execute_task();
+}
+
+void exiftool_worker::take_replies()
+{
+    char buffer[read_chunk];
+    while (process->bytesAvailable() > 0) {
+        const qint64 count = process->read(buffer, read_chunk);
+        if (count < 0) {
+            qWarning("%s: Reading process output failed: %s (%d).", Q_FUNC_INFO,
+                     qUtf8Printable(process->errorString()), static_cast<int>(process->error()));
+            continue;
+        }
+        if (!busy) {
+            // Nothing is in flight, so these bytes answer no command; kept, they would
+            // begin the next reply.
+            qCritical("%s: Got output but the command queue is empty? Dropping %lld bytes.", Q_FUNC_INFO,
+                      static_cast<long long>(count));
+            continue;
+        }
+        output.append(QByteArray::fromRawData(buffer, static_cast<int>(count)));
+        QByteArray reply;
+        if (!output.take_reply(reply))
+            continue;
+        const task head = tasks.takeFirst();
+        busy = false;
+        restarts_in_a_row = 0;
+        head.response->data = std::move(reply);
+        head.response->complete();
+    }
+}
+
+void exiftool_worker::on_finished(int exit_code, QProcess::ExitStatus status)
+{
+    // A reply that arrived whole before the end still counts.
+    take_replies();
+    if (verbose_enabled.load()) {
+        qDebug("exiftool process finshed with code %d (%d).", exit_code, static_cast<int>(status));
+        qDebug("In stdout: '%s'.", qUtf8Printable(text_before_nul(process->readAllStandardOutput())));
+        qDebug("In stderr: '%s'.", qUtf8Printable(text_before_nul(process->readAllStandardError())));
+    }
+    if (busy) {
+        qWarning("%s: exiftool ended while command %d was in flight.", Q_FUNC_INFO, tasks.first().response->id);
+        fail_head(exif_error::process_failed);
+    }
+    output.clear();
+    // The commands still queued go to a new process (not from inside this signal), unless the
+    // bridge is stopping.
+    if (!stopping)
+        QMetaObject::invokeMethod(this, &exiftool_worker::execute_task, Qt::QueuedConnection);
+}
+
+void exiftool_worker::log_standard_error()
+{
+    qDebug("exiftool cerr: '%s'", qUtf8Printable(QString::fromUtf8(process->readAllStandardError())));
+}
+
+bool exiftool_worker::shutdown()
+{
+    stopping = true;
+    const int iterations = busy ? 5 : 25;
+    const int wait_ms = busy ? 1000 : 200;
+    int i = 0;
+    while (process->state() != QProcess::NotRunning && i < iterations) {
+        if (!write(QStringLiteral("-stay_open\n0\n")))
+            qDebug("%s: Failed to write close command.", Q_FUNC_INFO);
+        if (process->waitForFinished(wait_ms)) {
+            qDebug("%s: Process finished on iteration %d", Q_FUNC_INFO, i);
+            continue;
+        }
+        if (i < iterations - 1) {
+            qDebug("%s: Sending termination signal to process.", Q_FUNC_INFO);
+            process->terminate();
+        } else {
+            qDebug("%s: Sending kill signal to process.", Q_FUNC_INFO);
+            process->kill();
+        }
+        ++i;
+    }
+    qDebug("%s: Did %d iterations, state: %d", Q_FUNC_INFO, i, static_cast<int>(process->state()));
+    // Nobody can answer these any more; their callers need not wait for the time-out.
+    fail_all(exif_error::process_failed);
+    return process->state() == QProcess::NotRunning;
+}
+
+bool exiftool_worker::write(const QString& text)
+{
+    if (process->state() != QProcess::Running) {
+        qWarning("%s: Not writing: Process is not running.", Q_FUNC_INFO);
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    const qint64 n = bytes.size();
+    if (verbose_enabled.load())
+        qDebug("%s: Writing '%s' to process.", Q_FUNC_INFO, qUtf8Printable(text));
+    qint64 written = 0;
+    int attempts = 0;
+    while (written < n && attempts < write_attempts) {
+        ++attempts;
+        const qint64 count = process->write(bytes.constData() + written, n - written);
+        if (count < 0) {
+            qWarning("%s: Failed to write to process: %s (%d).", Q_FUNC_INFO, qUtf8Printable(process->errorString()),
+                     static_cast<int>(process->error()));
+            continue;
+        }
+        written += count;
+    }
+    if (written < n) {
+        qCritical("%s: Couldn't write all data. Wrote %lld/%lld bytes after %d attempts.", Q_FUNC_INFO,
+                  static_cast<long long>(written), static_cast<long long>(n), attempts);
+    }
+    return written == n;
+}
+
+void exiftool_worker::verbose(bool value)
+{
+    verbose_enabled.store(value);
+}
+
+void exiftool_worker::do_ping(bool value)
+{
+    ping_enabled.store(value);
+}
+
+} // namespace zo

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "zo/exif/exif_response.h"
+#include "zo/exif/exiftool_reply_buffer.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+
+#include <atomic>
+
+namespace zo {
+
+// Starts the bridge: the I/O thread "Exiftol IO Worker", the worker on it and the ExifTool
+// process in stay-open mode. Does nothing while the bridge runs. Stops it again when the
+// application emits aboutToQuit. Any thread but the I/O thread.
+void exiftool_worker_init();
+
+// Owns the ExifTool process on the I/O thread and sends it one command at a time: the
+// command's argument lines, then "-execute<id>"; ExifTool answers on standard output with the
+// reply and "{ready<id>}". Every slot runs on the I/O thread; the front end (zo::exiftool)
+// reaches them by blocking queued calls by name.
+//
+// A command never jams the queue: when the process cannot be written to, or ends or is killed
+// while a command is in flight, that command fails at once and the next one starts a new
+// process. After max_restarts restarts in a row without a single reply the worker stops
+// trying, and commands fail at once until the bridge is started anew.
+class exiftool_worker : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int max_restarts = 3;
+
+    // `program`: the ExifTool executable. GUI thread; move the worker to the I/O thread next.
+    explicit exiftool_worker(const QString& program);
+    ~exiftool_worker() override;
+
+    // Program path the bridge uses when none was set: "exiftool" in the application's folder,
+    // else the one found on PATH, else the application-folder path (which then fails to start).
+    static QString default_program();
+
+    QProcess* process;
+    QIODevice::OpenMode restart_mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    std::atomic<bool> verbose_enabled{false};
+    std::atomic<bool> ping_enabled{false};
+
+private slots:
+    bool send_restart();
+    void read_output();
+    void execute_task();
+
+public slots:
+    bool start();
+    bool shutdown();
+    void add_task(zo::exif_response_ptr response, QByteArray data);
+    // Gives up a command whose caller stopped waiting. Still queued: it is dropped. In flight:
+    // the process is taken as stuck and killed, so the commands behind it can go on.
+    void cancel_task(zo::exif_response_ptr response);
+    void verbose(bool value = true);
+    void do_ping(bool value = true);
+
+private:
+    struct task {
+        exif_response_ptr response;
+        QByteArray data;
+    };
+
+    [[nodiscard]] bool write(const QString& text);
+    static QByteArray execute_line(int id);
+
+    // Ends the head command with code, removes it and frees the worker for the next one.
+    void fail_head(exif_error code);
+    void fail_all(exif_error code);
+    // Makes sure a process runs for the next command, within the restart budget.
+    [[nodiscard]] bool ensure_running();
+    // Completes every reply whose ready line is in; starts nothing.
+    void take_replies();
+    void on_finished(int exit_code, QProcess::ExitStatus status);
+    void log_standard_error();
+
+    QList<task> tasks;   // oldest first; while busy the head is in flight
+    bool busy = false;
+    bool stopping = false;
+    bool dispatching = false;   // execute_task is on the stack
+    int restarts_in_a_row = 0;
+    exiftool_reply_buffer output;
+};
+
+} // namespace zo
