@@ -2,6 +2,8 @@
 
 #include "zo/core/assert.h"
 #include "zo/image/image_simple.h"
+#include "zo/image/image_unified_orientation_impl.h"
+#include "zo/image/image_unified_tone_impl.h"
 #include "zo/io/image_libraries.h"
 
 #include <QDebug>
@@ -524,6 +526,52 @@ void image_freeimage::convert_to_8_bits()
         }
     }
     replace_bitmap(grey);
+}
+
+pixel_rows rows_of(image_freeimage& store)
+{
+    pixel_rows rows;
+    if (!store.bitmap || !FreeImage_HasPixels(store.bitmap))
+        return rows;
+    rows.origin = FreeImage_GetBits(store.bitmap);
+    rows.stride = store.pitch();
+    rows.width = store.width();
+    rows.height = store.height();
+    rows.bytes_per_pixel = store.bytes_per_pixel();
+    return rows;
+}
+
+image_freeimage blank_like(const image_freeimage& store, int width, int height)
+{
+    image_freeimage blank;
+    FIBITMAP* source = store.bitmap;
+    if (!source || width < 1 || height < 1)
+        return blank;
+    blank.bitmap = FreeImage_AllocateT(FreeImage_GetImageType(source), width, height,
+                                       static_cast<int>(FreeImage_GetBPP(source)), FreeImage_GetRedMask(source),
+                                       FreeImage_GetGreenMask(source), FreeImage_GetBlueMask(source));
+    if (!blank.bitmap) {
+        qWarning().noquote() << QString("%1 could not allocate a bitmap of %2 x %3 pixels at %4 bits per pixel")
+                                    .arg(Q_FUNC_INFO)
+                                    .arg(width)
+                                    .arg(height)
+                                    .arg(FreeImage_GetBPP(source));
+        return blank;
+    }
+    const unsigned colours = std::min(FreeImage_GetColorsUsed(source), FreeImage_GetColorsUsed(blank.bitmap));
+    if (colours != 0)
+        std::memcpy(FreeImage_GetPalette(blank.bitmap), FreeImage_GetPalette(source), colours * sizeof(RGBQUAD));
+    if (FreeImage_IsTransparent(source)) {
+        FreeImage_SetTransparencyTable(blank.bitmap, FreeImage_GetTransparencyTable(source),
+                                       FreeImage_GetTransparencyCount(source));
+    }
+    return blank;
+}
+
+void adopt_pixels(image_freeimage& store, image_freeimage&& replacement)
+{
+    replacement.set_icc_profile(store.get_icc_profile());
+    store = std::move(replacement);
 }
 
 template class image_unified<image_freeimage>;

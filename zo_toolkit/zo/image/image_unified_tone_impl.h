@@ -1,0 +1,115 @@
+#pragma once
+
+// The bodies of zo::image_unified<Impl>::gamma and adjust_black_white, one for every pixel
+// store. Included where a store's record is instantiated (image_unified.cpp; the FreeImage
+// store's file).
+
+#include "zo/core/timer.h"
+#include "zo/image/image_store_rows.h"
+#include "zo/image/image_tone.h"
+#include "zo/image/image_unified.h"
+
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+#include <vector>
+
+namespace zo {
+
+namespace tone_detail {
+
+// The whole image as one run of bytes: rows back to back, from the start of row 0 to the start
+// of the row after the last.
+inline unsigned char* rows_end(const pixel_rows& rows)
+{
+    return rows.is_empty() ? rows.origin : rows.row(rows.height);
+}
+
+inline std::array<std::uint8_t, 256> narrowed(const std::vector<std::uint16_t>& table)
+{
+    std::array<std::uint8_t, 256> out {};
+    std::copy_n(table.begin(), 256, out.begin());
+    return out;
+}
+
+} // namespace tone_detail
+
+template <typename Impl>
+void image_unified<Impl>::gamma(float exponent)
+{
+    timer log("gamma", true, 0);
+    Impl& store = *this;
+    const int n = store.bytes_per_pixel();
+    const pixel_rows rows = rows_of(store);
+    unsigned char* const begin = rows.origin;
+    unsigned char* const end = tone_detail::rows_end(rows);
+    if (n == 1 || n == 4) {
+        const std::array<std::uint8_t, 256> table = gamma_table_8(exponent);
+        log.log_step("calc gamma lut 8bit");
+        apply_table_8(begin, end, n, table.data());
+        log.log_step("apply lut");
+    } else if (n == 8) {
+        const std::vector<std::uint16_t> table = gamma_table_16(exponent);
+        log.log_step("calc gamma lut 16bit");
+        apply_table_16(begin, end, table.data());
+        log.log_step("apply lut");
+    } else {
+        std::cout << "gamma" << " does not support images with " << n
+                  << " bytes per pixel. Only 1, 4 or 8 bytes per pixel are supported." << std::endl;
+    }
+}
+
+template <typename Impl>
+void image_unified<Impl>::adjust_black_white(float percentage)
+{
+    timer log("adjust_black_white", true, 0);
+    Impl& store = *this;
+    const int n = store.bytes_per_pixel();
+    if (n != 4 && n != 8) {
+        std::cout << "adjust_black_white" << " does not support images with " << n
+                  << " bytes per pixel. Only 4 or 8 bytes per pixel are supported." << std::endl;
+        return;
+    }
+    const pixel_rows rows = rows_of(store);
+    const int width = rows.is_empty() ? 0 : rows.width;
+    const int height = rows.is_empty() ? 0 : rows.height;
+    unsigned char* const begin = rows.origin;
+    unsigned char* const end = tone_detail::rows_end(rows);
+    const int bins_count = n == 4 ? brightness_bins_8 : brightness_bins_16;
+    const int full_scale = n == 4 ? 255 : 65535;
+
+    std::vector<std::uint32_t> bins(static_cast<std::size_t>(bins_count), 0u);
+    if (n == 4) {
+        // One sequential pass on the calling thread, row by row.
+        for (int y = 0; y < height; ++y)
+            count_brightness_8(rows.row(y), rows.row(y) + width * 4, bins.data());
+    } else {
+        // Each range counts into bins of its own and merges them once, under the call's mutex.
+        std::mutex merge;
+        const auto count_range = [&](const unsigned char* from, const unsigned char* to) {
+            std::vector<std::uint32_t> own(static_cast<std::size_t>(bins_count), 0u);
+            count_brightness_16(from, to, own.data());
+            const std::lock_guard<std::mutex> lock(merge);
+            for (int i = 0; i < bins_count; ++i)
+                bins[i] += own[i];
+        };
+        count_range(begin, end);
+    }
+    const std::int32_t k = clip_count(width, height, percentage);
+    log.log_step("count pixel brightness");
+
+    const black_white_points points = find_black_white(bins.data(), bins_count, k);
+    const float factor = static_cast<float>(full_scale) / (points.white - points.black);
+    log.log_step("calculate black and white point");
+
+    const std::vector<std::uint16_t> table = stretch_table(points.black, factor, full_scale);
+    if (n == 4) {
+        const std::array<std::uint8_t, 256> bytes = tone_detail::narrowed(table);
+        apply_table_8(begin, end, 4, bytes.data());
+    } else {
+        apply_table_16(begin, end, table.data());
+    }
+    log.log_step("adjust image");
+}
+
+} // namespace zo
