@@ -9,13 +9,17 @@ namespace zo {
 
 namespace {
 
-// C++ leaves the conversion of an out-of-range float to int undefined; x86 gives INT_MIN. This is
-// that result, well defined.
-std::int32_t truncate_to_int32(float v)
+// Truncation toward zero, saturated at the ends of the 32-bit range; NaN gives 0. (C++ leaves
+// the conversion of a float outside the range undefined.)
+std::int32_t saturated_int32(float v)
 {
-    if (v > -2147483648.0f && v < 2147483648.0f)
-        return static_cast<std::int32_t>(v);
-    return INT32_MIN;
+    if (std::isnan(v))
+        return 0;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    return static_cast<std::int32_t>(v);
 }
 
 template <typename T>
@@ -98,7 +102,7 @@ std::int32_t clip_count(int width, int height, float percentage)
     // The pixel count is a 32-bit product; unsigned arithmetic keeps its wrap-around defined.
     const auto pixels = static_cast<std::int32_t>(static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height));
     const float fraction = percentage / 100.0f;
-    return truncate_to_int32(static_cast<float>(pixels) * fraction);
+    return saturated_int32(static_cast<float>(pixels) * fraction);
 }
 
 black_white_points find_black_white(const std::uint32_t* bins, int bins_count, std::int32_t clip_count)
@@ -134,7 +138,8 @@ std::vector<std::uint16_t> stretch_table(float black, float factor, int full_sca
     std::vector<std::uint16_t> table(static_cast<std::size_t>(full_scale) + 1);
     for (int value = 0; value <= full_scale; ++value) {
         const float stretched = (static_cast<float>(value) - black) * factor;
-        const std::int32_t v = truncate_to_int32(stretched);
+        // Infinite and NaN only where black and white meet: such values become 0.
+        const std::int32_t v = std::isfinite(stretched) ? saturated_int32(stretched) : 0;
         table[value] = static_cast<std::uint16_t>(std::clamp(v, 0, full_scale));
     }
     return table;

@@ -37,8 +37,8 @@ void count_brightness_8(const unsigned char* begin, const unsigned char* end, st
 void count_brightness_16(const unsigned char* begin, const unsigned char* end, std::uint32_t* bins);
 
 // The number of pixels that may lie beyond each point: width * height (as 32-bit integers, then
-// single precision) times percentage / 100 (single precision), truncated toward zero. A product
-// outside the 32-bit range or a NaN gives the smallest 32-bit integer, as the x86 conversion does.
+// single precision) times percentage / 100 (single precision), truncated toward zero; a product
+// beyond the 32-bit range saturates, a NaN percentage gives 0.
 std::int32_t clip_count(int width, int height, float percentage);
 
 // Black and white points on the channel's own scale (0..255 or 0..65535), from a histogram of
@@ -55,9 +55,10 @@ struct black_white_points {
 black_white_points find_black_white(const std::uint32_t* bins, int bins_count, std::int32_t clip_count);
 
 // The stretch of one channel value: (value - black) * factor in single precision, truncated toward
-// zero and clamped to 0..full_scale. Where black and white meet the factor is infinite, and an
-// infinite or NaN product gives 0 (as the x86 truncation does, without its undefined behaviour).
-// The table holds it for every value: 256 entries for 8-bit channels, 65536 for 16-bit ones.
+// zero and clamped to 0..full_scale (16-bit products beyond the 32-bit range clamp like any
+// other). Where black and white meet the factor is infinite: the infinite or NaN product gives
+// 0, so that every colour value becomes 0 there. The table holds the stretch of every value:
+// 256 entries for 8-bit channels, 65536 for 16-bit ones.
 std::vector<std::uint16_t> stretch_table(float black, float factor, int full_scale);
 
 } // namespace zo
