@@ -359,27 +359,28 @@ bool load_steps::decode(image_freeimage& image, const unsigned char* bytes, std:
         return false;
 
     // A header may claim any size and the decoders allocate what it claims before they find out
-    // that the data is missing, so the size is read and checked first.
+    // that the data is missing, so the size is read and checked first. A header that can't be
+    // read fails the load here, with FreeImage's message (the decoder would fail on it again).
     if (FreeImage_FIFSupportsNoPixels(fif)) {
-        if (FIBITMAP* header = FreeImage_LoadFromMemory(fif, memory.stream, FIF_LOAD_NOPIXELS | load_flags(format))) {
-            const std::uint64_t row_bytes = (std::uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetBPP(header) + 7) / 8;
-            const std::uint64_t decoded = row_bytes * FreeImage_GetHeight(header);
-            const std::uint64_t width = FreeImage_GetWidth(header);
-            const std::uint64_t height = FreeImage_GetHeight(header);
-            const unsigned bits = FreeImage_GetBPP(header);
-            FreeImage_Unload(header);
-            if (decoded > image_freeimage::max_decoded_bytes()) {
-                qWarning().noquote()
-                    << QString("%1 refuses to load %2: its %3 x %4 pixels at %5 bits per pixel need %6 MiB, more than "
-                               "the %7 MiB allowed (half of the physical memory)")
-                           .arg(Q_FUNC_INFO, name)
-                           .arg(width)
-                           .arg(height)
-                           .arg(bits)
-                           .arg(decoded >> 20)
-                           .arg(image_freeimage::max_decoded_bytes() >> 20);
-                return false;
-            }
+        FIBITMAP* header = FreeImage_LoadFromMemory(fif, memory.stream, FIF_LOAD_NOPIXELS | load_flags(format));
+        if (!header)
+            return false;
+        const std::uint64_t width = FreeImage_GetWidth(header);
+        const std::uint64_t height = FreeImage_GetHeight(header);
+        const unsigned bits = FreeImage_GetBPP(header);
+        FreeImage_Unload(header);
+        const std::uint64_t decoded = (width * bits + 7) / 8 * height;
+        const std::uint64_t limit = image_freeimage::max_decoded_bytes();
+        if (decoded > limit) {
+            qWarning().noquote() << QString("%1 refuses to load %2: its %3 x %4 pixels at %5 bits per pixel need %6 MiB, "
+                                            "more than the %7 MiB allowed (half of the physical memory)")
+                                        .arg(Q_FUNC_INFO, name)
+                                        .arg(width)
+                                        .arg(height)
+                                        .arg(bits)
+                                        .arg(decoded >> 20)
+                                        .arg(limit >> 20);
+            return false;
         }
         FreeImage_SeekMemory(memory.stream, 0, SEEK_SET);
     }
