@@ -100,6 +100,27 @@ bool exiftool_write(const QString& file, const QStringList& assignments)
                               + QStringList {file});
 }
 
+bool exiftool_write_each(const std::vector<std::pair<QString, QStringList>>& files)
+{
+    // One argument per line on standard input; -execute ends each file's command.
+    QByteArray arguments;
+    for (const auto& file : files) {
+        arguments += "-q\n-overwrite_original\n";
+        for (const QString& assignment : file.second)
+            arguments += assignment.toUtf8() + '\n';
+        arguments += file.first.toUtf8() + "\n-execute\n";
+    }
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), {QStringLiteral("-@"), QStringLiteral("-")});
+    process.write(arguments);
+    process.closeWriteChannel();
+    const bool done = process.waitForStarted(10000) && process.waitForFinished(120000);
+    if (done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    ADD_FAILURE() << "exiftool failed: " << process.readAllStandardError().toStdString();
+    return false;
+}
+
 QByteArray read_bytes(const QString& file)
 {
     QFile in(file);

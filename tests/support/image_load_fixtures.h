@@ -10,6 +10,8 @@
 #include <QtGlobal>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zo_test {
 
@@ -50,6 +52,8 @@ QString magick(const QString& from, const QStringList& options, const QString& t
 
 // exiftool -overwrite_original <assignments> <file>, e.g. "-Orientation#=6".
 bool exiftool_write(const QString& file, const QStringList& assignments);
+// The same for several files with their own assignments, in one ExifTool run.
+bool exiftool_write_each(const std::vector<std::pair<QString, QStringList>>& files);
 
 // The file's bytes; writes bytes into a file.
 QByteArray read_bytes(const QString& file);
