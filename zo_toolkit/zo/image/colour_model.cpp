@@ -1,5 +1,6 @@
 #include "zo/image/colour_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 

@@ -23,7 +23,6 @@
 
 #include "zo/image/pixel.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace zo {
