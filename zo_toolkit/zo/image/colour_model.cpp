@@ -10,8 +10,30 @@ namespace {
 
 constexpr float epsilon = 1e-20f;   // keeps the divisions of a grey or black finite
 
+template <typename T>
+struct rgb_of {
+    T r;
+    T g;
+    T b;
+};
+
+// The HSV sextant k (0..5) puts the value v, the rising or falling mid and the floor lo onto red,
+// green and blue.
+template <typename T>
+rgb_of<T> by_sextant(int k, T v, T mid, T lo)
+{
+    switch (k) {
+    case 0: return {v, mid, lo};
+    case 1: return {mid, v, lo};
+    case 2: return {lo, v, mid};
+    case 3: return {lo, mid, v};
+    case 4: return {mid, lo, v};
+    default: return {v, lo, mid};
+    }
+}
+
 // HSV to RGB with truncating integer arithmetic; channels as ints before the final narrowing.
-colour_model_detail::rgb_int hsv_to_rgb_int(int hue, int saturation, int value)
+rgb_of<int> hsv_to_rgb_int(int hue, int saturation, int value)
 {
     const int vb = value * 255 / 100;
     if (saturation <= 0)
@@ -24,24 +46,11 @@ colour_model_detail::rgb_int hsv_to_rgb_int(int hue, int saturation, int value)
     const int p = hue % 60;
     const int lo = (255 - sb) * vb / 255;
     const int mid = (k & 1) ? (255 - p * sb / 60) * vb / 255 : (255 - (60 - p) * sb / 60) * vb / 255;
-    switch (k) {
-    case 0: return {vb, mid, lo};
-    case 1: return {mid, vb, lo};
-    case 2: return {lo, vb, mid};
-    case 3: return {lo, mid, vb};
-    case 4: return {mid, lo, vb};
-    default: return {vb, lo, mid};
-    }
+    return by_sextant(k, vb, mid, lo);
 }
 
 // The same in single precision; channels before rounding.
-struct rgb_float {
-    float r;
-    float g;
-    float b;
-};
-
-rgb_float hsv_to_rgb_float_channels(float hue, float saturation, float value)
+rgb_of<float> hsv_to_rgb_float_channels(float hue, float saturation, float value)
 {
     const float v = value * 255.0f;
     if (saturation <= 0.0f) {
@@ -56,14 +65,7 @@ rgb_float hsv_to_rgb_float_channels(float hue, float saturation, float value)
     const float s = saturation * 255.0f;
     const float lo = (255.0f - s) * v / 255.0f;
     const float mid = (k & 1) ? (255.0f - s * p / 60.0f) * v / 255.0f : (255.0f - s * (60.0f - p) / 60.0f) * v / 255.0f;
-    switch (k) {
-    case 0: return {v, mid, lo};
-    case 1: return {mid, v, lo};
-    case 2: return {lo, v, mid};
-    case 3: return {lo, mid, v};
-    case 4: return {mid, lo, v};
-    default: return {v, lo, mid};
-    }
+    return by_sextant(k, v, mid, lo);
 }
 
 unsigned char round_channel(float c)
@@ -210,7 +212,7 @@ void rgb_to_hsv_float(unsigned char r, unsigned char g, unsigned char b, float& 
 
 pixel<3, unsigned char> hsv_to_rgb(int hue, int saturation, int value) noexcept
 {
-    const colour_model_detail::rgb_int c = hsv_to_rgb_int(hue, saturation, value);
+    const rgb_of<int> c = hsv_to_rgb_int(hue, saturation, value);
     return to_pixel(c.r, c.g, c.b);
 }
 
@@ -221,7 +223,7 @@ std::uint32_t hsv_to_rgb_packed(int hue, int saturation, int value) noexcept
 
 pixel<3, unsigned char> hsv_to_rgb_float(float hue, float saturation, float value) noexcept
 {
-    const rgb_float c = hsv_to_rgb_float_channels(hue, saturation, value);
+    const rgb_of<float> c = hsv_to_rgb_float_channels(hue, saturation, value);
     return {{round_channel(c.r), round_channel(c.g), round_channel(c.b)}};
 }
 
