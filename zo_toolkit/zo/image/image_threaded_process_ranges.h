@@ -26,19 +26,14 @@
 // Calls share no state: any thread may call at any time.
 
 #include "zo/image/image_rows.h"
+#include "zo/image/image_threaded_process.h"
 #include "zo/image/unified_pixel_iterator.h"
 
 #include <cstdint>
 #include <functional>
 
 namespace zo {
-
-template <typename Impl>
-class image_unified;
-
 namespace threaded_process_detail {
-
-int automatic_count();
 
 // Runs a copy of range(begin, end, offset) for each of the n ranges of rows on its own thread
 // and joins them all; rethrows the first exception once every thread has been joined.
@@ -54,8 +49,7 @@ void image_threaded_process(
                        unsigned int)>
         fn)
 {
-    static_assert(P == 0 || P == 1, "the thread count is 0 (automatic) or 1");
-    const int n = P == 1 ? 1 : threaded_process_detail::automatic_count();
+    const int n = threaded_process_detail::band_count<P>();
     const image_rows rows = rows_of(image);
     unsigned char* const origin = rows.origin;
     const std::int32_t width = rows.width;
