@@ -1,5 +1,5 @@
 #include "zo/image/image_orientation.h"
-#include "zo/image/image_store_rows.h"
+#include "zo/image/image_rows.h"
 #include "zo/image/image_unified.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST(orientation_code, exiftool_texts)
 template <typename Record>
 void fill_letters(Record& image)
 {
-    const zo::pixel_rows rows = zo::rows_of(static_cast<typename Record::store_type&>(image));
+    const zo::image_rows rows = zo::rows_of(image);
     for (int y = 0; y < rows.height; ++y) {
         for (int x = 0; x < rows.width; ++x)
             std::memset(rows.row(y) + x * rows.bytes_per_pixel, 'a' + y * 3 + x, static_cast<std::size_t>(rows.bytes_per_pixel));
@@ -49,7 +49,7 @@ void fill_letters(Record& image)
 template <typename Record>
 std::string letters(Record& image)
 {
-    const zo::pixel_rows rows = zo::rows_of(static_cast<typename Record::store_type&>(image));
+    const zo::image_rows rows = zo::rows_of(image);
     std::string out;
     for (int y = 0; y < rows.height; ++y) {
         if (y > 0)
@@ -65,16 +65,12 @@ std::string letters(Record& image)
     return out;
 }
 
-template <typename Store>
-struct record : zo::image_unified<Store> {
-    using store_type = Store;
-    using zo::image_unified<Store>::image_unified;
-};
-
 template <typename Record>
 class orientation_on_store : public ::testing::Test {};
-using records = ::testing::Types<record<zo::image_simple<1, unsigned char>>, record<zo::image_simple<3, unsigned char>>,
-                                 record<zo::image_simple<4, unsigned char>>, record<zo::image_crossbreed>>;
+using records = ::testing::Types<zo::image_unified<zo::image_simple<1, unsigned char>>,
+                                 zo::image_unified<zo::image_simple<3, unsigned char>>,
+                                 zo::image_unified<zo::image_simple<4, unsigned char>>,
+                                 zo::image_unified<zo::image_crossbreed>>;
 TYPED_TEST_SUITE(orientation_on_store, records);
 
 TYPED_TEST(orientation_on_store, the_seven_codes_on_three_by_two)
@@ -104,10 +100,10 @@ TYPED_TEST(orientation_on_store, other_codes_and_tiny_images_stay)
         SCOPED_TRACE(code);
         TypeParam image(3, 2);
         fill_letters(image);
-        const unsigned char* before = zo::rows_of(static_cast<typename TypeParam::store_type&>(image)).origin;
+        const unsigned char* before = zo::rows_of(image).origin;
         image.correct_orientation(code);
         EXPECT_EQ(letters(image), "abc/def");
-        EXPECT_EQ(zo::rows_of(static_cast<typename TypeParam::store_type&>(image)).origin, before);
+        EXPECT_EQ(zo::rows_of(image).origin, before);
     }
     TypeParam one(1, 1);
     fill_letters(one);
@@ -142,14 +138,14 @@ TEST(orientation, bands_of_any_cut_give_the_formula)
         for (std::size_t i = 0; i < source.size(); ++i)
             source[i] = static_cast<unsigned char>(i * 7 + i / 251);
         const std::ptrdiff_t source_stride = ws * bpp;
-        const zo::pixel_rows s {source.data(), source_stride, ws, hs, bpp};
+        const zo::image_rows s {source.data(), source_stride, ws, hs, bpp};
         for (int code = 2; code <= 8; ++code) {
             SCOPED_TRACE(std::to_string(bpp) + " bytes, code " + std::to_string(code));
             const QSize size = zo::oriented_size(code, QSize(ws, hs));
             // Target rows with filler bytes after them, as FreeImage pads its rows.
             const std::ptrdiff_t stride = size.width() * bpp + 8;
             std::vector<unsigned char> target(static_cast<std::size_t>(stride) * size.height(), 0);
-            const zo::pixel_rows d {target.data(), stride, size.width(), size.height(), bpp};
+            const zo::image_rows d {target.data(), stride, size.width(), size.height(), bpp};
             const QRect area = zo::orientation_band_area(code, s, d);
             for (int top = area.top(), h = 1; top <= area.bottom(); top += h, h = h * 2 + 1) {
                 const QRect band(area.left(), top, area.width(), std::min(h, area.bottom() - top + 1));

@@ -29,7 +29,7 @@ struct pixel_copy<0> {
 };
 
 template <int B>
-void orient_band_as(int code, const pixel_rows& s, const pixel_rows& d, const QRect& band)
+void orient_band_as(int code, const image_rows& s, const image_rows& d, const QRect& band)
 {
     const pixel_copy<B> copy(s.bytes_per_pixel);
     const std::ptrdiff_t n = copy.size();
@@ -103,15 +103,15 @@ QSize oriented_size(int code, QSize source)
     return code >= 5 && code <= 8 ? source.transposed() : source;
 }
 
-QRect orientation_band_area(int code, const pixel_rows& source, const pixel_rows& target)
+QRect orientation_band_area(int code, const image_rows& source, const image_rows& target)
 {
     if (!is_orientation_change(code))
         return QRect();
-    const pixel_rows& walked = code <= 4 ? source : target;
+    const image_rows& walked = code <= 4 ? source : target;
     return QRect(0, 0, walked.width, walked.height);
 }
 
-void orient_band(int code, const pixel_rows& source, const pixel_rows& target, const QRect& band)
+void orient_band(int code, const image_rows& source, const image_rows& target, const QRect& band)
 {
     if (!is_orientation_change(code) || band.isEmpty())
         return;

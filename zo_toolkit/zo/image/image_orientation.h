@@ -16,7 +16,7 @@
 // orientation_code maps ExifTool's texts accordingly, so neither side may be renumbered alone.
 // Any other code (1 included) means "leave the image as it is".
 
-#include "zo/image/pixel_rows.h"
+#include "zo/image/image_rows.h"
 
 #include <QRect>
 #include <QSize>
@@ -41,11 +41,11 @@ QSize oriented_size(int code, QSize source);
 // The rectangle that the band runner cuts into row bands: the whole of S for codes 2 to 4 (the
 // bands walk source rows and write their mirrored rows), the whole of D for codes 5 to 8 (the
 // bands walk target rows and read the source). Empty for any other code.
-QRect orientation_band_area(int code, const pixel_rows& source, const pixel_rows& target);
+QRect orientation_band_area(int code, const image_rows& source, const image_rows& target);
 
 // Writes the pixels of D that `band` (part of orientation_band_area) stands for. source and
 // target have the same bytes per pixel (any size from 1 byte up) and the sizes above. Distinct
 // bands write distinct rows of target, so bands run in parallel without locks. Any thread.
-void orient_band(int code, const pixel_rows& source, const pixel_rows& target, const QRect& band);
+void orient_band(int code, const image_rows& source, const image_rows& target, const QRect& band);
 
 } // namespace zo

@@ -5,7 +5,8 @@
 // store's file).
 
 #include "zo/core/timer.h"
-#include "zo/image/image_store_rows.h"
+#include "zo/image/image_rows.h"
+#include "zo/image/image_threaded_process.h"
 #include "zo/image/image_tone.h"
 #include "zo/image/image_unified.h"
 
@@ -17,13 +18,6 @@
 namespace zo {
 
 namespace tone_detail {
-
-// The whole image as one run of bytes: rows back to back, from the start of row 0 to the start
-// of the row after the last.
-inline unsigned char* rows_end(const pixel_rows& rows)
-{
-    return rows.is_empty() ? rows.origin : rows.row(rows.height);
-}
 
 inline std::array<std::uint8_t, 256> narrowed(const std::vector<std::uint16_t>& table)
 {
@@ -38,20 +32,21 @@ template <typename Impl>
 void image_unified<Impl>::gamma(float exponent)
 {
     timer log("gamma", true, 0);
-    Impl& store = *this;
-    const int n = store.bytes_per_pixel();
-    const pixel_rows rows = rows_of(store);
-    unsigned char* const begin = rows.origin;
-    unsigned char* const end = tone_detail::rows_end(rows);
+    const int n = this->bytes_per_pixel();
+    using iterator = unified_pixel_iterator<Impl>;
     if (n == 1 || n == 4) {
         const std::array<std::uint8_t, 256> table = gamma_table_8(exponent);
         log.log_step("calc gamma lut 8bit");
-        apply_table_8(begin, end, n, table.data());
+        image_threaded_process<Impl, 0>(*this, [&table, n](image_unified&, iterator begin, iterator end, unsigned) {
+            apply_table_8(begin.current, end.current, n, table.data());
+        });
         log.log_step("apply lut");
     } else if (n == 8) {
         const std::vector<std::uint16_t> table = gamma_table_16(exponent);
         log.log_step("calc gamma lut 16bit");
-        apply_table_16(begin, end, table.data());
+        image_threaded_process<Impl, 0>(*this, [&table](image_unified&, iterator begin, iterator end, unsigned) {
+            apply_table_16(begin.current, end.current, table.data());
+        });
         log.log_step("apply lut");
     } else {
         std::cout << "gamma" << " does not support images with " << n
@@ -63,18 +58,16 @@ template <typename Impl>
 void image_unified<Impl>::adjust_black_white(float percentage)
 {
     timer log("adjust_black_white", true, 0);
-    Impl& store = *this;
-    const int n = store.bytes_per_pixel();
+    const int n = this->bytes_per_pixel();
     if (n != 4 && n != 8) {
         std::cout << "adjust_black_white" << " does not support images with " << n
                   << " bytes per pixel. Only 4 or 8 bytes per pixel are supported." << std::endl;
         return;
     }
-    const pixel_rows rows = rows_of(store);
+    using iterator = unified_pixel_iterator<Impl>;
+    const image_rows rows = rows_of(*this);
     const int width = rows.is_empty() ? 0 : rows.width;
     const int height = rows.is_empty() ? 0 : rows.height;
-    unsigned char* const begin = rows.origin;
-    unsigned char* const end = tone_detail::rows_end(rows);
     const int bins_count = n == 4 ? brightness_bins_8 : brightness_bins_16;
     const int full_scale = n == 4 ? 255 : 65535;
 
@@ -86,14 +79,13 @@ void image_unified<Impl>::adjust_black_white(float percentage)
     } else {
         // Each range counts into bins of its own and merges them once, under the call's mutex.
         std::mutex merge;
-        const auto count_range = [&](const unsigned char* from, const unsigned char* to) {
+        image_threaded_process<Impl, 0>(*this, [&](image_unified&, iterator begin, iterator end, unsigned) {
             std::vector<std::uint32_t> own(static_cast<std::size_t>(bins_count), 0u);
-            count_brightness_16(from, to, own.data());
+            count_brightness_16(begin.current, end.current, own.data());
             const std::lock_guard<std::mutex> lock(merge);
             for (int i = 0; i < bins_count; ++i)
                 bins[i] += own[i];
-        };
-        count_range(begin, end);
+        });
     }
     const std::int32_t k = clip_count(width, height, percentage);
     log.log_step("count pixel brightness");
@@ -105,9 +97,13 @@ void image_unified<Impl>::adjust_black_white(float percentage)
     const std::vector<std::uint16_t> table = stretch_table(points.black, factor, full_scale);
     if (n == 4) {
         const std::array<std::uint8_t, 256> bytes = tone_detail::narrowed(table);
-        apply_table_8(begin, end, 4, bytes.data());
+        image_threaded_process<Impl, 0>(*this, [&bytes](image_unified&, iterator begin, iterator end, unsigned) {
+            apply_table_8(begin.current, end.current, 4, bytes.data());
+        });
     } else {
-        apply_table_16(begin, end, table.data());
+        image_threaded_process<Impl, 0>(*this, [&table](image_unified&, iterator begin, iterator end, unsigned) {
+            apply_table_16(begin.current, end.current, table.data());
+        });
     }
     log.log_step("adjust image");
 }

@@ -528,19 +528,6 @@ void image_freeimage::convert_to_8_bits()
     replace_bitmap(grey);
 }
 
-pixel_rows rows_of(image_freeimage& store)
-{
-    pixel_rows rows;
-    if (!store.bitmap || !FreeImage_HasPixels(store.bitmap))
-        return rows;
-    rows.origin = FreeImage_GetBits(store.bitmap);
-    rows.stride = store.pitch();
-    rows.width = store.width();
-    rows.height = store.height();
-    rows.bytes_per_pixel = store.bytes_per_pixel();
-    return rows;
-}
-
 image_freeimage blank_like(const image_freeimage& store, int width, int height)
 {
     image_freeimage blank;

@@ -25,7 +25,6 @@
 #include "zo/image/image_access.h"
 #include "zo/image/image_unified.h"
 #include "zo/image/pixel_argb.h"
-#include "zo/image/pixel_rows.h"
 #include "zo/io/cms_handles.h"
 
 #include <QByteArray>
@@ -216,10 +215,9 @@ private:
     void convert_to_srgb_unless_d50(QByteArray& chosen_bytes);
 };
 
-// What the generic image operations need of this store (see zo/image/image_store_rows.h): its
-// rows (0 bytes per pixel below 8 bits per pixel), a bitmap of the same type, depth, masks and
-// palette, and a replacement that takes the bitmap's place with this image's profile.
-pixel_rows rows_of(image_freeimage& store);
+// What the operations that build new pixels need of this store (see zo/image/image_blank_like.h):
+// a bitmap of the same type, depth, masks and palette (none, with a warning, when it can't be
+// allocated), and a replacement that takes the bitmap's place with this image's profile.
 image_freeimage blank_like(const image_freeimage& store, int width, int height);
 void adopt_pixels(image_freeimage& store, image_freeimage&& replacement);
 

@@ -6,6 +6,7 @@
 #include "zo/core/assert.h"
 #include "zo/core/qstring_ostream.h"
 #include "zo/image/image_simple.h"
+#include "zo/image/image_threaded_process.h"
 #include "zo/io/icc_fixed_point.h"
 #include "zo/io/icc_profile_text.h"
 #include "zo/io/image_libraries.h"
@@ -55,12 +56,11 @@ const char* const load_from_data_function_text =
 
 std::atomic<std::uint64_t> decoded_bytes_limit {0};
 
-// Runs `band` over row bands of the rows 0 .. rows - 1, columns 0 .. width - 1.
+// Runs `band` over row bands of the rows 0 .. rows - 1, columns 0 .. width - 1, on the band
+// runner's pool of this store.
 void for_row_bands(int width, int rows, const std::function<void(QRect)>& band)
 {
-    const QRect area(0, 0, width, rows);
-    if (!area.isEmpty())
-        band(area);
+    image_threaded_process<image_freeimage, 0>(QRect(0, 0, width, rows), band);
 }
 
 // FreeImage's bottom-up memory stream over bytes it only reads.

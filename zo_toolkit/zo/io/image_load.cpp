@@ -8,11 +8,11 @@
 #include "zo/image/image_orientation.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/image_unified.h"
+#include "zo/io/image_file_types.h"
 #include "zo/io/image_freeimage.h"
 
 #include <QFileInfo>
 #include <QImage>
-#include <QStringList>
 
 #include <type_traits>
 #include <utility>
@@ -26,13 +26,14 @@ namespace {
 constexpr float raw_gamma = 0.45454544f;
 constexpr float raw_clip_percentage = 0.1f;
 
+// The lower-cased suffix names a camera raw format.
 bool is_raw_suffix(const QString& suffix)
 {
-    static const QStringList suffixes = {
-        "3fr", "arw", "bay", "bmq", "cap", "cine", "cr2", "crw", "cs1", "dc2", "dcr", "dng", "drf", "dsc",
-        "erf", "fff", "hdr", "ia",  "iiq", "k25", "kc2",  "kdc", "mdc", "mef", "mos", "mrw", "nef", "nrw",
-        "orf", "pef", "ptx", "pxn", "qtk", "raf", "raw",  "rdc", "rw2", "rwz", "sr2", "srf", "sti", "x3f"};
-    return suffixes.contains(suffix, Qt::CaseSensitive);
+    for (const QString& pattern : raw_file_filters()) {
+        if (pattern.mid(2) == suffix)
+            return true;
+    }
+    return false;
 }
 
 template <int N, typename T>

@@ -1,21 +1,6 @@
-#include "zo/image/image_store_rows.h"
-
-#include <utility>
+#include "zo/image/image_blank_like.h"
 
 namespace zo {
-
-pixel_rows rows_of(image_crossbreed& store)
-{
-    pixel_rows rows;
-    if (store.isNull())
-        return rows;
-    rows.origin = const_cast<unsigned char*>(store.constBits());
-    rows.stride = store.bytesPerLine();
-    rows.width = store.width();
-    rows.height = store.height();
-    rows.bytes_per_pixel = store.bytes_per_pixel();
-    return rows;
-}
 
 image_crossbreed blank_like(const image_crossbreed& store, int width, int height)
 {
