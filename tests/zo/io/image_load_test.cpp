@@ -123,39 +123,46 @@ protected:
 
 TEST_F(image_load, formats_and_depths_reach_their_working_form_top_down)
 {
-    const QString png = pattern_png();
+    // Tall enough for every pixel pass to run in several row bands.
+    const int width = 37;
+    const int height = 29;
+    const QString png = pattern_png(width, height);
     struct row {
         const char* name;
         QString file;
         int bytes_per_pixel;
         bool sixteen_bit; // samples are the 8-bit pattern times 257
+        bool quantised;   // ImageMagick reduced the colours: Qt's reading is the reference
     };
     const row rows[] = {
-        {"8-bit PNG", png, 4, false},
-        {"8-bit TIFF", magick(png, {}, path("rgb8.tif")), 4, false},
-        {"16-bit TIFF", magick(png, {"-depth", "16"}, path("rgb16.tif")), 8, true},
-        {"16-bit PNG", magick(png, {"-depth", "16"}, "PNG48:" + path("rgb16.png")).mid(6), 8, true},
-        {"BMP", magick(png, {}, "BMP3:" + path("rgb8.bmp")).mid(5), 4, false},
-        {"palette PNG", magick(png, {}, "PNG8:" + path("palette.png")).mid(5), 4, false},
+        {"8-bit PNG", png, 4, false, false},
+        {"8-bit TIFF", magick(png, {}, path("rgb8.tif")), 4, false, false},
+        {"16-bit TIFF", magick(png, {"-depth", "16"}, path("rgb16.tif")), 8, true, false},
+        {"16-bit PNG", magick(png, {"-depth", "16"}, "PNG48:" + path("rgb16.png")).mid(6), 8, true, false},
+        {"BMP", magick(png, {}, "BMP3:" + path("rgb8.bmp")).mid(5), 4, false, false},
+        {"palette PNG", magick(png, {}, "PNG8:" + path("palette.png")).mid(5), 4, false, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_FALSE(r.file.isEmpty());
         const loaded l = load(r.file);
         ASSERT_EQ(l.image.bytes_per_pixel(), r.bytes_per_pixel);
-        ASSERT_EQ(l.image.width(), 5);
-        ASSERT_EQ(l.image.height(), 3);
-        for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 5; ++x) {
-                const QRgb want = pattern_pixel(x, y);
+        ASSERT_EQ(l.image.width(), width);
+        ASSERT_EQ(l.image.height(), height);
+        const QImage reference = r.quantised ? QImage(r.file) : QImage();
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QRgb want = r.quantised ? reference.pixel(x, y) : pattern_pixel(x, y);
                 if (r.sixteen_bit) {
                     const std::array<int, 4> want16 = {qRed(want) * 257, qGreen(want) * 257, qBlue(want) * 257, 65535};
-                    EXPECT_EQ(rgba16_at(l.image, x, y), want16) << x << "," << y;
+                    wrong += rgba16_at(l.image, x, y) != want16;
                 } else {
-                    EXPECT_EQ(bgra_at(l.image, x, y), want) << x << "," << y;
+                    wrong += bgra_at(l.image, x, y) != want;
                 }
             }
         }
+        EXPECT_EQ(wrong, 0);
         EXPECT_NE(l.image.forward_transform(), nullptr);
     }
 }
@@ -330,11 +337,12 @@ TEST_F(image_load, a_profile_without_the_d50_illuminant_is_converted_to_srgb)
 {
     const QByteArray off = with_illuminant(wide_profile("Off white"), 0xF6D5, 0x10000, 0xD32D);
     ASSERT_TRUE(zo_test::write_bytes(path("off.icc"), off));
-    const QString png = pattern_png();
+    const QString png = pattern_png(31, 29); // converted in several row bands at once
     for (const auto& depth : {QStringLiteral("8"), QStringLiteral("16")}) {
         SCOPED_TRACE(depth.toStdString());
         const QString tiff = magick(png, {"-depth", depth, "-profile", path("off.icc")}, path("off_" + depth + ".tif"));
         const loaded l = load(tiff);
+        ASSERT_EQ(l.image.height(), 29);
         EXPECT_EQ(l.out, tiff.toStdString() + " has embedded ICC profile. Description: Off white\n"
                              + "Profile does NOT have a D50 illuminant. Converting to sRGB.\n");
         EXPECT_EQ(description(l.image), QStringLiteral("sRGB built-in"));
@@ -344,23 +352,31 @@ TEST_F(image_load, a_profile_without_the_d50_illuminant_is_converted_to_srgb)
         // The expected pixel through the same transform Little CMS builds.
         cmsHPROFILE from = cmsOpenProfileFromMem(off.constData(), static_cast<cmsUInt32Number>(off.size()));
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        const QRgb p = pattern_pixel(3, 2);
-        if (depth == QLatin1String("8")) {
-            cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
-            unsigned char px[4] = {static_cast<unsigned char>(qBlue(p)), static_cast<unsigned char>(qGreen(p)),
-                                   static_cast<unsigned char>(qRed(p)), 255};
-            cmsDoTransform(t, px, px, 1);
-            cmsDeleteTransform(t);
-            EXPECT_EQ(bgra_at(l.image, 3, 2), qRgba(px[2], px[1], px[0], 255));
-            EXPECT_NE(bgra_at(l.image, 3, 2), p);
-        } else {
-            cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_RGBA_16, srgb, TYPE_RGBA_16, INTENT_PERCEPTUAL, 0);
-            std::uint16_t px[4] = {static_cast<std::uint16_t>(qRed(p) * 257), static_cast<std::uint16_t>(qGreen(p) * 257),
-                                   static_cast<std::uint16_t>(qBlue(p) * 257), 65535};
-            cmsDoTransform(t, px, px, 1);
-            cmsDeleteTransform(t);
-            EXPECT_EQ(rgba16_at(l.image, 3, 2), (std::array<int, 4> {px[0], px[1], px[2], 65535}));
+        const bool eight = depth == QLatin1String("8");
+        cmsHTRANSFORM t = eight ? cmsCreateTransform(from, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0)
+                                : cmsCreateTransform(from, TYPE_RGBA_16, srgb, TYPE_RGBA_16, INTENT_PERCEPTUAL, 0);
+        int wrong = 0;
+        int unchanged = 0;
+        for (int y = 0; y < l.image.height(); ++y) {
+            for (int x = 0; x < l.image.width(); ++x) {
+                const QRgb p = pattern_pixel(x, y);
+                if (eight) {
+                    unsigned char px[4] = {static_cast<unsigned char>(qBlue(p)), static_cast<unsigned char>(qGreen(p)),
+                                           static_cast<unsigned char>(qRed(p)), 255};
+                    cmsDoTransform(t, px, px, 1);
+                    wrong += bgra_at(l.image, x, y) != qRgba(px[2], px[1], px[0], 255);
+                    unchanged += bgra_at(l.image, x, y) == p;
+                } else {
+                    std::uint16_t px[4] = {static_cast<std::uint16_t>(qRed(p) * 257), static_cast<std::uint16_t>(qGreen(p) * 257),
+                                           static_cast<std::uint16_t>(qBlue(p) * 257), 65535};
+                    cmsDoTransform(t, px, px, 1);
+                    wrong += rgba16_at(l.image, x, y) != std::array<int, 4> {px[0], px[1], px[2], 65535};
+                }
+            }
         }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_LT(unchanged, 31 * 29 / 2);
+        cmsDeleteTransform(t);
         cmsCloseProfile(from);
         cmsCloseProfile(srgb);
     }
