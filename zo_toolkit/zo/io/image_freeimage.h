@@ -36,6 +36,7 @@
 
 struct FIBITMAP;
 struct FIICCPROFILE;
+class QIODevice;
 
 namespace zo {
 
@@ -102,12 +103,12 @@ public:
 
     // Reads an image file into this image, which holds nothing yet (a loaded image's handles are
     // released first). In order:
-    // - the whole file is read; a file that can't be opened or is empty leaves the image empty,
-    //   without a message;
+    // - a file that can't be opened or is empty leaves the image empty, without a message;
     // - the format comes from the bytes' signature, else from the path's extension; an image
     //   whose decoded size (width x height x bits per pixel / 8, read from the header before
     //   anything is decoded) exceeds max_decoded_bytes() is refused with a warning;
-    // - FreeImage decodes it (JPEG accurately; camera raw with 0x140); the rows are flipped
+    // - FreeImage decodes it as it reads the file (JPEG accurately; camera raw with 0x140),
+    //   files of any size up to the limit above; the rows are flipped
     //   top-down; depths other than 8, 16, 24, 32, 48, 64, 96, 128 bits stop here (a line on
     //   standard error, the bitmap kept without profile);
     // - the profile is the embedded one when it is an RGB profile (the pixels are RGB from here
@@ -208,9 +209,9 @@ private:
     void remove_profile();
     void release();
 
-    // The steps of load and loadFromData after the bytes are in memory. path: the file's path
-    // for messages and the extension fallback; null for bytes given directly.
-    void load_bytes(const unsigned char* bytes, std::size_t size, const QString* path, const exif_tag_map& tags);
+    // The steps of load and loadFromData on the opened file or bytes. path: the file's path for
+    // messages and the extension fallback; null for bytes given directly.
+    void load_from(QIODevice& source, const QString* path, const exif_tag_map& tags);
     void choose_profile(const QString* path, const exif_tag_map& tags, QByteArray& chosen_bytes);
     void convert_to_srgb_unless_d50(QByteArray& chosen_bytes);
 };

@@ -12,6 +12,7 @@
 #include "zo/io/image_libraries.h"
 #include "zo/io/image_load.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QRect>
@@ -63,23 +64,51 @@ void for_row_bands(int width, int rows, const std::function<void(QRect)>& band)
     image_threaded_process<image_freeimage, 0>(QRect(0, 0, width, rows), band);
 }
 
-// FreeImage's bottom-up memory stream over bytes it only reads.
-class memory_stream {
-public:
-    memory_stream(const unsigned char* bytes, std::size_t size)
-        : stream(FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(size)))
-    {
-    }
-    ~memory_stream()
-    {
-        if (stream)
-            FreeImage_CloseMemory(stream);
-    }
-    memory_stream(const memory_stream&) = delete;
-    memory_stream& operator=(const memory_stream&) = delete;
+// FreeImage reads through these from a Qt device (a file, or a buffer over bytes in memory), so a
+// file is decoded as it is read instead of first being copied whole into memory. The handle is
+// the QIODevice; nothing is ever written.
+unsigned DLL_CALLCONV device_read(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    auto* device = static_cast<QIODevice*>(handle);
+    const qint64 wanted = static_cast<qint64>(size) * count;
+    if (size == 0 || wanted == 0)
+        return 0;
+    const qint64 got = device->read(static_cast<char*>(buffer), wanted);
+    return got <= 0 ? 0u : static_cast<unsigned>(got / size);
+}
 
-    FIMEMORY* stream;
-};
+unsigned DLL_CALLCONV device_write(void*, unsigned, unsigned, fi_handle)
+{
+    return 0;
+}
+
+int DLL_CALLCONV device_seek(fi_handle handle, long offset, int origin)
+{
+    auto* device = static_cast<QIODevice*>(handle);
+    qint64 position = offset;
+    if (origin == SEEK_CUR)
+        position += device->pos();
+    else if (origin == SEEK_END)
+        position += device->size();
+    else if (origin != SEEK_SET)
+        return -1;
+    return position >= 0 && device->seek(position) ? 0 : -1;
+}
+
+long DLL_CALLCONV device_tell(fi_handle handle)
+{
+    return static_cast<long>(static_cast<QIODevice*>(handle)->pos());
+}
+
+FreeImageIO device_io()
+{
+    FreeImageIO io;
+    io.read_proc = &device_read;
+    io.write_proc = &device_write;
+    io.seek_proc = &device_seek;
+    io.tell_proc = &device_tell;
+    return io;
+}
 
 bool has_profile_bytes(const FIICCPROFILE* record)
 {
@@ -329,40 +358,35 @@ bool is_accepted_depth(unsigned bits)
 
 // --- the stages --------------------------------------------------------------------------
 
-int load_steps::format_from_signature(const unsigned char* bytes, std::size_t size)
+int load_steps::format_from_signature(QIODevice& source)
 {
     init_image_libraries();
-    if (!bytes || size == 0 || size > std::numeric_limits<DWORD>::max())
+    if (!source.isOpen() || !source.seek(0) || source.size() <= 0)
         return FIF_UNKNOWN;
-    const memory_stream memory(bytes, size);
-    return memory.stream ? FreeImage_GetFileTypeFromMemory(memory.stream, 0) : FIF_UNKNOWN;
+    FreeImageIO io = device_io();
+    const int format = FreeImage_GetFileTypeFromHandle(&io, &source, 0);
+    source.seek(0);
+    return format;
 }
 
-bool load_steps::decode(image_freeimage& image, const unsigned char* bytes, std::size_t size, int format,
-                        const QString& name)
+bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, const QString& name)
 {
     init_image_libraries();
     image = image_freeimage();
-    if (size > std::numeric_limits<DWORD>::max()) {
-        qWarning().noquote() << QString("%1 can't load %2: %3 bytes is more than an image file may hold here")
-                                    .arg(Q_FUNC_INFO, name)
-                                    .arg(size);
-        return false;
-    }
     if (format < 0 || format >= FreeImage_GetFIFCount() || !FreeImage_FIFSupportsReading(static_cast<FREE_IMAGE_FORMAT>(format))) {
         qWarning().noquote() << QString("%1 can't load %2: not an image format that can be read").arg(Q_FUNC_INFO, name);
         return false;
     }
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
-    const memory_stream memory(bytes, size);
-    if (!memory.stream)
+    FreeImageIO io = device_io();
+    if (!source.seek(0))
         return false;
 
     // A header may claim any size and the decoders allocate what it claims before they find out
     // that the data is missing, so the size is read and checked first. A header that can't be
     // read fails the load here, with FreeImage's message (the decoder would fail on it again).
     if (FreeImage_FIFSupportsNoPixels(fif)) {
-        FIBITMAP* header = FreeImage_LoadFromMemory(fif, memory.stream, FIF_LOAD_NOPIXELS | load_flags(format));
+        FIBITMAP* header = FreeImage_LoadFromHandle(fif, &io, &source, FIF_LOAD_NOPIXELS | load_flags(format));
         if (!header)
             return false;
         const std::uint64_t width = FreeImage_GetWidth(header);
@@ -382,9 +406,10 @@ bool load_steps::decode(image_freeimage& image, const unsigned char* bytes, std:
                                         .arg(limit >> 20);
             return false;
         }
-        FreeImage_SeekMemory(memory.stream, 0, SEEK_SET);
+        if (!source.seek(0))
+            return false;
     }
-    image.bitmap = FreeImage_LoadFromMemory(fif, memory.stream, load_flags(format));
+    image.bitmap = FreeImage_LoadFromHandle(fif, &io, &source, load_flags(format));
     return image.bitmap != nullptr;
 }
 
@@ -444,40 +469,31 @@ void image_freeimage::set_max_decoded_bytes(std::uint64_t bytes)
 void image_freeimage::load(const QString& path, const exif_tag_map& tags)
 {
     init_image_libraries();
+    // Unbuffered: the decoders ask for whole strips and blocks, which go straight into their
+    // buffers.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() <= 0) {
         release();
         return;
     }
-    if (file.size() > std::numeric_limits<int>::max()) {
-        release();
-        qWarning().noquote() << QString("%1 can't load %2: files of %3 bytes and more are not read")
-                                    .arg(Q_FUNC_INFO, path)
-                                    .arg(std::numeric_limits<int>::max());
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty()) {
-        release();
-        return;
-    }
-    load_bytes(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), &path, tags);
+    load_from(file, &path, tags);
 }
 
 void image_freeimage::loadFromData(const QByteArray& data, const exif_tag_map& tags)
 {
     init_image_libraries();
-    if (data.isEmpty()) {
+    QByteArray shared = data; // QBuffer needs a byte array it may point at; this one shares data's bytes
+    QBuffer buffer(&shared);
+    if (data.isEmpty() || !buffer.open(QIODevice::ReadOnly)) {
         release();
         return;
     }
-    load_bytes(reinterpret_cast<const unsigned char*>(data.constData()), static_cast<std::size_t>(data.size()), nullptr, tags);
+    load_from(buffer, nullptr, tags);
 }
 
-void image_freeimage::load_bytes(const unsigned char* bytes, std::size_t size, const QString* path,
-                                 const exif_tag_map& tags)
+void image_freeimage::load_from(QIODevice& source, const QString* path, const exif_tag_map& tags)
 {
-    int format = load_steps::format_from_signature(bytes, size);
+    int format = load_steps::format_from_signature(source);
     if (format == FIF_UNKNOWN) {
         if (!path) {
             release();
@@ -485,7 +501,7 @@ void image_freeimage::load_bytes(const unsigned char* bytes, std::size_t size, c
         }
         format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
     }
-    if (!load_steps::decode(*this, bytes, size, format, path ? *path : QStringLiteral("the image")))
+    if (!load_steps::decode(*this, source, format, path ? *path : QStringLiteral("the image")))
         return;
     load_steps::flip_top_down(*this);
 

@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include <cstddef>
+class QIODevice;
 
 namespace zo {
 
@@ -31,15 +31,16 @@ int freeimage_format_for_path(const QString& path);
 // run in row bands on the thread pool.
 namespace load_steps {
 
-// The FreeImage format of the bytes by their signature; -1 when none matches.
-int format_from_signature(const unsigned char* bytes, std::size_t size);
+// The FreeImage format of the source's bytes (an open file or buffer) by their signature; -1
+// when none matches. The source is left at its start.
+int format_from_signature(QIODevice& source);
 
-// Releases the image's bitmap, profile and transforms, then decodes the bytes as `format` with
-// its load flags into a new bitmap (FreeImage's bottom-up row order). Before anything is
-// decoded the header is read, where the format allows, and an image whose decoded size exceeds
-// image_freeimage::max_decoded_bytes() is refused with a warning naming `name`. False when
-// there is no bitmap afterwards.
-bool decode(image_freeimage& image, const unsigned char* bytes, std::size_t size, int format, const QString& name);
+// Releases the image's bitmap, profile and transforms, then decodes the source as `format` with
+// its load flags into a new bitmap (FreeImage's bottom-up row order), reading as it decodes.
+// Before anything is decoded the header is read, where the format allows, and an image whose
+// decoded size exceeds image_freeimage::max_decoded_bytes() is refused with a warning naming
+// `name`. False when there is no bitmap afterwards.
+bool decode(image_freeimage& image, QIODevice& source, int format, const QString& name);
 
 // Flips the rows so that row 0 is the top row.
 void flip_top_down(image_freeimage& image);
