@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QtEndian>
 
+#include <lcms2.h>
+
 #include <gtest/gtest.h>
 
 namespace zo_test {
@@ -45,6 +47,23 @@ QStringList load_warning_capture::warnings() const
 std::string load_warning_capture::text() const
 {
     return captured_warnings().join('\n').toStdString();
+}
+
+zo::cms_profile wide_gamut_profile(const char* description)
+{
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    if (profile && description) {
+        cmsMLU* text = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(text, "en", "US", description);
+        cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+        cmsMLUfree(text);
+    }
+    return profile;
 }
 
 bool run_image_tool(const QString& program, const QStringList& arguments, QByteArray* output)

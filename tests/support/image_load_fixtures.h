@@ -3,6 +3,8 @@
 // Image files for the loading tests and benchmarks, made on the spot: Qt writes the patterns,
 // ImageMagick converts them, ExifTool sets their tags; and damaged copies of them.
 
+#include "zo/io/cms_handles.h"
+
 #include <QByteArray>
 #include <QRgb>
 #include <QString>
@@ -30,6 +32,11 @@ public:
 private:
     QtMessageHandler previous_;
 };
+
+// An RGB profile with Adobe RGB (1998) primaries, D65 white and gamma 2.2, under the given
+// description (none when null); the caller closes it. Converting into it changes red and blue
+// by different amounts, so a swap of the two shows.
+zo::cms_profile wide_gamut_profile(const char* description = nullptr);
 
 // Runs an image tool (ImageMagick's "convert", "exiftool", "djpeg") to its end. True on exit
 // code 0; otherwise a test failure naming the command and its error output. output receives the

@@ -96,16 +96,7 @@ QByteArray with_illuminant(QByteArray bytes, quint32 x, quint32 y, quint32 z)
 // A wide-gamut RGB profile (Adobe RGB primaries, gamma 2.2) under the given description.
 QByteArray wide_profile(const char* name)
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    cmsMLU* text = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(text, "en", "US", name);
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
-    cmsMLUfree(text);
+    cmsHPROFILE profile = zo_test::wide_gamut_profile(name);
     const QByteArray bytes = profile_bytes(profile);
     cmsCloseProfile(profile);
     return bytes;

@@ -4,6 +4,7 @@
 #include "zo/image/image_simple.h"
 #include "zo/image/image_unified_orientation_impl.h"
 #include "zo/image/image_unified_tone_impl.h"
+#include "zo/io/image_freeimage_p.h"
 #include "zo/io/image_libraries.h"
 
 #include <QDebug>
@@ -67,8 +68,19 @@ cmsUInt32Number transform_format(FIBITMAP* bitmap)
     return 0;
 }
 
-// The profile written to memory; empty when Little CMS can't write it.
-QByteArray profile_bytes(cmsHPROFILE profile)
+// The conversion of bitmap with bitmap's profile bytes attached; null when it fails.
+FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP*))
+{
+    FIBITMAP* converted = convert(bitmap);
+    const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
+    if (converted && has_profile_bytes(record))
+        FreeImage_CreateICCProfile(converted, record->data, static_cast<long>(record->size));
+    return converted;
+}
+
+} // namespace
+
+QByteArray profile_bytes(cms_profile profile)
 {
     cmsUInt32Number size = 0;
     if (!cmsSaveProfileToMem(profile, nullptr, &size) || size == 0) {
@@ -84,7 +96,7 @@ QByteArray profile_bytes(cmsHPROFILE profile)
     return bytes;
 }
 
-cmsHPROFILE open_profile(const QByteArray& bytes)
+cms_profile open_profile(const QByteArray& bytes)
 {
     return cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size()));
 }
@@ -93,18 +105,6 @@ bool has_profile_bytes(const FIICCPROFILE* record)
 {
     return record && record->data && record->size != 0;
 }
-
-// The conversion of bitmap with bitmap's profile bytes attached; null when it fails.
-FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP*))
-{
-    FIBITMAP* converted = convert(bitmap);
-    const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
-    if (converted && has_profile_bytes(record))
-        FreeImage_CreateICCProfile(converted, record->data, static_cast<long>(record->size));
-    return converted;
-}
-
-} // namespace
 
 image_freeimage::image_freeimage()
 {

@@ -9,6 +9,7 @@
 #include "zo/image/image_threaded_process.h"
 #include "zo/io/icc_fixed_point.h"
 #include "zo/io/icc_profile_text.h"
+#include "zo/io/image_freeimage_p.h"
 #include "zo/io/image_libraries.h"
 #include "zo/io/image_load.h"
 
@@ -108,26 +109,6 @@ FreeImageIO device_io()
     io.seek_proc = &device_seek;
     io.tell_proc = &device_tell;
     return io;
-}
-
-bool has_profile_bytes(const FIICCPROFILE* record)
-{
-    return record && record->data && record->size != 0;
-}
-
-QByteArray saved_profile(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    if (!cmsSaveProfileToMem(profile, nullptr, &size) || size == 0) {
-        qWarning().noquote() << QString("%1 cmsSaveProfileToMem failed to size the profile").arg(Q_FUNC_INFO);
-        return QByteArray();
-    }
-    QByteArray bytes(static_cast<int>(size), '\0');
-    if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) {
-        qWarning().noquote() << QString("%1 cmsSaveProfileToMem failed to write the profile").arg(Q_FUNC_INFO);
-        return QByteArray();
-    }
-    return bytes;
 }
 
 QByteArray read_resource(const QString& name)
@@ -530,7 +511,7 @@ void image_freeimage::choose_profile(const QString* path, const exif_tag_map& ta
     bool ignored_embedded = false;
     if (has_profile_bytes(record)) {
         chosen_bytes = QByteArray(static_cast<const char*>(record->data), static_cast<int>(record->size));
-        icc_profile = cmsOpenProfileFromMem(chosen_bytes.constData(), static_cast<cmsUInt32Number>(chosen_bytes.size()));
+        icc_profile = open_profile(chosen_bytes);
         std::cout << subject << " has embedded ICC profile. Description: " << icc_profile_description(icc_profile)
                   << std::endl;
         // The pixels are RGB once normalised: a profile of other colours would fail every
@@ -564,7 +545,7 @@ void image_freeimage::choose_profile(const QString* path, const exif_tag_map& ta
             std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
             assert_check(false, image_simple_file_label, __LINE__, function_text, "false");
         }
-        icc_profile = cmsOpenProfileFromMem(adobe.constData(), static_cast<cmsUInt32Number>(adobe.size()));
+        icc_profile = open_profile(adobe);
     } else {
         if (colour_space->second == QLatin1String("sRGB"))
             std::cout << "sRGB profile detected" << std::endl;
@@ -573,7 +554,7 @@ void image_freeimage::choose_profile(const QString* path, const exif_tag_map& ta
         icc_profile = cmsCreate_sRGBProfile();
     }
     assert_check(icc_profile != nullptr, image_simple_file_label, __LINE__, function_text, "icc_profile");
-    chosen_bytes = saved_profile(icc_profile);
+    chosen_bytes = profile_bytes(icc_profile);
 }
 
 void image_freeimage::convert_to_srgb_unless_d50(QByteArray& chosen_bytes)
@@ -600,7 +581,7 @@ void image_freeimage::convert_to_srgb_unless_d50(QByteArray& chosen_bytes)
     });
     cmsCloseProfile(icc_profile);
     icc_profile = target;
-    chosen_bytes = saved_profile(icc_profile);
+    chosen_bytes = profile_bytes(icc_profile);
     FreeImage_DestroyICCProfile(bitmap);
     if (!chosen_bytes.isEmpty())
         FreeImage_CreateICCProfile(bitmap, chosen_bytes.data(), chosen_bytes.size());
@@ -636,7 +617,7 @@ cms_profile load_adobe_rgb_profile()
         std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
         return nullptr;
     }
-    return cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size()));
+    return open_profile(bytes);
 }
 
 int freeimage_format_for_path(const QString& path)
