@@ -2,6 +2,8 @@
 // (uncompressed, 144 MB) and an 8-bit JPEG of the same size, whole and step by step: decode
 // (serial, in FreeImage), flip to top-down, conversion to the working form (48 -> 64 or
 // 24 -> 32 bits), and a turn by 90 degrees. Argument: the band / thread count of the pixel passes.
+// The conversion and the turn include the new bitmap's allocation, which FreeImage zero-fills on
+// the calling thread before the bands run.
 //   build/bench/zo_bench --benchmark_filter=load --benchmark_repetitions=5 --benchmark_report_aggregates_only
 
 #include "zo/core/option_registry.h"
