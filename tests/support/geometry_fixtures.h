@@ -1,0 +1,61 @@
+#pragma once
+
+// Fixtures of the rotation and scaling tests: repeatable pixel patterns written through
+// zo::pixel_rows, so one helper serves every store.
+
+#include "zo/image/pixel_rows.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zo_test {
+
+// Every byte of every pixel from a small linear congruential generator: repeatable, and rich
+// enough that neighbours differ in every channel.
+inline void fill_pattern(const zo::pixel_rows& rows, std::uint32_t seed)
+{
+    std::uint32_t state = seed * 2654435761u + 1u;
+    for (int y = 0; y < rows.height; ++y) {
+        unsigned char* row = rows.row(y);
+        for (int i = 0; i < rows.width * rows.bytes_per_pixel; ++i) {
+            state = state * 1664525u + 1013904223u;
+            row[i] = static_cast<unsigned char>(state >> 24);
+        }
+    }
+}
+
+// Pixel (x, y) of a one-channel pattern: value(x, y) in every byte of the pixel.
+template <typename F>
+void fill_with(const zo::pixel_rows& rows, F value)
+{
+    for (int y = 0; y < rows.height; ++y) {
+        for (int x = 0; x < rows.width; ++x) {
+            for (int b = 0; b < rows.bytes_per_pixel; ++b)
+                rows.pixel(x, y)[b] = static_cast<unsigned char>(value(x, y));
+        }
+    }
+}
+
+// The pixel bytes row by row, without row filler.
+inline std::vector<unsigned char> pixel_bytes(const zo::pixel_rows& rows)
+{
+    std::vector<unsigned char> bytes;
+    bytes.reserve(static_cast<std::size_t>(rows.width) * rows.height * rows.bytes_per_pixel);
+    for (int y = 0; y < rows.height; ++y)
+        bytes.insert(bytes.end(), rows.row(y), rows.row(y) + static_cast<std::ptrdiff_t>(rows.width) * rows.bytes_per_pixel);
+    return bytes;
+}
+
+// The first byte of each pixel, row by row: what the one-channel examples show.
+inline std::vector<int> first_channel(const zo::pixel_rows& rows)
+{
+    std::vector<int> values;
+    for (int y = 0; y < rows.height; ++y) {
+        for (int x = 0; x < rows.width; ++x)
+            values.push_back(rows.pixel(x, y)[0]);
+    }
+    return values;
+}
+
+} // namespace zo_test

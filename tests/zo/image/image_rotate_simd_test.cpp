@@ -1,0 +1,99 @@
+#include "zo/image/image_rotate.h"
+
+#include "zo/core/simd_support.h"
+#include "zo/io/image_freeimage.h"
+#include "support/geometry_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+template <typename Record>
+class rotate_kernels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!zo::simd_support::instance().avx2)
+            GTEST_SKIP() << "the processor has no AVX2";
+    }
+};
+using records = ::testing::Types<zo::image_unified<zo::image_simple<1, unsigned char>>,
+                                 zo::image_unified<zo::image_simple<3, unsigned char>>,
+                                 zo::image_unified<zo::image_simple<4, unsigned char>>,
+                                 zo::image_unified<zo::image_crossbreed>,
+                                 zo::image_unified<zo::image_freeimage>>;
+TYPED_TEST_SUITE(rotate_kernels, records);
+
+const float nan_angle = std::numeric_limits<float>::quiet_NaN();
+
+// Compares the kernel's bytes with the plain band function's. The one difference the kernel may
+// show: in its 8-pixel groups (columns below (width - 1) & ~7) a one-byte bilinear value exactly
+// on a half rounds to even, where the plain path rounds it up.
+void expect_same_bytes(const zo::pixel_rows& plain, const zo::pixel_rows& kernel, bool bilinear)
+{
+    const bool halves_may_differ = bilinear && plain.bytes_per_pixel == 1;
+    const int group_end = (plain.width - 1) & ~7;
+    int mismatches = 0;
+    for (int y = 0; y < plain.height; ++y) {
+        for (int x = 0; x < plain.width; ++x) {
+            for (int b = 0; b < plain.bytes_per_pixel; ++b) {
+                const int p = plain.pixel(x, y)[b];
+                const int k = kernel.pixel(x, y)[b];
+                if (p == k)
+                    continue;
+                const bool half_to_even = halves_may_differ && x < group_end && k + 1 == p && k % 2 == 0;
+                if (!half_to_even && ++mismatches <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") byte " << b << ": plain " << p << ", kernel " << k;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TYPED_TEST(rotate_kernels, give_the_plain_band_functions_bytes_for_every_split_of_a_row)
+{
+    // Widths around the group of 8: no group (8), one group and one single pixel (9), one group and
+    // 8 single pixels (16), and odd widths on both sides.
+    for (const int width : {1, 3, 7, 8, 9, 15, 16, 17, 31, 33, 40}) {
+        for (const int height : {1, 4, 9}) {
+            TypeParam source(width, height);
+            zo_test::fill_pattern(zo::pixel_rows_of(source), width * 31u + height);
+            for (const float degrees : {1.7f, -33.3f, 90.0f, 180.0f, 270.0f, 360.0f, 12345.6f, nan_angle}) {
+                for (const bool bilinear : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << width << " x " << height << ", " << degrees << " degrees, "
+                                                    << (bilinear ? "bilinear" : "nearest"));
+                    const float angle = zo::rotation_radians(degrees);
+                    TypeParam plain(width, height);
+                    TypeParam kernel(width, height);
+                    zo::rotate_band(zo::pixel_rows_of(source), zo::pixel_rows_of(plain), source.rect(), angle,
+                                    bilinear, zo::rotate_kernel::plain);
+                    // In two bands, as the runner cuts it.
+                    const int split = height / 2;
+                    zo::rotate_image_rect(kernel, QRect(0, 0, width, split), angle, bilinear, source);
+                    zo::rotate_image_rect(kernel, QRect(0, split, width, height - split), angle, bilinear, source);
+                    expect_same_bytes(zo::pixel_rows_of(plain), zo::pixel_rows_of(kernel), bilinear);
+                }
+            }
+        }
+    }
+}
+
+TYPED_TEST(rotate_kernels, write_nothing_for_a_band_whose_bottom_is_above_its_top)
+{
+    TypeParam source(12, 5);
+    zo_test::fill_pattern(zo::pixel_rows_of(source), 7);
+    TypeParam destination(12, 5);
+    zo_test::fill_with(zo::pixel_rows_of(destination), [](int, int) { return 77; });
+    const QRect upside_down(QPoint(0, 3), QPoint(11, 2));
+    zo::rotate_image_rect(destination, upside_down, 0.3f, true, source);
+    zo::rotate_band(zo::pixel_rows_of(source), zo::pixel_rows_of(destination), upside_down, 0.3f, true,
+                    zo::rotate_kernel::plain);
+    for (const int v : zo_test::first_channel(zo::pixel_rows_of(destination)))
+        ASSERT_EQ(v, 77);
+}
+
+} // namespace
