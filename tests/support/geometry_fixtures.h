@@ -3,6 +3,7 @@
 // Fixtures of the rotation and scaling tests: repeatable pixel patterns written through
 // zo::pixel_rows, so one helper serves every store.
 
+#include "zo/core/simd_support.h"
 #include "zo/image/pixel_rows.h"
 
 #include <cstddef>
@@ -57,5 +58,21 @@ inline std::vector<int> first_channel(const zo::pixel_rows& rows)
     }
     return values;
 }
+
+// Caps the kernels' instruction set while it lives (the process-wide switch), then restores it.
+class simd_level_scope {
+public:
+    explicit simd_level_scope(zo::simd_level limit)
+        : old(zo::simd_support::level_limit())
+    {
+        zo::simd_support::set_level_limit(limit);
+    }
+    ~simd_level_scope() { zo::simd_support::set_level_limit(old); }
+    simd_level_scope(const simd_level_scope&) = delete;
+    simd_level_scope& operator=(const simd_level_scope&) = delete;
+
+private:
+    zo::simd_level old;
+};
 
 } // namespace zo_test
