@@ -61,6 +61,12 @@ private:
     void clear_pixels();
 };
 
+// True for the simple stores, false for the crossbreed and the FreeImage store.
+template <typename T>
+struct is_image_simple : std::false_type {};
+template <int N, typename T>
+struct is_image_simple<image_simple<N, T>> : std::true_type {};
+
 extern template class image_simple<1, unsigned char>;
 extern template class image_simple<3, unsigned char>;
 extern template class image_simple<4, unsigned char>;

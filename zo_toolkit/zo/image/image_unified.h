@@ -16,11 +16,18 @@
 
 #include "zo/core/exif_tag_map.h"
 #include "zo/image/image_crossbreed.h"
+#include "zo/image/image_rows.h"
 #include "zo/image/image_simple.h"
+#include "zo/image/image_threaded_process.h"
+#include "zo/image/pixel.h"
+#include "zo/image/pixel_argb.h"
+#include "zo/image/pixel_runs.h"
 
 #include <QImage>
 #include <QRect>
 
+#include <cstring>
+#include <iostream>
 #include <type_traits>
 #include <utility>
 
@@ -28,10 +35,22 @@ namespace zo {
 
 class image_freeimage;
 
-template <typename T>
-struct is_image_simple : std::false_type {};
+// The pixel value of fill: the store's own pixel for the simple stores, a zo::pixel_argb word
+// for the crossbreed and the FreeImage store.
+template <typename Impl>
+struct fill_pixel_of {
+    using type = pixel_argb;
+};
 template <int N, typename T>
-struct is_image_simple<image_simple<N, T>> : std::true_type {};
+struct fill_pixel_of<image_simple<N, T>> {
+    using type = pixel<N, T>;
+};
+
+template <typename Impl>
+class image_unified;
+
+// The body of image_unified<image_crossbreed>::average_color (image_unified.cpp).
+pixel_argb crossbreed_average_color(const image_unified<image_crossbreed>& image);
 
 template <typename Impl>
 class image_unified : public Impl {
@@ -101,6 +120,22 @@ public:
     // (0, 0) to (width - 1, height - 1).
     QRect rect() const;
 
+    // Sets every pixel to value, in row bands on the band runner. An image without pixels is left
+    // alone. The crossbreed and the FreeImage store take 4-byte pixels only: another pixel size
+    // writes "fill does not support images with <n> bytes per pixel. ..." to standard output and
+    // leaves the image unchanged. A crossbreed is written through QImage::bits() const, so it must
+    // own its QImage data alone (not shared with another QImage).
+    using fill_pixel = typename fill_pixel_of<Impl>::type;
+    void fill(fill_pixel value);
+
+    // C only: the mean of blue, green and red over all pixels, each truncated, with alpha 255
+    // (the pixels' alpha plays no part); opaque black, 0xFF000000, for an image without pixels.
+    template <typename I = Impl, std::enable_if_t<std::is_same<I, image_crossbreed>::value, int> = 0>
+    pixel_argb average_color() const
+    {
+        return crossbreed_average_color(*this);
+    }
+
     exif_tag_map tags;     // the file's metadata; empty unless a load filled it
     bool is_jpeg = false;  // loaded from a file with the suffix "jpg" or "jpeg"
     bool is_tiff = false;  // the suffix was "tif" or "tiff"
@@ -168,6 +203,49 @@ QRect image_unified<Impl>::rect() const
         return QRect(0, 0, this->width, this->height);
     else
         return QRect(0, 0, this->width(), this->height());
+}
+
+template <typename Impl>
+void image_unified<Impl>::fill(fill_pixel value)
+{
+    const image_rows rows = rows_of(*this);   // on this thread: a crossbreed is never detached
+    if (rows.is_empty())
+        return;
+    const int bytes = rows.bytes_per_pixel;
+    if constexpr (!is_image_simple<Impl>::value) {
+        if (bytes != 4) {
+            std::cout << "fill does not support images with " << bytes
+                      << " bytes per pixel. Only 4 bytes per pixel are supported." << std::endl;
+            return;
+        }
+    }
+    // Bands of whole rows of rows without padding are one run of memory each.
+    const bool rows_are_contiguous = rows.stride == static_cast<std::ptrdiff_t>(rows.width) * bytes;
+    image_threaded_process<Impl, 0>(
+        *this, rect(),
+        [rows, value, rows_are_contiguous](image_unified&, QRect band) {
+            auto write = [&value](unsigned char* first, std::int64_t count) {
+                if constexpr (std::is_same<fill_pixel, pixel_argb>::value) {
+                    fill_run_bpp4(first, count, value.argb());
+                } else if constexpr (sizeof(fill_pixel) == 1) {
+                    fill_run_bpp1(first, count, value[0]);
+                } else if constexpr (sizeof(fill_pixel) == 3) {
+                    fill_run_bpp3(first, count, value.channel);
+                } else {
+                    std::uint32_t word;
+                    std::memcpy(&word, value.channel, 4);
+                    fill_run_bpp4(first, count, word);
+                }
+            };
+            const int bytes_per_pixel = rows.bytes_per_pixel;
+            if (rows_are_contiguous && band.left() == 0 && band.width() == rows.width) {
+                write(rows.row(band.top()), static_cast<std::int64_t>(band.height()) * rows.width);
+                return;
+            }
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                write(rows.row(y) + static_cast<std::ptrdiff_t>(band.left()) * bytes_per_pixel, band.width());
+        },
+        false);
 }
 
 extern template class image_unified<image_simple<1, unsigned char>>;
