@@ -1,10 +1,10 @@
 #pragma once
 
 // Fixtures of the rotation and scaling tests: repeatable pixel patterns written through
-// zo::pixel_rows, so one helper serves every store.
+// zo::image_rows, so one helper serves every store.
 
 #include "zo/core/simd_support.h"
-#include "zo/image/pixel_rows.h"
+#include "zo/image/image_rows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +12,15 @@
 
 namespace zo_test {
 
+// The first byte of pixel (x, y).
+inline unsigned char* pixel_at(const zo::image_rows& rows, int x, int y)
+{
+    return rows.row(y) + static_cast<std::ptrdiff_t>(x) * rows.bytes_per_pixel;
+}
+
 // Every byte of every pixel from a small linear congruential generator: repeatable, and rich
 // enough that neighbours differ in every channel.
-inline void fill_pattern(const zo::pixel_rows& rows, std::uint32_t seed)
+inline void fill_pattern(const zo::image_rows& rows, std::uint32_t seed)
 {
     std::uint32_t state = seed * 2654435761u + 1u;
     for (int y = 0; y < rows.height; ++y) {
@@ -28,18 +34,18 @@ inline void fill_pattern(const zo::pixel_rows& rows, std::uint32_t seed)
 
 // Pixel (x, y) of a one-channel pattern: value(x, y) in every byte of the pixel.
 template <typename F>
-void fill_with(const zo::pixel_rows& rows, F value)
+void fill_with(const zo::image_rows& rows, F value)
 {
     for (int y = 0; y < rows.height; ++y) {
         for (int x = 0; x < rows.width; ++x) {
             for (int b = 0; b < rows.bytes_per_pixel; ++b)
-                rows.pixel(x, y)[b] = static_cast<unsigned char>(value(x, y));
+                zo_test::pixel_at(rows, x, y)[b] = static_cast<unsigned char>(value(x, y));
         }
     }
 }
 
 // The pixel bytes row by row, without row filler.
-inline std::vector<unsigned char> pixel_bytes(const zo::pixel_rows& rows)
+inline std::vector<unsigned char> pixel_bytes(const zo::image_rows& rows)
 {
     std::vector<unsigned char> bytes;
     bytes.reserve(static_cast<std::size_t>(rows.width) * rows.height * rows.bytes_per_pixel);
@@ -49,12 +55,12 @@ inline std::vector<unsigned char> pixel_bytes(const zo::pixel_rows& rows)
 }
 
 // The first byte of each pixel, row by row: what the one-channel examples show.
-inline std::vector<int> first_channel(const zo::pixel_rows& rows)
+inline std::vector<int> first_channel(const zo::image_rows& rows)
 {
     std::vector<int> values;
     for (int y = 0; y < rows.height; ++y) {
         for (int x = 0; x < rows.width; ++x)
-            values.push_back(rows.pixel(x, y)[0]);
+            values.push_back(zo_test::pixel_at(rows, x, y)[0]);
     }
     return values;
 }

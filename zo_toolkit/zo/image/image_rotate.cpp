@@ -15,7 +15,7 @@ namespace {
 // time (SSE2 vectors of the same single-precision steps), the last 1 to 4 columns one at a time;
 // the split does not change any result.
 template <int N>
-void rotate_rows_plain(const pixel_rows& source, const pixel_rows& destination, int top, int bottom, float angle_rad,
+void rotate_rows_plain(const image_rows& source, const image_rows& destination, int top, int bottom, float angle_rad,
                        bool bilinear)
 {
     const int width = destination.width;
@@ -53,13 +53,14 @@ float rotation_radians(float degrees)
     return static_cast<float>(static_cast<double>(degrees / 180.0f) * 3.141592653589793);
 }
 
-void rotate_band(const pixel_rows& source, const pixel_rows& destination, QRect band, float angle_rad, bool bilinear,
+void rotate_band(const image_rows& source, const image_rows& destination, QRect band, float angle_rad, bool bilinear,
                  rotate_kernel kernel)
 {
-    if (band.bottom() < band.top() || !destination.origin || !source.origin)
+    if (band.bottom() < band.top() || destination.is_empty() || source.is_empty())
         return;
     ZO_ASSERT(source.width == destination.width && source.height == destination.height
-              && source.bytes_per_pixel == destination.bytes_per_pixel && source.is_packed());
+              && source.bytes_per_pixel == destination.bytes_per_pixel
+              && source.stride == static_cast<std::ptrdiff_t>(source.width) * source.bytes_per_pixel);
     ZO_ASSERT(band.top() >= 0 && band.bottom() < destination.height);
     if (kernel == rotate_kernel::avx2) {
         ZO_ASSERT(simd_support::instance().avx2);

@@ -24,7 +24,7 @@
 // values that fall exactly on a half to even. The caller chooses per call from
 // zo::simd_support::use_avx2().
 
-#include "zo/image/pixel_rows.h"
+#include "zo/image/image_rows.h"
 
 #include <QRect>
 
@@ -39,12 +39,12 @@ enum class rotate_kernel {
 };
 
 // Fills the rows band.top() .. band.bottom() of destination with source turned by angle_rad.
-// source and destination have the same size and bytes per pixel (1, 3 or 4); destination rows
-// are packed or not, the source must be packed (is_packed()). The band spans whole rows
+// source and destination have the same size and bytes per pixel (1, 3 or 4); the source's rows
+// lie back to back (stride = width * bytes per pixel), the destination's need not. The band spans whole rows
 // (left 0, right width - 1); a band whose bottom is above its top writes nothing. Bands of one
 // destination may run at once on several threads; each writes only its own rows.
 // Asking for the AVX2 kernel on a processor without it fails the toolkit assertion.
-void rotate_band(const pixel_rows& source, const pixel_rows& destination, QRect band, float angle_rad,
+void rotate_band(const image_rows& source, const image_rows& destination, QRect band, float angle_rad,
                  bool bilinear, rotate_kernel kernel);
 
 // The AVX2 kernel on a band of an image record (destination made by rotated, of the source's
@@ -53,7 +53,7 @@ template <typename Impl>
 void rotate_image_rect(image_unified<Impl>& destination, QRect rect, float angle_rad, bool bilinear,
                        const image_unified<Impl>& source)
 {
-    rotate_band(pixel_rows_of(source), pixel_rows_of(destination), rect, angle_rad, bilinear, rotate_kernel::avx2);
+    rotate_band(rows_of(source), rows_of(destination), rect, angle_rad, bilinear, rotate_kernel::avx2);
 }
 
 } // namespace zo

@@ -181,7 +181,7 @@ void nearest_group_bpp1(const group_frame& g, const unsigned char* source, __m25
 }
 
 template <int N>
-void rotate_rows(const pixel_rows& source, const pixel_rows& destination, int top, int bottom, float angle_rad,
+void rotate_rows(const image_rows& source, const image_rows& destination, int top, int bottom, float angle_rad,
                  bool bilinear)
 {
     const int width = destination.width;
@@ -223,7 +223,7 @@ void rotate_rows(const pixel_rows& source, const pixel_rows& destination, int to
 
 } // namespace
 
-void rotate_band_avx2(const pixel_rows& source, const pixel_rows& destination, int top, int bottom, float angle_rad,
+void rotate_band_avx2(const image_rows& source, const image_rows& destination, int top, int bottom, float angle_rad,
                       bool bilinear)
 {
     switch (destination.bytes_per_pixel) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zo/image/pixel_rows.h"
+#include "zo/image/image_rows.h"
 
 namespace zo {
 
@@ -8,7 +8,7 @@ namespace zo {
 // destination, 8 destination pixels per step for 1 and 4 bytes per pixel, every pixel singly for 3.
 // The caller has checked zo::simd_support::instance().avx2. The source is packed; a one-byte
 // source must have 3 readable bytes after its last pixel (its gathers read 4 bytes per pixel).
-void rotate_band_avx2(const pixel_rows& source, const pixel_rows& destination, int top, int bottom, float angle_rad,
+void rotate_band_avx2(const image_rows& source, const image_rows& destination, int top, int bottom, float angle_rad,
                       bool bilinear);
 
 } // namespace zo

@@ -10,7 +10,7 @@
 // outside int, give INT_MIN exactly as the AVX2 conversions do, so a NaN angle takes the same
 // pixels on both paths (INT_MIN limited to the image is pixel 0; a NaN value stores 0).
 
-#include "zo/image/pixel_rows.h"
+#include "zo/image/image_rows.h"
 
 #include <emmintrin.h>
 
@@ -74,13 +74,13 @@ inline unsigned char saturate_byte(std::int64_t v)
     return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-inline const unsigned char* source_pixel(const pixel_rows& source, int x, int y)
+inline const unsigned char* source_pixel(const image_rows& source, int x, int y)
 {
     return source.origin + y * source.stride + static_cast<std::ptrdiff_t>(x) * source.bytes_per_pixel;
 }
 
 template <int N>
-inline void sample_nearest(const pixel_rows& source, float sx, float sy, unsigned char* out)
+inline void sample_nearest(const image_rows& source, float sx, float sy, unsigned char* out)
 {
     const int ix = limit_to(round_half_even(sx), source.width - 1);
     const int iy = limit_to(round_half_even(sy), source.height - 1);
@@ -97,7 +97,7 @@ struct bilinear_taps {
     float fy;
 };
 
-inline bilinear_taps bilinear_taps_at(const pixel_rows& source, float sx, float sy)
+inline bilinear_taps bilinear_taps_at(const image_rows& source, float sx, float sy)
 {
     const int k = floor_to_int(sx);
     const int o = floor_to_int(sy);
@@ -173,7 +173,7 @@ inline void blend_bpp4(const bilinear_taps& t, unsigned char* out)
 
 // Destination pixel out of a source position, by the store's rule.
 template <int N>
-inline void sample_at(const pixel_rows& source, float sx, float sy, bool bilinear, unsigned char* out)
+inline void sample_at(const image_rows& source, float sx, float sy, bool bilinear, unsigned char* out)
 {
     if (!bilinear) {
         sample_nearest<N>(source, sx, sy, out);
@@ -190,7 +190,7 @@ inline void sample_at(const pixel_rows& source, float sx, float sy, bool bilinea
 
 // The columns first .. last of row y, one at a time.
 template <int N>
-inline void rotate_single_pixels(const pixel_rows& source, unsigned char* out_row, int y, int first, int last,
+inline void rotate_single_pixels(const image_rows& source, unsigned char* out_row, int y, int first, int last,
                                  const rotation_frame& f, bool bilinear)
 {
     const float dy = static_cast<float>(y) - f.cy;

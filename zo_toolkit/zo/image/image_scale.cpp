@@ -30,7 +30,7 @@ void copy_pixel(const unsigned char* from, unsigned char* to)
 
 // The truncating kernel: the ratios once per band, one product and truncation per coordinate.
 template <int N>
-void nearest_truncating(const pixel_rows& source, const pixel_rows& result, int top, int bottom)
+void nearest_truncating(const image_rows& source, const image_rows& result, int top, int bottom)
 {
     const float rx = static_cast<float>(source.width) / static_cast<float>(result.width);
     const float ry = static_cast<float>(source.height) / static_cast<float>(result.height);
@@ -191,9 +191,9 @@ void average_lines(const std::vector<average_span>& plan, int s, int count, std:
 
 } // namespace
 
-void scale_nearest_truncating(const pixel_rows& source, const pixel_rows& result, int top, int bottom)
+void scale_nearest_truncating(const image_rows& source, const image_rows& result, int top, int bottom)
 {
-    if (!source.origin || !result.origin || bottom < top)
+    if (source.is_empty() || result.is_empty() || bottom < top)
         return;
     ZO_ASSERT(source.bytes_per_pixel == result.bytes_per_pixel);
     if (result.bytes_per_pixel == 1)
@@ -204,9 +204,9 @@ void scale_nearest_truncating(const pixel_rows& source, const pixel_rows& result
         ZO_ASSERT(result.bytes_per_pixel == 1 || result.bytes_per_pixel == 4);
 }
 
-void scale_nearest_rounding_bpp1(const pixel_rows& source, const pixel_rows& result, int top, int bottom)
+void scale_nearest_rounding_bpp1(const image_rows& source, const image_rows& result, int top, int bottom)
 {
-    if (!source.origin || !result.origin || bottom < top)
+    if (source.is_empty() || result.is_empty() || bottom < top)
         return;
     ZO_ASSERT(source.bytes_per_pixel == 1 && result.bytes_per_pixel == 1);
     const float rx = static_cast<float>(source.width) / static_cast<float>(result.width);
@@ -222,9 +222,9 @@ void scale_nearest_rounding_bpp1(const pixel_rows& source, const pixel_rows& res
     }
 }
 
-void scale_nearest_fixed_point_bpp4(const pixel_rows& source, const pixel_rows& result, int top, int bottom)
+void scale_nearest_fixed_point_bpp4(const image_rows& source, const image_rows& result, int top, int bottom)
 {
-    if (!source.origin || !result.origin || bottom < top)
+    if (source.is_empty() || result.is_empty() || bottom < top)
         return;
     ZO_ASSERT(source.bytes_per_pixel == 4 && result.bytes_per_pixel == 4);
     const std::int64_t kx = static_cast<std::int64_t>(source.width) * 1024 / result.width;
@@ -240,9 +240,9 @@ void scale_nearest_fixed_point_bpp4(const pixel_rows& source, const pixel_rows& 
     }
 }
 
-void upscale_bilinear_bpp4(const pixel_rows& source, const pixel_rows& result, int top, int bottom)
+void upscale_bilinear_bpp4(const image_rows& source, const image_rows& result, int top, int bottom)
 {
-    if (!source.origin || !result.origin || bottom < top)
+    if (source.is_empty() || result.is_empty() || bottom < top)
         return;
     ZO_ASSERT(source.bytes_per_pixel == 4 && result.bytes_per_pixel == 4);
     const float rx = static_cast<float>(source.width) / static_cast<float>(result.width);
@@ -270,9 +270,9 @@ void upscale_bilinear_bpp4(const pixel_rows& source, const pixel_rows& result, i
     }
 }
 
-void upscale_bilinear_bpp1(const pixel_rows& source, const pixel_rows& result, int top, int bottom)
+void upscale_bilinear_bpp1(const image_rows& source, const image_rows& result, int top, int bottom)
 {
-    if (!source.origin || !result.origin || bottom < top)
+    if (source.is_empty() || result.is_empty() || bottom < top)
         return;
     ZO_ASSERT(source.bytes_per_pixel == 1 && result.bytes_per_pixel == 1);
     const float kx = static_cast<float>(static_cast<double>(source.width) * 1024.0 / static_cast<double>(result.width));
@@ -296,9 +296,9 @@ void upscale_bilinear_bpp1(const pixel_rows& source, const pixel_rows& result, i
     }
 }
 
-void average_rows(const pixel_rows& source, const pixel_rows& intermediate, int top, int bottom)
+void average_rows(const image_rows& source, const image_rows& intermediate, int top, int bottom)
 {
-    if (!source.origin || !intermediate.origin || bottom < top)
+    if (source.is_empty() || intermediate.is_empty() || bottom < top)
         return;
     const int n = source.bytes_per_pixel;
     ZO_ASSERT((n == 1 || n == 4) && intermediate.bytes_per_pixel == n);
@@ -314,9 +314,9 @@ void average_rows(const pixel_rows& source, const pixel_rows& intermediate, int 
     }
 }
 
-void average_columns(const pixel_rows& intermediate, const pixel_rows& result, int left, int right)
+void average_columns(const image_rows& intermediate, const image_rows& result, int left, int right)
 {
-    if (!intermediate.origin || !result.origin || right < left)
+    if (intermediate.is_empty() || result.is_empty() || right < left)
         return;
     const int n = intermediate.bytes_per_pixel;
     ZO_ASSERT((n == 1 || n == 4) && result.bytes_per_pixel == n);
