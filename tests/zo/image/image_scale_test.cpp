@@ -1,11 +1,14 @@
 #include "zo/image/image_scale.h"
 
+#include "zo/core/option_registry.h"
 #include "zo/io/image_freeimage.h"
 #include "support/core_stdout_capture.h"
 #include "support/geometry_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -142,6 +145,87 @@ TYPED_TEST(scaled, averages_areas_exactly_along_rows_and_then_columns)
         EXPECT_EQ(values_of(pattern.scaled_bilinear(37, 23)), values_of(pattern));
     }
     EXPECT_EQ(timing_lines.str().find("upscaling"), std::string::npos);
+}
+
+// The averaging of one line exactly as written down: S values to D results, each the mean of
+// S / D values, shares counted in units of 1/D, single precision, halves away from zero.
+std::vector<int> average_line(const std::vector<int>& v, int d)
+{
+    const int s = static_cast<int>(v.size());
+    const float scale = static_cast<float>(d) / static_cast<float>(s);
+    std::vector<int> out;
+    int e = s;
+    float sum = 0.0f;
+    int k = 0;
+    while (static_cast<int>(out.size()) < d) {
+        const float value = static_cast<float>(v[std::min(k, s - 1)]);
+        if (e >= d) {
+            sum = sum + value;
+            ++k;
+            e -= d;
+            continue;
+        }
+        if (e > 0) {
+            sum = sum + value * (static_cast<float>(e) / static_cast<float>(d));
+            e -= d;
+        }
+        out.push_back(static_cast<int>(std::roundf(sum * scale)));
+        if (e != 0) {
+            sum = value * (static_cast<float>(-e) / static_cast<float>(d));
+            ++k;
+            e += s;
+        } else {
+            sum = 0.0f;
+            e = s;
+        }
+    }
+    return out;
+}
+
+TYPED_TEST(scaled, averages_like_the_line_rule_applied_to_rows_then_columns)
+{
+    zo_test::stdout_capture timing_lines;
+    struct size_row {
+        QSize from;
+        QSize to;
+    };
+    // Odd ratios, a single result, and 600 columns in one band (more than one column group).
+    const size_row sizes[] = {{{37, 23}, {5, 7}}, {{300, 7}, {299, 3}}, {{13, 60}, {1, 1}}, {{600, 9}, {600, 4}}};
+    struct option_reset {
+        ~option_reset() { zo::clear_int_option("custom_core_count"); }
+    } reset;
+    for (const int bands : {0, 1}) {
+        if (bands == 1)
+            zo::set_int_option("custom_core_count", 1);
+        for (const int bytes : pixel_sizes<TypeParam>()) {
+            for (const size_row& r : sizes) {
+                SCOPED_TRACE(testing::Message() << r.from.width() << " x " << r.from.height() << " to " << r.to.width()
+                                                << " x " << r.to.height() << ", " << bytes << " bytes");
+                TypeParam source = image_of<TypeParam>(r.from.width(), r.from.height(), bytes, [](int, int) { return 0; });
+                zo_test::fill_pattern(zo::rows_of(source), r.from.width() + 7u * r.from.height());
+                const zo::image_rows in = zo::rows_of(source);
+                const TypeParam result = source.scaled_bilinear(r.to.width(), r.to.height());
+                const zo::image_rows got = zo::rows_of(result);
+                for (int b = 0; b < bytes; ++b) {
+                    std::vector<std::vector<int>> rows;
+                    for (int y = 0; y < r.from.height(); ++y) {
+                        std::vector<int> line;
+                        for (int x = 0; x < r.from.width(); ++x)
+                            line.push_back(zo_test::pixel_at(in, x, y)[b]);
+                        rows.push_back(average_line(line, r.to.width()));
+                    }
+                    for (int x = 0; x < r.to.width(); ++x) {
+                        std::vector<int> column;
+                        for (int y = 0; y < r.from.height(); ++y)
+                            column.push_back(rows[y][x]);
+                        const std::vector<int> want = average_line(column, r.to.height());
+                        for (int y = 0; y < r.to.height(); ++y)
+                            ASSERT_EQ(zo_test::pixel_at(got, x, y)[b], want[y]) << "(" << x << ", " << y << ") byte " << b;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TYPED_TEST(scaled, leaves_no_pixel_undefined_for_sides_below_one)

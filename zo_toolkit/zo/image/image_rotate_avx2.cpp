@@ -24,6 +24,7 @@ struct group_frame {
     __m256i last_x;   // width - 1
     __m256i last_y;   // height - 1
     __m256i width;
+    int width_px;
 };
 
 group_frame make_group_frame(const rotation_frame& f, int width, int height)
@@ -37,6 +38,7 @@ group_frame make_group_frame(const rotation_frame& f, int width, int height)
     g.last_x = _mm256_set1_epi32(width - 1);
     g.last_y = _mm256_set1_epi32(height - 1);
     g.width = _mm256_set1_epi32(width);
+    g.width_px = width;
     return g;
 }
 
@@ -70,7 +72,7 @@ inline __m256i pixel_index(const group_frame& g, __m256i x, __m256i y)
 }
 
 struct bilinear_group {
-    __m256i i00, i10, i01, i11;   // pixel indices of the four neighbours
+    __m256i x0, x1, y0, y1;       // the neighbours' columns and rows, limited to the image
     __m256 fx, fy, gx, gy;        // fractions and their complements
 };
 
@@ -78,22 +80,41 @@ inline bilinear_group bilinear_group_at(const group_frame& g, __m256 sx, __m256 
 {
     const __m256 fl_x = _mm256_floor_ps(sx);
     const __m256 fl_y = _mm256_floor_ps(sy);
-    // ceil differs from floor + 1 only at integral positions, where the second weight is 0.
-    const __m256i x0 = limit(to_int(fl_x), g.zero, g.last_x);
-    const __m256i x1 = limit(to_int(_mm256_ceil_ps(sx)), g.zero, g.last_x);
-    const __m256i y0 = limit(to_int(fl_y), g.zero, g.last_y);
-    const __m256i y1 = limit(to_int(_mm256_ceil_ps(sy)), g.zero, g.last_y);
     bilinear_group b;
-    b.i00 = pixel_index(g, x0, y0);
-    b.i10 = pixel_index(g, x1, y0);
-    b.i01 = pixel_index(g, x0, y1);
-    b.i11 = pixel_index(g, x1, y1);
+    // ceil differs from floor + 1 only at integral positions, where the second weight is 0.
+    b.x0 = limit(to_int(fl_x), g.zero, g.last_x);
+    b.x1 = limit(to_int(_mm256_ceil_ps(sx)), g.zero, g.last_x);
+    b.y0 = limit(to_int(fl_y), g.zero, g.last_y);
+    b.y1 = limit(to_int(_mm256_ceil_ps(sy)), g.zero, g.last_y);
     const __m256 one = _mm256_set1_ps(1.0f);
     b.fx = _mm256_sub_ps(sx, fl_x);
     b.fy = _mm256_sub_ps(sy, fl_y);
     b.gx = _mm256_sub_ps(one, b.fx);
     b.gy = _mm256_sub_ps(one, b.fy);
     return b;
+}
+
+inline __m256i lane_0(__m256i v)
+{
+    return _mm256_broadcastd_epi32(_mm256_castsi256_si128(v));
+}
+
+// The common case of a small turn: the 8 pixels read 8 neighbouring columns of one pair of rows,
+// so plain loads replace the gathers (the same bytes).
+inline bool is_contiguous(const bilinear_group& b)
+{
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i same = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi32(b.x0, _mm256_add_epi32(lane_0(b.x0), iota)),
+                         _mm256_cmpeq_epi32(b.x1, _mm256_add_epi32(b.x0, one))),
+        _mm256_and_si256(_mm256_cmpeq_epi32(b.y0, lane_0(b.y0)), _mm256_cmpeq_epi32(b.y1, lane_0(b.y1))));
+    return _mm256_movemask_epi8(same) == -1;
+}
+
+inline int first_lane(__m256i v)
+{
+    return _mm_cvtsi128_si32(_mm256_castsi256_si128(v));
 }
 
 // v = (P00 (1-fy) + P01 fy) (1-fx) + (P10 (1-fy) + P11 fy) fx, the plain path's products and sums.
@@ -104,42 +125,66 @@ inline __m256 blend(__m256 p00, __m256 p10, __m256 p01, __m256 p11, __m256 fx, _
     return _mm256_add_ps(_mm256_mul_ps(left, gx), _mm256_mul_ps(right, fx));
 }
 
-// 8 four-byte pixels to four vectors of floats, pixel k with pixel k + 4 (one per 128-bit half).
-struct widened {
-    __m256 q[4];
+// 8 four-byte pixels as 16-bit halves: lo holds pixels 0, 1 | 4, 5, hi pixels 2, 3 | 6, 7.
+struct halves {
+    __m256i lo;
+    __m256i hi;
 };
 
-inline widened widen(__m256i pixels)
+inline halves to_halves(__m256i pixels)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i lo = _mm256_unpacklo_epi8(pixels, zero);   // pixels 0, 1 | 4, 5 as 16-bit
-    const __m256i hi = _mm256_unpackhi_epi8(pixels, zero);   // pixels 2, 3 | 6, 7
-    widened w;
-    w.q[0] = _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(lo, zero));
-    w.q[1] = _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(lo, zero));
-    w.q[2] = _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(hi, zero));
-    w.q[3] = _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(hi, zero));
-    return w;
+    return halves{_mm256_unpacklo_epi8(pixels, zero), _mm256_unpackhi_epi8(pixels, zero)};
+}
+
+// Pixel k with pixel k + 4 (one per 128-bit half) as floats, k = 0 .. 3.
+template <int K>
+inline __m256 pair_of(const halves& h)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i words = K < 2 ? h.lo : h.hi;
+    return _mm256_cvtepi32_ps(K % 2 == 0 ? _mm256_unpacklo_epi16(words, zero) : _mm256_unpackhi_epi16(words, zero));
+}
+
+template <int K>
+inline __m256i blend_pair(const halves& p00, const halves& p10, const halves& p01, const halves& p11,
+                          const bilinear_group& b)
+{
+    // The weights of pixel k to its four channels, those of pixel k + 4 to the upper half.
+    const __m256i spread = _mm256_setr_epi32(K, K, K, K, K + 4, K + 4, K + 4, K + 4);
+    const __m256 v = blend(pair_of<K>(p00), pair_of<K>(p10), pair_of<K>(p01), pair_of<K>(p11),
+                           _mm256_permutevar8x32_ps(b.fx, spread), _mm256_permutevar8x32_ps(b.fy, spread),
+                           _mm256_permutevar8x32_ps(b.gx, spread), _mm256_permutevar8x32_ps(b.gy, spread));
+    return round_even(v);
 }
 
 void bilinear_group_bpp4(const group_frame& g, const int* source, __m256 sx, __m256 sy, unsigned char* out)
 {
     const bilinear_group b = bilinear_group_at(g, sx, sy);
-    const widened p00 = widen(_mm256_i32gather_epi32(source, b.i00, 4));
-    const widened p10 = widen(_mm256_i32gather_epi32(source, b.i10, 4));
-    const widened p01 = widen(_mm256_i32gather_epi32(source, b.i01, 4));
-    const widened p11 = widen(_mm256_i32gather_epi32(source, b.i11, 4));
-    __m256i r[4];
-    for (int k = 0; k < 4; ++k) {
-        // The weights of pixel k to its four channels, those of pixel k + 4 to the upper half.
-        const __m256i spread = _mm256_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4);
-        const __m256 v = blend(p00.q[k], p10.q[k], p01.q[k], p11.q[k], _mm256_permutevar8x32_ps(b.fx, spread),
-                               _mm256_permutevar8x32_ps(b.fy, spread), _mm256_permutevar8x32_ps(b.gx, spread),
-                               _mm256_permutevar8x32_ps(b.gy, spread));
-        r[k] = round_even(v);
+    __m256i g00, g10, g01, g11;
+    if (is_contiguous(b)) {
+        const int* upper = source + static_cast<std::ptrdiff_t>(first_lane(b.y0)) * g.width_px + first_lane(b.x0);
+        const int* lower = source + static_cast<std::ptrdiff_t>(first_lane(b.y1)) * g.width_px + first_lane(b.x0);
+        g00 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
+        g10 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 1));
+        g01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower));
+        g11 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + 1));
+    } else {
+        g00 = _mm256_i32gather_epi32(source, pixel_index(g, b.x0, b.y0), 4);
+        g10 = _mm256_i32gather_epi32(source, pixel_index(g, b.x1, b.y0), 4);
+        g01 = _mm256_i32gather_epi32(source, pixel_index(g, b.x0, b.y1), 4);
+        g11 = _mm256_i32gather_epi32(source, pixel_index(g, b.x1, b.y1), 4);
     }
+    const halves p00 = to_halves(g00);
+    const halves p10 = to_halves(g10);
+    const halves p01 = to_halves(g01);
+    const halves p11 = to_halves(g11);
+    const __m256i r0 = blend_pair<0>(p00, p10, p01, p11, b);
+    const __m256i r1 = blend_pair<1>(p00, p10, p01, p11, b);
+    const __m256i r2 = blend_pair<2>(p00, p10, p01, p11, b);
+    const __m256i r3 = blend_pair<3>(p00, p10, p01, p11, b);
     // Unsigned saturation to 16 and then 8 bits puts the 32 bytes back in pixel order.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(r[0], r[1]), _mm256_packus_epi32(r[2], r[3]));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
 }
 
@@ -152,7 +197,9 @@ void bilinear_group_bpp1(const group_frame& g, const unsigned char* source, __m2
     const auto fetch = [&](__m256i index) {
         return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_i32gather_epi32(base, index, 1), low_byte));
     };
-    const __m256 v = blend(fetch(b.i00), fetch(b.i10), fetch(b.i01), fetch(b.i11), b.fx, b.fy, b.gx, b.gy);
+    const __m256 v = blend(fetch(pixel_index(g, b.x0, b.y0)), fetch(pixel_index(g, b.x1, b.y0)),
+                           fetch(pixel_index(g, b.x0, b.y1)), fetch(pixel_index(g, b.x1, b.y1)), b.fx, b.fy, b.gx,
+                           b.gy);
     const __m256i r = limit(round_even(v), g.zero, _mm256_set1_epi32(255));
     const __m256i words = _mm256_packus_epi32(r, r);
     const __m256i bytes = _mm256_packus_epi16(words, words);

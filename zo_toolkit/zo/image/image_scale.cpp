@@ -2,6 +2,8 @@
 
 #include "zo/core/assert.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -156,36 +158,80 @@ unsigned char averaged_byte(float sum, float scale)
     return static_cast<unsigned char>(std::min(std::max(v, 0), 255));
 }
 
+// The three steps of an averaged sum over count interleaved lines, four floats at a time with
+// SSE2 (each element rounded exactly as alone), the rest one by one.
+inline __m128 four_values(const unsigned char* v)
+{
+    std::int32_t word;
+    std::memcpy(&word, v, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
+}
+
+void start_sums(float* sum, const unsigned char* v, float weight, int count)
+{
+    int i = 0;
+    const __m128 w = _mm_set1_ps(weight);
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(sum + i, v ? _mm_mul_ps(four_values(v + i), w) : _mm_setzero_ps());
+    for (; i < count; ++i)
+        sum[i] = v ? static_cast<float>(v[i]) * weight : 0.0f;
+}
+
+void add_values(float* sum, const unsigned char* v, int count)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(sum + i, _mm_add_ps(_mm_loadu_ps(sum + i), four_values(v + i)));
+    for (; i < count; ++i)
+        sum[i] = sum[i] + static_cast<float>(v[i]);
+}
+
+void add_shares(float* sum, const unsigned char* v, float weight, int count)
+{
+    int i = 0;
+    const __m128 w = _mm_set1_ps(weight);
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(sum + i, _mm_add_ps(_mm_loadu_ps(sum + i), _mm_mul_ps(four_values(v + i), w)));
+    for (; i < count; ++i)
+        sum[i] = sum[i] + static_cast<float>(v[i]) * weight;
+}
+
 // Averages `count` interleaved lines at once: value k of line i is values(k)[i] (values(k) points
 // at count consecutive bytes). sums holds count floats. out(j) receives the count results of j.
-template <typename Values, typename Out>
-void average_lines(const std::vector<average_span>& plan, int s, int count, std::vector<float>& sums, Values values,
+// Count is a constant for the rows of one pixel (1 or 4 channels) so the loops unroll, or 0 for a
+// count known only at run time (a group of columns).
+template <int Count, typename Values, typename Out>
+void average_lines(const std::vector<average_span>& plan, int s, int runtime_count, float* sums, Values values,
                    Out out)
 {
+    const int count = Count > 0 ? Count : runtime_count;
+    float own[Count > 0 ? Count : 1];   // the sums of one pixel stay in registers
+    float* const sum = Count > 0 ? own : sums;
     const float scale = static_cast<float>(plan.size()) / static_cast<float>(s);
-    float* sum = sums.data();
     for (std::size_t j = 0; j < plan.size(); ++j) {
         const average_span& span = plan[j];
-        if (span.carry < 0) {
-            std::fill(sum, sum + count, 0.0f);
-        } else {
-            const unsigned char* v = values(span.carry);
-            for (int i = 0; i < count; ++i)
-                sum[i] = static_cast<float>(v[i]) * span.carry_weight;
-        }
-        for (int k = span.first; k < span.end; ++k) {
-            const unsigned char* v = values(std::min(k, s - 1));
-            for (int i = 0; i < count; ++i)
-                sum[i] = sum[i] + static_cast<float>(v[i]);
-        }
-        if (span.partial >= 0) {
-            const unsigned char* v = values(span.partial);
-            for (int i = 0; i < count; ++i)
-                sum[i] = sum[i] + static_cast<float>(v[i]) * span.partial_weight;
-        }
+        start_sums(sum, span.carry < 0 ? nullptr : values(span.carry), span.carry_weight, count);
+        for (int k = span.first; k < span.end; ++k)
+            add_values(sum, values(std::min(k, s - 1)), count);
+        if (span.partial >= 0)
+            add_shares(sum, values(span.partial), span.partial_weight, count);
         unsigned char* o = out(static_cast<int>(j));
         for (int i = 0; i < count; ++i)
             o[i] = averaged_byte(sum[i], scale);
+    }
+}
+
+template <int N>
+void average_rows_of(const image_rows& source, const image_rows& intermediate, int top, int bottom)
+{
+    const std::vector<average_span> plan = average_plan(source.width, intermediate.width);
+    for (int r = top; r <= bottom; ++r) {
+        const unsigned char* from = source.row(std::min(r, last_of(source.height)));
+        unsigned char* to = intermediate.row(r);
+        average_lines<N>(
+            plan, source.width, N, nullptr, [&](int k) { return from + static_cast<std::ptrdiff_t>(k) * N; },
+            [&](int j) { return to + static_cast<std::ptrdiff_t>(j) * N; });
     }
 }
 
@@ -303,15 +349,10 @@ void average_rows(const image_rows& source, const image_rows& intermediate, int 
     const int n = source.bytes_per_pixel;
     ZO_ASSERT((n == 1 || n == 4) && intermediate.bytes_per_pixel == n);
     ZO_ASSERT(intermediate.width >= 1 && intermediate.width <= source.width);
-    const std::vector<average_span> plan = average_plan(source.width, intermediate.width);
-    std::vector<float> sums(n);
-    for (int r = top; r <= bottom; ++r) {
-        const unsigned char* from = source.row(std::min(r, last_of(source.height)));
-        unsigned char* to = intermediate.row(r);
-        average_lines(
-            plan, source.width, n, sums, [&](int k) { return from + static_cast<std::ptrdiff_t>(k) * n; },
-            [&](int j) { return to + static_cast<std::ptrdiff_t>(j) * n; });
-    }
+    if (n == 1)
+        average_rows_of<1>(source, intermediate, top, bottom);
+    else
+        average_rows_of<4>(source, intermediate, top, bottom);
 }
 
 void average_columns(const image_rows& intermediate, const image_rows& result, int left, int right)
@@ -329,8 +370,8 @@ void average_columns(const image_rows& intermediate, const image_rows& result, i
     for (int first = left; first <= right; first += group_columns) {
         const int columns = std::min(group_columns, right - first + 1);
         const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * n;
-        average_lines(
-            plan, intermediate.height, columns * n, sums, [&](int k) { return intermediate.row(k) + offset; },
+        average_lines<0>(
+            plan, intermediate.height, columns * n, sums.data(), [&](int k) { return intermediate.row(k) + offset; },
             [&](int j) { return result.row(j) + offset; });
     }
 }

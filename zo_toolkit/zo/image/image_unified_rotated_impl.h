@@ -6,6 +6,7 @@
 #include "zo/core/assert.h"
 #include "zo/core/simd_support.h"
 #include "zo/core/timer.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/image/image_operation_names.h"
 #include "zo/image/image_rotate.h"
 #include "zo/image/image_threaded_process.h"
@@ -59,6 +60,7 @@ image_unified<Impl> image_unified<Impl>::rotated(float degrees, bool bilinear) c
     // Both views are taken here, on the calling thread; the bands only read and write through them.
     const image_rows source_rows = rows_of(*this);
     const image_rows destination_rows = rows_of(destination);
+    advise_huge_pages(destination_rows);
     image_threaded_process<Impl, 0>(
         destination, destination.rect(),
         [source_rows, destination_rows, angle, bilinear, kernel](image_unified<Impl>&, QRect band) {

@@ -30,6 +30,7 @@ template <typename Impl>
 void run_row_bands(image_unified<Impl>& result, const image_rows& source, rows_kernel kernel)
 {
     const image_rows result_rows = rows_of(result);
+    advise_huge_pages(result_rows);
     image_threaded_process<Impl, 0>(
         result, result.rect(),
         [source, result_rows, kernel](image_unified<Impl>&, QRect band) {
@@ -45,6 +46,7 @@ void run_row_ranges(image_unified<Impl>& result, const image_rows& source, rows_
     const image_rows result_rows = rows_of(result);
     if (result_rows.is_empty())
         return;
+    advise_huge_pages(result_rows);
     image_threaded_process<Impl, 0>(
         result, [source, result_rows, kernel](image_unified<Impl>&, unified_pixel_iterator<Impl> begin,
                                               unified_pixel_iterator<Impl> end, unsigned int) {
@@ -54,33 +56,28 @@ void run_row_ranges(image_unified<Impl>& result, const image_rows& source, rows_
         });
 }
 
-// The image that scaled_bilinear starts from, with every pixel that no pass writes set: S zeros
-// (the store leaves a new block undefined), C opaque white, F zeros (FreeImage clears bitmaps).
+// A new image of the source's store and bytes per pixel. The passes write every pixel of it.
 template <typename Impl>
-image_unified<Impl> new_scaled_bilinear_result(int width, int height, int bytes_per_pixel)
-{
-    if constexpr (is_freeimage<Impl>) {
-        return image_unified<Impl>(width, height, bytes_per_pixel);
-    } else {
-        image_unified<Impl> result(width, height);
-        if constexpr (is_image_simple<Impl>::value) {
-            if (result.data)
-                std::memset(result.data, 0, static_cast<std::size_t>(result.count) * result.bytes_per_pixel());
-        } else {
-            static_cast<QImage&>(result).fill(0xFFFFFFFFu);
-        }
-        return result;
-    }
-}
-
-// The averaging passes' intermediate: the source's store and bytes per pixel; pass 1 writes it all.
-template <typename Impl>
-image_unified<Impl> new_intermediate(int width, int height, int bytes_per_pixel)
+image_unified<Impl> new_like(int width, int height, int bytes_per_pixel)
 {
     if constexpr (is_freeimage<Impl>)
         return image_unified<Impl>(width, height, bytes_per_pixel);
     else
         return image_unified<Impl>(width, height);
+}
+
+// What scaled_bilinear returns when it computes nothing: S zeros (the store leaves a new block
+// undefined), C opaque white, F zeros (FreeImage clears new bitmaps).
+template <typename Impl>
+image_unified<Impl> blanked(image_unified<Impl> image)
+{
+    if constexpr (is_image_simple<Impl>::value) {
+        if (image.data)
+            std::memset(image.data, 0, static_cast<std::size_t>(image.count) * image.bytes_per_pixel());
+    } else if constexpr (std::is_same<Impl, image_crossbreed>::value) {
+        static_cast<QImage&>(image).fill(0xFFFFFFFFu);
+    }
+    return image;
 }
 
 } // namespace geometry_detail
@@ -125,10 +122,10 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
 
     const int result_width = width < 1 ? 10 : width;
     const int result_height = height < 1 ? 10 : height;
-    image_unified result = geometry_detail::new_scaled_bilinear_result<Impl>(result_width, result_height, bytes);
+    image_unified result = geometry_detail::new_like<Impl>(result_width, result_height, bytes);
     const QRect area = rect();
     if (area.width() <= 0 || area.height() <= 0)
-        return result;
+        return geometry_detail::blanked(std::move(result));
     const image_rows source = rows_of(*this);
 
     if (area.width() < width || area.height() < height) {
@@ -143,8 +140,8 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
 
     // Averaging to a side below 1 would ask for an intermediate of no or negative width.
     if (width < 1 || height < 1)
-        return result;
-    image_unified intermediate = geometry_detail::new_intermediate<Impl>(width, area.height(), bytes);
+        return geometry_detail::blanked(std::move(result));
+    image_unified intermediate = geometry_detail::new_like<Impl>(width, area.height(), bytes);
     const image_rows intermediate_rows = rows_of(intermediate);
     const image_rows result_rows = rows_of(result);
     if (intermediate_rows.is_empty() || result_rows.is_empty())
