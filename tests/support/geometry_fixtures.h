@@ -6,6 +6,8 @@
 #include "zo/core/simd_support.h"
 #include "zo/image/image_rows.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -63,6 +65,17 @@ inline std::vector<int> first_channel(const zo::image_rows& rows)
             values.push_back(zo_test::pixel_at(rows, x, y)[0]);
     }
     return values;
+}
+
+// Every byte of every pixel equals the first byte of its pixel: the channels were sampled alike.
+inline void expect_channels_alike(const zo::image_rows& rows)
+{
+    for (int y = 0; y < rows.height; ++y) {
+        for (int x = 0; x < rows.width; ++x) {
+            for (int b = 1; b < rows.bytes_per_pixel; ++b)
+                ASSERT_EQ(pixel_at(rows, x, y)[b], pixel_at(rows, x, y)[0]) << "pixel (" << x << ", " << y << ")";
+        }
+    }
 }
 
 // Caps the kernels' instruction set while it lives (the process-wide switch), then restores it.

@@ -2,6 +2,7 @@
 
 #include "zo/io/image_freeimage.h"
 #include "support/core_stdout_capture.h"
+#include "support/image_assertion_text.h"
 #include "support/geometry_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -39,19 +40,6 @@ std::vector<zo::simd_level> levels()
     return all;
 }
 
-// Every byte of every pixel equals the first byte of its pixel: the channels were sampled alike.
-template <typename Record>
-void expect_channels_alike(const Record& image)
-{
-    const zo::image_rows rows = zo::rows_of(image);
-    for (int y = 0; y < rows.height; ++y) {
-        for (int x = 0; x < rows.width; ++x) {
-            for (int b = 1; b < rows.bytes_per_pixel; ++b)
-                ASSERT_EQ(zo_test::pixel_at(rows, x, y)[b], zo_test::pixel_at(rows, x, y)[0]) << "pixel (" << x << ", " << y << ")";
-        }
-    }
-}
-
 TYPED_TEST(rotated, turns_a_row_by_180_and_a_square_by_90_clockwise_with_either_sampling_and_kernel)
 {
     zo_test::stdout_capture timing_lines;
@@ -66,12 +54,12 @@ TYPED_TEST(rotated, turns_a_row_by_180_and_a_square_by_90_clockwise_with_either_
             // The centre lies at 2.0: destination x shows source position 4 - x, clamped to 3.
             const TypeParam turned_row = row_image.rotated(180.0f, bilinear);
             EXPECT_EQ(zo_test::first_channel(zo::rows_of(turned_row)), (std::vector<int>{40, 40, 30, 20}));
-            expect_channels_alike(turned_row);
+            zo_test::expect_channels_alike(zo::rows_of(turned_row));
             // Clockwise; the first column repeats the edge.
             const TypeParam turned_square = square.rotated(90.0f, bilinear);
             EXPECT_EQ(zo_test::first_channel(zo::rows_of(turned_square)),
                       (std::vector<int>{13, 13, 9, 5, 14, 14, 10, 6, 15, 15, 11, 7, 16, 16, 12, 8}));
-            expect_channels_alike(turned_square);
+            zo_test::expect_channels_alike(zo::rows_of(turned_square));
         }
     }
 }
@@ -148,7 +136,7 @@ TYPED_TEST(rotated, samples_every_channel_alike_and_a_nan_angle_stays_inside_the
     for (const zo::simd_level level : levels()) {
         const zo_test::simd_level_scope scope(level);
         for (const bool bilinear : {false, true})
-            expect_channels_alike(source.rotated(-33.3f, bilinear));
+            zo_test::expect_channels_alike(zo::rows_of(source.rotated(-33.3f, bilinear)));
         // NaN positions count as pixel 0: nearest repeats the corner, bilinear values are NaN and
         // store 0 - on both paths alike.
         const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -165,12 +153,8 @@ TEST(rotated_crossbreed, refuses_pixels_of_other_than_32_bits_and_turns_an_empty
     QImage grey(6, 4, QImage::Format_Grayscale8);
     grey.fill(9);
     const zo::image_unified<zo::image_crossbreed> source{grey};
-    try {
-        (void)source.rotated(10.0f, true);
-        ADD_FAILURE() << "an 8-bit crossbreed was rotated";
-    } catch (const std::string& text) {
-        EXPECT_NE(text.find("\"bpp_==4\""), std::string::npos) << text;
-    }
+    EXPECT_NE(zo_test::assertion_text([&] { (void)source.rotated(10.0f, true); }).find("\"bpp_==4\""),
+              std::string::npos);
     const zo::image_unified<zo::image_crossbreed> empty;
     EXPECT_TRUE(empty.rotated(10.0f, true).isNull());
 }

@@ -3,6 +3,7 @@
 #include "zo/core/option_registry.h"
 #include "zo/io/image_freeimage.h"
 #include "support/core_stdout_capture.h"
+#include "support/image_assertion_text.h"
 #include "support/geometry_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -62,18 +63,6 @@ std::vector<int> values_of(const Record& image)
     return zo_test::first_channel(zo::rows_of(image));
 }
 
-template <typename Record>
-void expect_channels_alike(const Record& image)
-{
-    const zo::image_rows rows = zo::rows_of(image);
-    for (int y = 0; y < rows.height; ++y) {
-        for (int x = 0; x < rows.width; ++x) {
-            for (int b = 1; b < rows.bytes_per_pixel; ++b)
-                ASSERT_EQ(zo_test::pixel_at(rows, x, y)[b], zo_test::pixel_at(rows, x, y)[0]) << "pixel (" << x << ", " << y << ")";
-        }
-    }
-}
-
 TYPED_TEST(scaled, upscales_with_the_kernel_of_the_pixel_size)
 {
     zo_test::stdout_capture timing_lines;
@@ -88,7 +77,7 @@ TYPED_TEST(scaled, upscales_with_the_kernel_of_the_pixel_size)
         } else {
             EXPECT_EQ(values_of(two), (std::vector<int>{0, 127, 255, 255}));
             EXPECT_EQ(values_of(three), (std::vector<int>{0, 50, 100, 150, 200, 200}));
-            expect_channels_alike(three);
+            zo_test::expect_channels_alike(zo::rows_of(three));
         }
         EXPECT_TRUE(two.tags.empty());
     }
@@ -139,7 +128,7 @@ TYPED_TEST(scaled, averages_areas_exactly_along_rows_and_then_columns)
         const auto block = image_of<TypeParam>(4, 2, bytes, [](int x, int y) { return 10 + 10 * x + 20 * y; });
         const TypeParam two = block.scaled_bilinear(2, 1);
         EXPECT_EQ(values_of(two), (std::vector<int>{25, 45}));
-        expect_channels_alike(two);
+        zo_test::expect_channels_alike(zo::rows_of(two));
         // Equal sizes go through the averaging with weights of exactly 1.
         const auto pattern = image_of<TypeParam>(37, 23, bytes, [](int x, int y) { return (x * 11 + y * 29) & 0xFF; });
         EXPECT_EQ(values_of(pattern.scaled_bilinear(37, 23)), values_of(pattern));
@@ -286,7 +275,7 @@ TYPED_TEST(scaled_fast, copies_an_empty_source_or_takes_the_left_end_of_each_spa
     const TypeParam one = row.scaled_fast(0, 0);
     EXPECT_EQ(one.rect(), QRect(0, 0, 1, 1));
     EXPECT_EQ(values_of(one), (std::vector<int>{10}));
-    expect_channels_alike(row.scaled_fast(7, 3));
+    zo_test::expect_channels_alike(zo::rows_of(row.scaled_fast(7, 3)));
 
     TypeParam empty(0, 5);
     empty.tags[QStringLiteral("Make")] = QStringLiteral("Orvanta");
@@ -330,15 +319,9 @@ TEST(scaled_crossbreed, refuses_pixels_of_other_than_32_bits)
     QImage grey(6, 4, QImage::Format_Grayscale8);
     grey.fill(9);
     const c_record source{grey};
-    for (const auto& scale : {+[](const c_record& c) { (void)c.scaled_fast(3, 2); },
-                              +[](const c_record& c) { (void)c.scaled_bilinear(3, 2); }}) {
-        try {
-            scale(source);
-            ADD_FAILURE() << "an 8-bit crossbreed was scaled";
-        } catch (const std::string& text) {
-            EXPECT_NE(text.find("\"bpp_==4\""), std::string::npos) << text;
-        }
-    }
+    EXPECT_NE(zo_test::assertion_text([&] { (void)source.scaled_fast(3, 2); }).find("\"bpp_==4\""), std::string::npos);
+    EXPECT_NE(zo_test::assertion_text([&] { (void)source.scaled_bilinear(3, 2); }).find("\"bpp_==4\""),
+              std::string::npos);
 }
 
 } // namespace

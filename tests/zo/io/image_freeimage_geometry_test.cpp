@@ -1,6 +1,7 @@
 #include "zo/io/image_freeimage.h"
 
 #include "support/core_stdout_capture.h"
+#include "support/image_assertion_text.h"
 #include "support/geometry_fixtures.h"
 
 #include <FreeImage.h>
@@ -30,22 +31,13 @@ std::vector<int> first_row(const f_record& image)
     return std::vector<int>(all.begin(), all.begin() + image.width());
 }
 
+using zo_test::assertion_text;
+
 f_record with_depth(int bytes_per_pixel)
 {
     f_record image(8, 6);
     image.convert_to_bytes_per_pixel(bytes_per_pixel);
     return image;
-}
-
-template <typename F>
-std::string assertion_text(F&& f)
-{
-    try {
-        f();
-    } catch (const std::string& text) {
-        return text;
-    }
-    return std::string();
 }
 
 TEST(freeimage_scaled_fast, rounds_one_byte_positions_and_steps_four_byte_ones_one_and_a_half_pixels_on)

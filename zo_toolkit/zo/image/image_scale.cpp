@@ -30,21 +30,32 @@ void copy_pixel(const unsigned char* from, unsigned char* to)
     std::memcpy(to, from, N);
 }
 
-// The truncating kernel: the ratios once per band, one product and truncation per coordinate.
-template <int N>
-void nearest_truncating(const image_rows& source, const image_rows& result, int top, int bottom)
+// Nearest-pixel copy: position(i, ratio, size) gives the source column of result column i (and
+// the row of result row i), already limited to the image; the columns once per band.
+template <int N, typename Ratio, typename Position>
+void copy_nearest(const image_rows& source, const image_rows& result, int top, int bottom, Ratio rx, Ratio ry,
+                  Position position)
 {
-    const float rx = static_cast<float>(source.width) / static_cast<float>(result.width);
-    const float ry = static_cast<float>(source.height) / static_cast<float>(result.height);
     std::vector<int> columns(result.width);
     for (int x = 0; x < result.width; ++x)
-        columns[x] = limit_to(static_cast<int>(static_cast<float>(x) * rx), last_of(source.width));
+        columns[x] = position(x, rx, source.width);
     for (int y = top; y <= bottom; ++y) {
-        const unsigned char* from = source.row(limit_to(static_cast<int>(static_cast<float>(y) * ry), last_of(source.height)));
+        const unsigned char* from = source.row(position(y, ry, source.height));
         unsigned char* out = result.row(y);
         for (int x = 0; x < result.width; ++x)
             copy_pixel<N>(from + static_cast<std::ptrdiff_t>(columns[x]) * N, out + static_cast<std::ptrdiff_t>(x) * N);
     }
+}
+
+float ratio_of(int source_size, int result_size)
+{
+    return static_cast<float>(source_size) / static_cast<float>(result_size);
+}
+
+// The truncating kernel: one product and truncation per coordinate.
+int truncated_position(int i, float ratio, int size)
+{
+    return limit_to(static_cast<int>(static_cast<float>(i) * ratio), last_of(size));
 }
 
 int rounded_position(int x, float ratio, int size)
@@ -242,10 +253,12 @@ void scale_nearest_truncating(const image_rows& source, const image_rows& result
     if (source.is_empty() || result.is_empty() || bottom < top)
         return;
     ZO_ASSERT(source.bytes_per_pixel == result.bytes_per_pixel);
+    const float rx = ratio_of(source.width, result.width);
+    const float ry = ratio_of(source.height, result.height);
     if (result.bytes_per_pixel == 1)
-        nearest_truncating<1>(source, result, top, bottom);
+        copy_nearest<1>(source, result, top, bottom, rx, ry, truncated_position);
     else if (result.bytes_per_pixel == 4)
-        nearest_truncating<4>(source, result, top, bottom);
+        copy_nearest<4>(source, result, top, bottom, rx, ry, truncated_position);
     else
         ZO_ASSERT(result.bytes_per_pixel == 1 || result.bytes_per_pixel == 4);
 }
@@ -255,17 +268,8 @@ void scale_nearest_rounding_bpp1(const image_rows& source, const image_rows& res
     if (source.is_empty() || result.is_empty() || bottom < top)
         return;
     ZO_ASSERT(source.bytes_per_pixel == 1 && result.bytes_per_pixel == 1);
-    const float rx = static_cast<float>(source.width) / static_cast<float>(result.width);
-    const float ry = static_cast<float>(source.height) / static_cast<float>(result.height);
-    std::vector<int> columns(result.width);
-    for (int x = 0; x < result.width; ++x)
-        columns[x] = rounded_position(x, rx, source.width);
-    for (int y = top; y <= bottom; ++y) {
-        const unsigned char* from = source.row(rounded_position(y, ry, source.height));
-        unsigned char* out = result.row(y);
-        for (int x = 0; x < result.width; ++x)
-            out[x] = from[columns[x]];
-    }
+    copy_nearest<1>(source, result, top, bottom, ratio_of(source.width, result.width),
+                    ratio_of(source.height, result.height), rounded_position);
 }
 
 void scale_nearest_fixed_point_bpp4(const image_rows& source, const image_rows& result, int top, int bottom)
@@ -275,15 +279,7 @@ void scale_nearest_fixed_point_bpp4(const image_rows& source, const image_rows& 
     ZO_ASSERT(source.bytes_per_pixel == 4 && result.bytes_per_pixel == 4);
     const std::int64_t kx = static_cast<std::int64_t>(source.width) * 1024 / result.width;
     const std::int64_t ky = static_cast<std::int64_t>(source.height) * 1024 / result.height;
-    std::vector<int> columns(result.width);
-    for (int x = 0; x < result.width; ++x)
-        columns[x] = fixed_point_position(x, kx, source.width);
-    for (int y = top; y <= bottom; ++y) {
-        const unsigned char* from = source.row(fixed_point_position(y, ky, source.height));
-        unsigned char* out = result.row(y);
-        for (int x = 0; x < result.width; ++x)
-            copy_pixel<4>(from + static_cast<std::ptrdiff_t>(columns[x]) * 4, out + static_cast<std::ptrdiff_t>(x) * 4);
-    }
+    copy_nearest<4>(source, result, top, bottom, kx, ky, fixed_point_position);
 }
 
 void upscale_bilinear_bpp4(const image_rows& source, const image_rows& result, int top, int bottom)
@@ -291,8 +287,8 @@ void upscale_bilinear_bpp4(const image_rows& source, const image_rows& result, i
     if (source.is_empty() || result.is_empty() || bottom < top)
         return;
     ZO_ASSERT(source.bytes_per_pixel == 4 && result.bytes_per_pixel == 4);
-    const float rx = static_cast<float>(source.width) / static_cast<float>(result.width);
-    const float ry = static_cast<float>(source.height) / static_cast<float>(result.height);
+    const float rx = ratio_of(source.width, result.width);
+    const float ry = ratio_of(source.height, result.height);
     std::vector<upscale_tap> columns(result.width);
     for (int x = 0; x < result.width; ++x)
         columns[x] = four_byte_tap(x, rx, source.width);
