@@ -2,6 +2,7 @@
 // bilinear sampling on the plain path and on the AVX2 kernel, as the whole member (destination
 // allocated per call) and as the bare band function on one thread; the area-averaged thumbnail of
 // 224 x 149. Argument: the band count (1 or all hardware threads). items/s = source pixels/s.
+// The images live on huge pages where the system grants them, as the operations' results do.
 //   build/bench/zo_bench --benchmark_filter=geometry --benchmark_repetitions=5 --benchmark_report_aggregates_only
 
 #include "zo/core/option_registry.h"

@@ -40,10 +40,12 @@ enum class rotate_kernel {
 
 // Fills the rows band.top() .. band.bottom() of destination with source turned by angle_rad.
 // source and destination have the same size and bytes per pixel (1, 3 or 4); the source's rows
-// lie back to back (stride = width * bytes per pixel), the destination's need not. The band spans whole rows
-// (left 0, right width - 1); a band whose bottom is above its top writes nothing. Bands of one
-// destination may run at once on several threads; each writes only its own rows.
-// Asking for the AVX2 kernel on a processor without it fails the toolkit assertion.
+// lie back to back (stride = width * bytes per pixel), the destination's need not. The band spans
+// whole rows (left 0, right width - 1); a band whose bottom is above its top writes nothing.
+// Bands of one destination may run at once on several threads; each writes only its own rows.
+// Asking for the AVX2 kernel on a processor without it fails the toolkit assertion. The kernel
+// reads 4 bytes at each one-byte source pixel, so a one-byte source needs 3 readable bytes after
+// its last pixel (the simple store keeps 16).
 void rotate_band(const image_rows& source, const image_rows& destination, QRect band, float angle_rad,
                  bool bilinear, rotate_kernel kernel);
 
