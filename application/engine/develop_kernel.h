@@ -1,0 +1,27 @@
+#pragma once
+
+// The develop kernel: turns pixels of the scanned negative into pixels of the positive. Per
+// output pixel, in this order: the sampling frame picks the source pixel (transparent black when
+// it lies outside the readable rectangle), then inversion, tone curves, level stretch, gamma on
+// the HSL lightness, tint, saturation, and in the view the clip hatching. Every image the program
+// produces passes through it: the measurement's work image, the view, the output histogram, the
+// lookup table and the saved or sent image.
+
+#include "engine/develop_tables.h"
+#include "engine/sampling_frame.h"
+
+#include "zo/image/pixel_argb.h"
+
+#include <cstdint>
+
+namespace engine {
+
+// Develops the output pixels with indices first..end − 1 (counted from the output's first pixel
+// in memory order; pixel (x, y) has index y × output_width + x) and writes nothing else. Reads
+// only `source`, inside both frame.readable and the source's own bounds. output may be
+// source.pixels when frame maps every pixel onto itself (z 1, offset 0): each pixel is read before
+// it is written. Any thread.
+void develop_range(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
+                   zo::pixel_argb* output, int output_width, std::int64_t first, std::int64_t end);
+
+} // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+// Where the kernel reads: which source pixel each output pixel shows.
+
+#include "zo/image/pixel_argb.h"
+
+#include <QRect>
+
+namespace engine {
+
+// Output pixel (x, y) shows source pixel (trunc(x × z + offset_x), trunc(y × z + offset_y)),
+// each product and sum rounded to float on its own, truncated toward zero (−0.5 gives 0).
+// Output pixels whose source pixel lies outside `readable` become transparent black.
+struct sampling_frame {
+    float z = 1.0f;          // source pixels per output pixel
+    float offset_x = 0.0f;   // source position of output pixel (0, 0)
+    float offset_y = 0.0f;
+    QRect readable;          // inclusive corners, source pixels; the kernel also keeps inside the source
+};
+
+// The pixels a develop reads: ARGB32, rows 4 × width bytes apart. Never written by the kernel,
+// except by a develop in place, where each output pixel reads only itself.
+struct develop_source {
+    const zo::pixel_argb* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+
+    bool is_empty() const { return pixels == nullptr || width <= 0 || height <= 0; }
+};
+
+} // namespace engine
