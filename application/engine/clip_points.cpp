@@ -1,5 +1,8 @@
 #include "engine/clip_points.h"
 
+#include "zo/core/assert.h"
+#include "zo/image/image_threaded_process.h"
+
 #include <cmath>
 #include <ostream>
 
@@ -110,6 +113,21 @@ clip_sums sum_clip_sets(const zo::pixel_argb* pixels, std::int64_t count, float 
         if (m >= high_wide)
             add(s.high_wide, p);
     }
+    return s;
+}
+
+clip_sums sum_clip_sets(zo::image_unified<zo::image_crossbreed>& image, float low, float high)
+{
+    clip_sums s;
+    if (image.isNull())
+        return s;
+    ZO_ASSERT(image.depth() == 32);
+    using iterator = zo::unified_pixel_iterator<zo::image_crossbreed>;
+    zo::image_threaded_process<zo::image_crossbreed, 1>(
+        image, [&](zo::image_unified<zo::image_crossbreed>&, iterator begin, iterator end, unsigned int) {
+            s = sum_clip_sets(reinterpret_cast<const zo::pixel_argb*>(begin.current), (end.current - begin.current) / 4,
+                              low, high);
+        });
     return s;
 }
 

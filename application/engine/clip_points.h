@@ -4,6 +4,8 @@
 // of the darkest and the Hi-Color share of the brightest pixels is reached in the luminance
 // histogram, and what colour the pixels there have.
 
+#include "zo/image/image_crossbreed.h"
+#include "zo/image/image_unified.h"
 #include "zo/image/pixel_argb.h"
 
 #include <array>
@@ -53,6 +55,9 @@ struct clip_sums {
 };
 
 clip_sums sum_clip_sets(const zo::pixel_argb* pixels, std::int64_t count, float low, float high);
+
+// The same over a whole 32-bit image, on one worker thread while the caller waits.
+clip_sums sum_clip_sets(zo::image_unified<zo::image_crossbreed>& image, float low, float high);
 
 // Per channel lroundf((wide average − strict average) × k + strict average), alpha 0. An empty
 // strict set takes the wide set's average, so no 0/0 reaches the rounding; an empty wide set

@@ -1,5 +1,8 @@
 #include "engine/develop_kernel.h"
 
+#include "zo/core/assert.h"
+#include "zo/image/image_threaded_process.h"
+
 #include <algorithm>
 #include <array>
 
@@ -166,7 +169,7 @@ void develop_span(const develop_tables& t, const zo::pixel_argb* source_row, con
                   const sampling_frame& frame, zo::pixel_argb* out, int x_begin, int x_end, int y)
 {
     for (int x = x_begin; x < x_end; ++x, ++out) {
-        const int ix = source_index(static_cast<float>(x) * frame.z + frame.offset_x, box.left, box.right);
+        const int ix = source_index(static_cast<float>(x) * frame.z + frame.offset.x, box.left, box.right);
         if (ix < 0) {
             *out = zo::pixel_argb();
             continue;
@@ -208,7 +211,7 @@ void develop_range(const develop_tables& tables, const develop_source& source, c
         const int x_end = static_cast<int>(std::min<std::int64_t>(output_width, x_begin + (end - index)));
         zo::pixel_argb* out = output + index;
         const int iy = readable
-            ? source_index(static_cast<float>(y) * frame.z + frame.offset_y, box.top, box.bottom)
+            ? source_index(static_cast<float>(y) * frame.z + frame.offset.y, box.top, box.bottom)
             : -1;
         if (iy < 0)
             std::fill(out, out + (x_end - x_begin), zo::pixel_argb());
@@ -217,6 +220,25 @@ void develop_range(const develop_tables& tables, const develop_source& source, c
                  y);
         index += x_end - x_begin;
     }
+}
+
+void develop_image(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
+                   zo::image_unified<zo::image_crossbreed>& output, develop_threads threads)
+{
+    if (output.isNull())
+        return;
+    ZO_ASSERT(output.depth() == 32);
+    using iterator = zo::unified_pixel_iterator<zo::image_crossbreed>;
+    auto range = [&tables, &source, &frame](zo::image_unified<zo::image_crossbreed>&, iterator begin, iterator end,
+                                            unsigned int) {
+        // 32-bit rows lie back to back, so a byte position is 4 × the pixel index.
+        develop_range(tables, source, frame, reinterpret_cast<zo::pixel_argb*>(begin.origin), begin.width,
+                      (begin.current - begin.origin) / 4, (end.current - begin.origin) / 4);
+    };
+    if (threads == develop_threads::one_worker)
+        zo::image_threaded_process<zo::image_crossbreed, 1>(output, range);
+    else
+        zo::image_threaded_process<zo::image_crossbreed, 0>(output, range);
 }
 
 } // namespace engine

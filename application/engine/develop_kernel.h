@@ -10,6 +10,8 @@
 #include "engine/develop_tables.h"
 #include "engine/sampling_frame.h"
 
+#include "zo/image/image_crossbreed.h"
+#include "zo/image/image_unified.h"
 #include "zo/image/pixel_argb.h"
 
 #include <cstdint>
@@ -23,5 +25,15 @@ namespace engine {
 // it is written. Any thread.
 void develop_range(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
                    zo::pixel_argb* output, int output_width, std::int64_t first, std::int64_t end);
+
+// How a run spreads over the processor: ranges of rows on every core, or the whole image on one
+// worker thread (the lookup table's grid, which is tiny and develops in place).
+enum class develop_threads { all, one_worker };
+
+// Develops every pixel of output (32-bit ARGB; any other depth fails the toolkit assertion) with
+// the range runner and returns when all is written. The calling thread waits; output must own its
+// pixels alone (the runner writes through QImage::bits() const, which never detaches).
+void develop_image(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
+                   zo::image_unified<zo::image_crossbreed>& output, develop_threads threads);
 
 } // namespace engine

@@ -1,5 +1,8 @@
 #include "engine/histograms.h"
 
+#include "zo/core/assert.h"
+#include "zo/image/image_threaded_process.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,6 +71,22 @@ void normalise_histograms(channel_histograms& h)
     normalise(h.green);
     normalise(h.blue);
     normalise(h.luminance);
+}
+
+channel_histograms measure_histograms(zo::image_unified<zo::image_crossbreed>& image)
+{
+    channel_histograms h;
+    if (image.isNull())
+        return h;
+    ZO_ASSERT(image.depth() == 32);
+    using iterator = zo::unified_pixel_iterator<zo::image_crossbreed>;
+    zo::image_threaded_process<zo::image_crossbreed, 1>(
+        image, [&h](zo::image_unified<zo::image_crossbreed>&, iterator begin, iterator end, unsigned int) {
+            count_histograms(reinterpret_cast<const zo::pixel_argb*>(begin.current), (end.current - begin.current) / 4,
+                             h);
+        });
+    normalise_histograms(h);
+    return h;
 }
 
 QSize measurement_size(QSize scan)

@@ -3,6 +3,8 @@
 // The measurement's work image size and the four histograms of an image, as the input
 // measurement and the output histogram count them.
 
+#include "zo/image/image_crossbreed.h"
+#include "zo/image/image_unified.h"
 #include "zo/image/pixel_argb.h"
 
 #include <QSize>
@@ -29,6 +31,10 @@ void count_histograms(const zo::pixel_argb* pixels, std::int64_t count, channel_
 
 // Divides each histogram by its own largest bin. A histogram without any count stays all zero.
 void normalise_histograms(channel_histograms& h);
+
+// The four histograms of a 32-bit image, counted on one worker thread while the caller waits,
+// each divided by its largest bin.
+channel_histograms measure_histograms(zo::image_unified<zo::image_crossbreed>& image);
 
 // The measurement's work size for a scan: the scan's own size when neither side exceeds 1000,
 // else longer side 1000 and the other trunc(1000 / a) or trunc(a × 1000) with the aspect

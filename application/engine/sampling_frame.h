@@ -8,13 +8,18 @@
 
 namespace engine {
 
-// Output pixel (x, y) shows source pixel (trunc(x × z + offset_x), trunc(y × z + offset_y)),
+// A position in source pixels.
+struct point_f {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// Output pixel (x, y) shows source pixel (trunc(x × z + offset.x), trunc(y × z + offset.y)),
 // each product and sum rounded to float on its own, truncated toward zero (−0.5 gives 0).
 // Output pixels whose source pixel lies outside `readable` become transparent black.
 struct sampling_frame {
     float z = 1.0f;          // source pixels per output pixel
-    float offset_x = 0.0f;   // source position of output pixel (0, 0)
-    float offset_y = 0.0f;
+    point_f offset;          // source position of output pixel (0, 0)
     QRect readable;          // inclusive corners, source pixels; the kernel also keeps inside the source
 };
 

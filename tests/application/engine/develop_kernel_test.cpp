@@ -413,8 +413,8 @@ TEST(develop_kernel, sampling_frame_edges)
          }) {
         SCOPED_TRACE(r.name);
         sampling_frame f;
-        f.offset_x = r.offset_x;
-        f.offset_y = r.offset_y;
+        f.offset.x = r.offset_x;
+        f.offset.y = r.offset_y;
         f.readable = r.readable;
         const image out = develop_one(p, identity_levels(), true, false, src, f, 1, 1);
         EXPECT_EQ(out.at(0, 0), r.want);
@@ -463,8 +463,8 @@ TEST(develop_kernel, any_range_split_and_scaled_frames_match_the_reference)
         SCOPED_TRACE(r.name);
         sampling_frame f;
         f.z = r.z;
-        f.offset_x = r.ox;
-        f.offset_y = r.oy;
+        f.offset.x = r.ox;
+        f.offset.y = r.oy;
         f.readable = r.readable;
         image want(r.w, r.h);
         engine_test::reference_develop(run, src.source(), f, want.pixels.data(), r.w, r.h);

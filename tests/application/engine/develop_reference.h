@@ -51,8 +51,8 @@ inline void reference_develop_rows(const reference_run& run, const engine::devel
         for (int x = 0; x < output_width; ++x) {
             zo::pixel_argb& out = output[static_cast<std::int64_t>(y) * output_width + x];
             // 1., 2. Sampling frame.
-            const float sx = static_cast<float>(x) * frame.z + frame.offset_x;
-            const float sy = static_cast<float>(y) * frame.z + frame.offset_y;
+            const float sx = static_cast<float>(x) * frame.z + frame.offset.x;
+            const float sy = static_cast<float>(y) * frame.z + frame.offset.y;
             const int ix = static_cast<int>(sx);
             const int iy = static_cast<int>(sy);
             const QRect& rect = frame.readable;
