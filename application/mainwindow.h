@@ -46,8 +46,7 @@ public:
     // or empty for image_rotated_cropped. final_render: a product (no hatching, the eye toggle
     // ignored); apply_corrections false: only the inversion. The settings are read once.
     void develop_pixels(zo::image_unified<zo::image_crossbreed>& output, bool final_render, bool apply_corrections,
-                        engine::develop_source source = {},
-                        engine::develop_threads threads = engine::develop_threads::all);
+                        engine::develop_source source = {});
 
     // Measures image_rotated_cropped: input histogram, clip points and their colours, curves,
     // black and white levels. Leaves the sampling frame on its work image.
@@ -96,6 +95,7 @@ protected:
 
 private:
     engine::sampling_frame calc_frame() const;
+    engine::develop_levels current_levels() const;
 
     // The measurement's reduced, inverted copy of the scan; kept while its size fits.
     zo::image_unified<zo::image_crossbreed> input_work_image;

@@ -28,8 +28,7 @@ engine::sampling_frame MainWindow::calc_frame() const
     return frame;
 }
 
-void MainWindow::develop_pixels(zo::image_unified<zo::image_crossbreed>& output, bool final_render,
-                                bool apply_corrections, engine::develop_source source, engine::develop_threads threads)
+engine::develop_levels MainWindow::current_levels() const
 {
     engine::develop_levels levels;
     levels.black_point = black_point;
@@ -37,14 +36,20 @@ void MainWindow::develop_pixels(zo::image_unified<zo::image_crossbreed>& output,
     levels.curve_red = curve_red;
     levels.curve_green = curve_green;
     levels.curve_blue = curve_blue;
+    return levels;
+}
+
+void MainWindow::develop_pixels(zo::image_unified<zo::image_crossbreed>& output, bool final_render,
+                                bool apply_corrections, engine::develop_source source)
+{
     const engine::develop_tables tables =
-        engine::make_develop_tables(read_develop_params(), levels, final_render, apply_corrections);
+        engine::make_develop_tables(read_develop_params(), current_levels(), final_render, apply_corrections);
     if (source.is_empty() && !image_rotated_cropped.isNull()) {
         ZO_ASSERT(image_rotated_cropped.depth() == 32);
         source = {reinterpret_cast<const zo::pixel_argb*>(image_rotated_cropped.constBits()),
                   image_rotated_cropped.width(), image_rotated_cropped.height()};
     }
-    engine::develop_image(tables, source, calc_frame(), output, threads);
+    engine::develop_image(tables, source, calc_frame(), output, engine::develop_threads::all);
 }
 
 void MainWindow::calculate_input_histogram()
@@ -125,14 +130,5 @@ zo::lut_rgba MainWindow::calc_lut()
     image_calc_offset = engine::point_f();
     image_calc_z = 1.0f;
     image_calc_visible_image_rect = QRect(0, 0, engine::lut_grid_width, engine::lut_grid_height);
-
-    zo::image_unified<zo::image_crossbreed> grid(engine::lut_grid_width, engine::lut_grid_height);
-    if (grid.isNull())
-        return zo::lut_rgba();   // already reported as out of memory
-    auto* pixels = reinterpret_cast<zo::pixel_argb*>(grid.bits());
-    engine::fill_lut_grid(pixels);
-    // In place: with z 1 and no offset every grid pixel reads only itself.
-    develop_pixels(grid, true, true, {pixels, engine::lut_grid_width, engine::lut_grid_height},
-                   engine::develop_threads::one_worker);
-    return engine::lut_from_grid(pixels);
+    return engine::develop_lut(engine::make_develop_tables(read_develop_params(), current_levels(), true, true));
 }

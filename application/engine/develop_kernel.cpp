@@ -1,6 +1,9 @@
 #include "engine/develop_kernel.h"
 
+#include "engine/develop_kernel_p.h"
+
 #include "zo/core/assert.h"
+#include "zo/core/simd_support.h"
 #include "zo/image/image_threaded_process.h"
 
 #include <algorithm>
@@ -164,33 +167,74 @@ inline void hatch(zo::pixel_argb& p, int x, int y)
     }
 }
 
-template <bool Apply, bool Tint, bool Hatch>
-void develop_span(const develop_tables& t, const zo::pixel_argb* source_row, const readable_box& box,
-                  const sampling_frame& frame, zo::pixel_argb* out, int x_begin, int x_end, int y)
+// Develops the colours of n sampled pixels (in and out may be the same).
+template <bool Apply, bool Tint>
+void develop_colours_plain(const develop_tables& t, const zo::pixel_argb* in, zo::pixel_argb* out, int n)
 {
-    for (int x = x_begin; x < x_end; ++x, ++out) {
-        const int ix = source_index(static_cast<float>(x) * frame.z + frame.offset.x, box.left, box.right);
-        if (ix < 0) {
-            *out = zo::pixel_argb();
-            continue;
-        }
-        *out = develop_colour<Apply, Tint>(t, source_row[ix]);
-        if constexpr (Hatch)
-            hatch(*out, x, y);
-    }
+    for (int i = 0; i < n; ++i)
+        out[i] = develop_colour<Apply, Tint>(t, in[i]);
 }
 
-using span_function = void (*)(const develop_tables&, const zo::pixel_argb*, const readable_box&,
-                               const sampling_frame&, zo::pixel_argb*, int, int, int);
+using colours_function = void (*)(const develop_tables&, const zo::pixel_argb*, zo::pixel_argb*, int);
 
-span_function pick_span(const develop_tables& t)
+// What one run develops with: the tables, the plain colour path for them, and the vector path
+// when the processor has it (and the process-wide switch allows it).
+struct kernel {
+    const develop_tables& tables;
+    colours_function plain;
+    bool avx2;
+    develop_avx2::colour_tables raw;
+};
+
+kernel make_kernel(const develop_tables& t)
 {
-    static constexpr span_function spans[8] = {
-        develop_span<false, false, false>, develop_span<false, false, true>, develop_span<false, true, false>,
-        develop_span<false, true, true>,   develop_span<true, false, false>, develop_span<true, false, true>,
-        develop_span<true, true, false>,   develop_span<true, true, true>,
-    };
-    return spans[(t.apply ? 4 : 0) + (t.apply && t.tint ? 2 : 0) + (t.hatch ? 1 : 0)];
+    static constexpr colours_function plain[3] = {develop_colours_plain<false, false>,
+                                                  develop_colours_plain<true, false>, develop_colours_plain<true, true>};
+    const develop_avx2::colour_tables raw{t.channel_words.data(), t.lightness.data(), t.saturation.data(),
+                                          t.tint_words.data(),    t.tint_strength,    t.apply,
+                                          t.apply && t.tint};
+    return {t, plain[t.apply ? (t.tint ? 2 : 1) : 0], zo::simd_support::use_avx2(), raw};
+}
+
+void develop_colours(const kernel& k, const zo::pixel_argb* in, zo::pixel_argb* out, int n)
+{
+    int done = 0;
+    if (k.avx2)
+        done = develop_avx2::develop_colours(k.raw, reinterpret_cast<const unsigned char*>(in),
+                                             reinterpret_cast<unsigned char*>(out), n);
+    k.plain(k.tables, in + done, out + done, n - done);
+}
+
+// One row's output pixels x_begin..x_end − 1, whose source row is readable: sampled into a small
+// buffer first (which also makes a develop in place safe), developed, then the pixels outside the
+// readable columns cleared and, in the view, the clipped ones hatched.
+template <bool Hatch>
+void develop_span(const kernel& k, const zo::pixel_argb* source_row, const readable_box& box,
+                  const sampling_frame& frame, zo::pixel_argb* out, int x_begin, int x_end, int y)
+{
+    constexpr int chunk = 512;
+    zo::pixel_argb in[chunk];
+    bool outside[chunk];
+    for (int x0 = x_begin; x0 < x_end; x0 += chunk) {
+        const int n = std::min(chunk, x_end - x0);
+        bool any_outside = false;
+        for (int i = 0; i < n; ++i) {
+            const int ix = source_index(static_cast<float>(x0 + i) * frame.z + frame.offset.x, box.left, box.right);
+            outside[i] = ix < 0;
+            any_outside = any_outside || ix < 0;
+            in[i] = ix < 0 ? zo::pixel_argb() : source_row[ix];
+        }
+        zo::pixel_argb* const o = out + (x0 - x_begin);
+        develop_colours(k, in, o, n);
+        if (Hatch || any_outside) {
+            for (int i = 0; i < n; ++i) {
+                if (outside[i])
+                    o[i] = zo::pixel_argb();
+                else if constexpr (Hatch)
+                    hatch(o[i], x0 + i, y);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -202,7 +246,8 @@ void develop_range(const develop_tables& tables, const develop_source& source, c
         return;
     const readable_box box = clip_to_source(frame.readable, source);
     const bool readable = !source.is_empty() && box.left <= box.right && box.top <= box.bottom;
-    const span_function span = pick_span(tables);
+    const kernel k = make_kernel(tables);
+    const auto span = tables.hatch ? develop_span<true> : develop_span<false>;
 
     std::int64_t index = first;
     while (index < end) {
@@ -216,8 +261,7 @@ void develop_range(const develop_tables& tables, const develop_source& source, c
         if (iy < 0)
             std::fill(out, out + (x_end - x_begin), zo::pixel_argb());
         else
-            span(tables, source.pixels + static_cast<std::int64_t>(iy) * source.width, box, frame, out, x_begin, x_end,
-                 y);
+            span(k, source.pixels + static_cast<std::int64_t>(iy) * source.width, box, frame, out, x_begin, x_end, y);
         index += x_end - x_begin;
     }
 }

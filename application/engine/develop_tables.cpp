@@ -80,6 +80,8 @@ develop_tables make_develop_tables(const develop_params& params, const develop_l
             (*folded[channel])[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(c);
         }
     }
+    for (std::size_t v = 0; v < 256; ++v)
+        t.channel_words[v] = t.red[v] | t.green[v] << 8 | t.blue[v] << 16;
     if (!t.apply)
         return t;
 
@@ -94,11 +96,13 @@ develop_tables make_develop_tables(const develop_params& params, const develop_l
 
     const float strength = params.tint_factor * (params.booster ? 0.25f : 0.125f);
     t.tint = strength > 0.0f;
+    t.tint_strength = strength;
     if (t.tint) {
         const int hue = static_cast<int>(params.tint_hue_deg * 1000.0f);
         for (int mm = 0; mm <= 510; ++mm) {
             develop_tables::rgb& c = t.tint_colour[static_cast<std::size_t>(mm)];
             zo::hsl_to_rgb_8(hue, 100000, t.lightness[static_cast<std::size_t>(mm)], c.r, c.g, c.b);
+            t.tint_words[static_cast<std::size_t>(mm)] = c.r | c.g << 8 | c.b << 16;
         }
         for (int d = -255; d <= 255; ++d)
             t.tint_step[static_cast<std::size_t>(d + 255)] =

@@ -7,6 +7,7 @@
 #include "engine/develop_params.h"
 
 #include <array>
+#include <cstdint>
 
 namespace engine {
 
@@ -26,6 +27,8 @@ struct develop_tables {
     tone_curve red{};
     tone_curve green{};
     tone_curve blue{};
+    // The same three as one word per source byte, red | green << 8 | blue << 16, for the vector path.
+    std::array<std::int32_t, 256> channel_words{};
 
     // HSL lightness (0..100000) by max + min (0..510) of the channels, which alone fixes it:
     // after gamma, and as it is.
@@ -33,8 +36,10 @@ struct develop_tables {
     std::array<int, 511> plain_lightness{};
     // The fully saturated tint colour at that new lightness, indexed by max + min.
     std::array<rgb, 511> tint_colour{};
+    std::array<std::int32_t, 511> tint_words{};   // the same as red | green << 8 | blue << 16
     // lroundf(d × strength) at index d + 255, for the difference d = tint − channel (−255..255).
     std::array<int, 511> tint_step{};
+    float tint_strength = 0.0f;   // tint factor × 0.125, or × 0.25 with the booster
     // HSL saturation (0..100000) by max − min (0..255), which alone fixes it: as it is, and after
     // the multiplier (kept to 0..100000, as the converter would).
     std::array<int, 256> chroma_saturation{};

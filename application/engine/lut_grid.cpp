@@ -1,5 +1,10 @@
 #include "engine/lut_grid.h"
 
+#include "engine/develop_kernel.h"
+
+#include "zo/image/image_crossbreed.h"
+#include "zo/image/image_unified.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +38,19 @@ zo::lut_rgba lut_from_grid(const zo::pixel_argb* pixels)
                                                    static_cast<float>(p.r) * unit, static_cast<float>(p.a)};
     }
     return lut;
+}
+
+zo::lut_rgba develop_lut(const develop_tables& tables)
+{
+    zo::image_unified<zo::image_crossbreed> grid(lut_grid_width, lut_grid_height);
+    if (grid.isNull())
+        return zo::lut_rgba();
+    auto* pixels = reinterpret_cast<zo::pixel_argb*>(grid.bits());
+    fill_lut_grid(pixels);
+    sampling_frame frame;
+    frame.readable = QRect(0, 0, lut_grid_width, lut_grid_height);
+    develop_image(tables, {pixels, lut_grid_width, lut_grid_height}, frame, grid, develop_threads::one_worker);
+    return lut_from_grid(pixels);
 }
 
 } // namespace engine

@@ -3,6 +3,8 @@
 // The lookup table of the whole development: the kernel sampled on a 32 × 32 × 32 grid of input
 // colours, laid out as one 1024 × 32 image so that one develop run covers the grid.
 
+#include "engine/develop_tables.h"
+
 #include "zo/colour/lut_rgba.h"
 #include "zo/image/pixel_argb.h"
 
@@ -24,5 +26,11 @@ void fill_lut_grid(zo::pixel_argb* pixels);
 // The table of the developed grid: edge 32, entry n = (B, G, R) × 0.003921569f (1/255 in float)
 // and the alpha byte as a float; no 8-bit copy, no title.
 zo::lut_rgba lut_from_grid(const zo::pixel_argb* pixels);
+
+// The whole computation: the grid developed in place with tables (made for a product with
+// corrections) on one worker thread, z 1 and no offset, so that each grid pixel reads only
+// itself; then its table. An empty table when the grid can't be allocated (already reported as
+// out of memory).
+zo::lut_rgba develop_lut(const develop_tables& tables);
 
 } // namespace engine

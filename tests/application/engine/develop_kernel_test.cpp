@@ -2,7 +2,11 @@
 #include "engine/develop_tables.h"
 #include "engine/grey_balance.h"
 
+#include "engine/develop_kernel_p.h"
+
 #include "develop_reference.h"
+
+#include "zo/core/simd_support.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +152,11 @@ struct exact_row {
     std::function<void(reference_run&)> set;
 };
 
+void PrintTo(const exact_row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 // Levels with the given range: black and white levels on the 0..100000 scale.
 void set_levels(reference_run& r, int black_point, int white_point)
 {
@@ -157,6 +166,14 @@ void set_levels(reference_run& r, int black_point, int white_point)
 
 class every_colour : public ::testing::TestWithParam<exact_row> {};
 
+// Runs fn with the vector paths capped at level, then lifts the cap again.
+void at_simd_level(zo::simd_level level, const std::function<void()>& fn)
+{
+    zo::simd_support::set_level_limit(level);
+    fn();
+    zo::simd_support::set_level_limit(zo::simd_level::avx2);
+}
+
 TEST_P(every_colour, product_kernel_matches_the_reference_bit_for_bit)
 {
     reference_run run;
@@ -164,9 +181,16 @@ TEST_P(every_colour, product_kernel_matches_the_reference_bit_for_bit)
     GetParam().set(run);
     const image& src = all_colours();
     const image want = develop_reference(run, src, whole(src), src.width, src.height);
-    const image got = develop_product(run, src, whole(src), src.width, src.height);
-    const long i = first_difference(want, got);
-    EXPECT_EQ(i, -1) << (i >= 0 ? describe(&src, want, got, i) : std::string());
+    for (zo::simd_level level : {zo::simd_level::plain, zo::simd_level::avx2}) {
+        SCOPED_TRACE(level == zo::simd_level::plain ? "plain" : "avx2");
+        if (level == zo::simd_level::avx2 && !zo::simd_support::instance().avx2)
+            continue;   // the vector path's own test reports the skip
+        at_simd_level(level, [&] {
+            const image got = develop_product(run, src, whole(src), src.width, src.height);
+            const long i = first_difference(want, got);
+            EXPECT_EQ(i, -1) << (i >= 0 ? describe(&src, want, got, i) : std::string());
+        });
+    }
 }
 
 // Ranges: 7850 and 86275 give levels 20 and 220 (range 200); equal levels give range 0.
@@ -490,6 +514,37 @@ TEST(develop_kernel, develops_in_place)
     const engine::develop_tables t = engine::make_develop_tables(run.params, run.levels, true, true);
     engine::develop_range(t, src.source(), whole(src), src.pixels.data(), 40, 0, 40 * 8);
     EXPECT_EQ(first_difference(want, src), -1);
+}
+
+TEST(develop_kernel, vector_colour_path_matches_the_plain_one)
+{
+    if (!zo::simd_support::instance().avx2)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    develop_params p = plain_params();
+    p.gamma = 3.5f;
+    p.tint_factor = 0.9f;
+    p.tint_hue_deg = 123.0f;
+    p.tint_saturation = 0.8f;
+    develop_levels lv = identity_levels();
+    lv.black_point = 5000;
+    lv.white_point = 97000;
+    const engine::develop_tables t = engine::make_develop_tables(p, lv, true, true);
+    const engine::develop_avx2::colour_tables raw{t.channel_words.data(), t.lightness.data(), t.saturation.data(),
+                                                  t.tint_words.data(),    t.tint_strength,    true,
+                                                  true};
+    const image& src = all_colours();
+    image vector_out(4096, 4096);
+    // Called directly, with a count that is not a multiple of 8: the tail is left to the caller.
+    const int count = 1 << 24;
+    const int done = engine::develop_avx2::develop_colours(
+        raw, reinterpret_cast<const unsigned char*>(src.pixels.data()),
+        reinterpret_cast<unsigned char*>(vector_out.pixels.data()), count - 3);
+    EXPECT_EQ(done, count - 8);
+    at_simd_level(zo::simd_level::plain, [&] {
+        const image plain_out = develop_one(p, lv, true, true, src, whole(src), 4096, 4096);
+        for (int i = 0; i < done; ++i)
+            ASSERT_EQ(vector_out.pixels[static_cast<std::size_t>(i)], plain_out.pixels[static_cast<std::size_t>(i)]) << i;
+    });
 }
 
 } // namespace
