@@ -78,11 +78,16 @@ engine_test::reference_run all_corrections()
     return run;
 }
 
-int thread_count(const benchmark::State& state)
-{
-    return state.range(0) > 0 ? static_cast<int>(state.range(0))
-                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
+// The runners' band count for one benchmark: its argument, 0 for every hardware thread.
+struct band_count {
+    explicit band_count(const benchmark::State& state)
+    {
+        zo::set_int_option("custom_core_count",
+                           state.range(0) > 0 ? static_cast<int>(state.range(0))
+                                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    }
+    ~band_count() { zo::clear_int_option("custom_core_count"); }
+};
 
 // A full-size output, its pages already touched: the kernel is measured, not the first page
 // faults of a fresh allocation.
@@ -103,7 +108,7 @@ engine::sampling_frame full_frame()
 // The kernel written straight from its description, on the same runner and rows.
 void BM_develop_reference(benchmark::State& state)
 {
-    zo::set_int_option("custom_core_count", thread_count(state));
+    const band_count bands(state);
     const engine_test::reference_run run = all_corrections();
     const engine::develop_source source = scan_source();
     const engine::sampling_frame frame = full_frame();
@@ -118,7 +123,6 @@ void BM_develop_reference(benchmark::State& state)
         });
         benchmark::ClobberMemory();
     }
-    zo::clear_int_option("custom_core_count");
     state.SetItemsProcessed(state.iterations() * scan_width * scan_height);
 }
 BENCHMARK(BM_develop_reference)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -127,7 +131,7 @@ BENCHMARK(BM_develop_reference)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillis
 // The product: per-run tables and the kernel, as a save develops the whole scan.
 void BM_develop_product(benchmark::State& state)
 {
-    zo::set_int_option("custom_core_count", thread_count(state));
+    const band_count bands(state);
     const engine_test::reference_run run = all_corrections();
     const engine::develop_source source = scan_source();
     const engine::sampling_frame frame = full_frame();
@@ -137,7 +141,6 @@ void BM_develop_product(benchmark::State& state)
         engine::develop_image(t, source, frame, out, engine::develop_threads::all);
         benchmark::ClobberMemory();
     }
-    zo::clear_int_option("custom_core_count");
     state.SetItemsProcessed(state.iterations() * scan_width * scan_height);
 }
 BENCHMARK(BM_develop_product)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()

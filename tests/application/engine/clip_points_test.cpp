@@ -1,20 +1,14 @@
 #include "engine/clip_points.h"
 
+#include "engine_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
-zo::pixel_argb rgb(int r, int g, int b)
-{
-    zo::pixel_argb p;
-    p.r = static_cast<std::uint8_t>(r);
-    p.g = static_cast<std::uint8_t>(g);
-    p.b = static_cast<std::uint8_t>(b);
-    p.a = 255;
-    return p;
-}
+using engine_test::rgba;
 
 TEST(clip_points, fractions)
 {
@@ -64,8 +58,8 @@ TEST(clip_points, searches)
 TEST(clip_points, the_four_sets)
 {
     // M = 9, 10.33, 11.33 and 199.67, 200, 255; clip points 10 and 200.
-    const std::vector<zo::pixel_argb> px = {rgb(9, 9, 9),       rgb(10, 10, 11),    rgb(11, 11, 12),
-                                            rgb(199, 200, 200), rgb(200, 200, 200), rgb(255, 255, 255)};
+    const std::vector<zo::pixel_argb> px = {rgba(9, 9, 9),       rgba(10, 10, 11),    rgba(11, 11, 12),
+                                            rgba(199, 200, 200), rgba(200, 200, 200), rgba(255, 255, 255)};
     const engine::clip_sums s = engine::sum_clip_sets(px.data(), static_cast<std::int64_t>(px.size()), 10.0f, 200.0f);
     EXPECT_EQ(s.total, 6);
     EXPECT_EQ(s.low_strict.count, 1);

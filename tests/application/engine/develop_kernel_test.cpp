@@ -5,6 +5,7 @@
 #include "engine/develop_kernel_p.h"
 
 #include "develop_reference.h"
+#include "engine_test_support.h"
 
 #include "zo/core/simd_support.h"
 
@@ -23,22 +24,9 @@ using engine::develop_levels;
 using engine::develop_params;
 using engine::develop_source;
 using engine::sampling_frame;
+using engine_test::identity_levels;
 using engine_test::reference_run;
-
-engine::tone_curve identity_curve()
-{
-    engine::tone_curve c{};
-    for (int i = 0; i < 256; ++i)
-        c[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    return c;
-}
-
-develop_levels identity_levels()
-{
-    develop_levels lv;
-    lv.curve_red = lv.curve_green = lv.curve_blue = identity_curve();
-    return lv;
-}
+using engine_test::rgba;
 
 struct image {
     int width = 0;
@@ -285,16 +273,6 @@ develop_params plain_params()
 {
     develop_params p;
     p.invert = true;
-    return p;
-}
-
-zo::pixel_argb rgba(int r, int g, int b, int a)
-{
-    zo::pixel_argb p;
-    p.r = static_cast<std::uint8_t>(r);
-    p.g = static_cast<std::uint8_t>(g);
-    p.b = static_cast<std::uint8_t>(b);
-    p.a = static_cast<std::uint8_t>(a);
     return p;
 }
 

@@ -1,17 +1,15 @@
 #include "engine/grey_balance.h"
 
+#include "engine_test_support.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-// (B, G, R) as the averages hold them, alpha 0.
+// (B, G, R) in the averages' memory order, alpha 0 as they hold it.
 zo::pixel_argb bgr(int b, int g, int r)
 {
-    zo::pixel_argb p;
-    p.b = static_cast<std::uint8_t>(b);
-    p.g = static_cast<std::uint8_t>(g);
-    p.r = static_cast<std::uint8_t>(r);
-    return p;
+    return engine_test::rgba(r, g, b, 0);
 }
 
 TEST(grey_balance, vibrance_80_maps_the_low_colour_to_8_in_single_precision)

@@ -5,6 +5,7 @@
 #include "engine/lut_grid.h"
 
 #include "develop_reference.h"
+#include "engine_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@
 
 namespace {
 
-engine::tone_curve identity_curve()
-{
-    engine::tone_curve c{};
-    for (int i = 0; i < 256; ++i)
-        c[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    return c;
-}
+using engine_test::identity_curve;
 
 zo::image_unified<zo::image_crossbreed> uniform_scan(int w, int h, std::uint32_t argb)
 {
