@@ -85,7 +85,7 @@ inline int select(int mask, int a, int b)
 // need no care: a middle channel equal to the largest has q = 60000 and comes out equal to it,
 // one equal to the smallest has q = 0. The tests hold this to the converters over every colour.
 __attribute__((always_inline)) inline void respread(int& r, int& g, int& b, const std::array<int, 511>& lightness,
-                     const std::array<int, 256>& saturation)
+                                                    const std::array<int, 256>& saturation)
 {
     const int hi_in = max3(r, g, b);
     const int lo_in = min3(r, g, b);

@@ -6,6 +6,10 @@
 // the HSL lightness, tint, saturation, and in the view the clip hatching. Every image the program
 // produces passes through it: the measurement's work image, the view, the output histogram, the
 // lookup table and the saved or sent image.
+//
+// The colour steps run eight pixels at a time with AVX2 where the processor has it
+// (develop_kernel_avx2.cpp), else one at a time; zo::simd_support::set_level_limit forces the
+// plain path. Both give the same bits as the steps written out one by one (the tests' reference).
 
 #include "engine/develop_tables.h"
 #include "engine/sampling_frame.h"
