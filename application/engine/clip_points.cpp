@@ -29,7 +29,7 @@ struct average {
 average average_of(const clip_sums::set& s)
 {
     const float n = static_cast<float>(s.count);
-    return {s.r / n, s.g / n, s.b / n};
+    return {static_cast<float>(s.r) / n, static_cast<float>(s.g) / n, static_cast<float>(s.b) / n};
 }
 
 std::uint8_t blend(float wide, float strict, float k)
@@ -97,9 +97,9 @@ clip_sums sum_clip_sets(const zo::pixel_argb* pixels, std::int64_t count, float 
     const float high_wide = high - 1.0f;
     auto add = [](clip_sums::set& set, const zo::pixel_argb& p) {
         ++set.count;
-        set.r += static_cast<float>(p.r);
-        set.g += static_cast<float>(p.g);
-        set.b += static_cast<float>(p.b);
+        set.r += p.r;
+        set.g += p.g;
+        set.b += p.b;
     };
     for (std::int64_t i = 0; i < count; ++i) {
         const zo::pixel_argb p = pixels[i];
@@ -172,7 +172,8 @@ void write_clip_average_diagnostics(std::ostream& out, const clip_points& p, con
     colour(low);
     out << "color_average_high: ";
     colour(high);
-    out << "sum_low_r: " << s.low_strict.r << " count_low: " << s.low_strict.count << " sum_high_r: " << s.high_strict.r
+    out << "sum_low_r: " << static_cast<float>(s.low_strict.r) << " count_low: " << s.low_strict.count
+        << " sum_high_r: " << static_cast<float>(s.high_strict.r)
         << " count_high: " << s.high_strict.count << std::endl;
 }
 

@@ -41,11 +41,13 @@ clip_points find_clip_points(const std::array<float, 256>& luminance, float lo_c
 // in float: low strict M <= low, low wide M <= low + 1, high strict M >= high, high wide
 // M >= high − 1. Sums run in memory order, so the float rounding is that of one pass.
 struct clip_sums {
+    // Exact integer sums: a float sum stops counting past 2^24 and would pull the average of a
+    // large uniform set down by a level or more. Where a float sum stays exact, the averages equal.
     struct set {
         std::int64_t count = 0;
-        float r = 0.0f;
-        float g = 0.0f;
-        float b = 0.0f;
+        std::int64_t r = 0;
+        std::int64_t g = 0;
+        std::int64_t b = 0;
     };
     set low_strict;
     set low_wide;

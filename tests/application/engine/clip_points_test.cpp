@@ -64,16 +64,27 @@ TEST(clip_points, the_four_sets)
     EXPECT_EQ(s.total, 6);
     EXPECT_EQ(s.low_strict.count, 1);
     EXPECT_EQ(s.low_wide.count, 2);
-    EXPECT_EQ(s.low_wide.b, 9.0f + 11.0f);
+    EXPECT_EQ(s.low_wide.b, 9 + 11);
     EXPECT_EQ(s.high_strict.count, 2);
     EXPECT_EQ(s.high_wide.count, 3);
-    EXPECT_EQ(s.high_wide.r, 199.0f + 200.0f + 255.0f);
+    EXPECT_EQ(s.high_wide.r, 199 + 200 + 255);
+}
+
+TEST(clip_points, a_large_uniform_set_averages_to_its_own_colour)
+{
+    // 500 000 pixels of green 105 sum to 52.5 M, far past what a float sum counts exactly.
+    const std::vector<zo::pixel_argb> px(500000, rgba(90, 105, 120));
+    const engine::clip_sums s = engine::sum_clip_sets(px.data(), static_cast<std::int64_t>(px.size()), 105.0f, 105.0f);
+    const zo::pixel_argb c = engine::clip_average(s.low_strict, s.low_wide, 0.5f);
+    EXPECT_EQ(c.r, 90);
+    EXPECT_EQ(c.g, 105);
+    EXPECT_EQ(c.b, 120);
 }
 
 TEST(clip_points, averages)
 {
-    engine::clip_sums::set strict{2, 20.0f, 40.0f, 60.0f};   // average (10, 20, 30)
-    engine::clip_sums::set wide{4, 80.0f, 80.0f, 120.0f};    // average (20, 20, 30)
+    engine::clip_sums::set strict{2, 20, 40, 60};   // average (10, 20, 30)
+    engine::clip_sums::set wide{4, 80, 80, 120};    // average (20, 20, 30)
     struct row {
         const char* name;
         engine::clip_sums::set strict;
