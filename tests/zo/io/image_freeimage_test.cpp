@@ -1,6 +1,7 @@
 #include "zo/io/image_freeimage.h"
 
 #include "zo/io/icc_profile_text.h"
+#include "support/image_assertion_text.h"
 #include "support/image_load_fixtures.h"
 #include "support/image_stderr_capture.h"
 
@@ -17,17 +18,7 @@
 
 namespace {
 
-// The thrown text of a failed toolkit assertion, or "" when nothing was thrown.
-template <typename F>
-std::string assertion_text(F&& f)
-{
-    try {
-        f();
-    } catch (const std::string& text) {
-        return text;
-    }
-    return std::string();
-}
+using zo_test::assertion_text;
 
 bool is_assertion(const std::string& text, const char* expression, const char* function)
 {

@@ -161,6 +161,34 @@ public:
         return crossbreed_average_color(*this);
     }
 
+    // The image turned clockwise (on screen) by degrees about its centre (width * 0.5,
+    // height * 0.5), in a new image of the same size and store; the corners the turned content
+    // leaves repeat the edge pixels. bilinear: four neighbours, else the nearest pixel (rules in
+    // zo/image/image_rotate.h). An angle equal to 0 returns a full copy (tags, flags, F's profile);
+    // any other, NaN included, a new image without tags and flags (F: 32 bits, no profile). F must
+    // hold 4 bytes per pixel and C 32-bit pixels: the toolkit assertion "bpp_==4" otherwise.
+    // Runs in row bands on the pool (AVX2 where the processor and zo::simd_support allow) and
+    // prints one timer line.
+    image_unified rotated(float degrees, bool bilinear) const;
+
+    // Nearest-pixel resize to width x height in pixels (zo/image/image_scale.h); every store but S3.
+    // S and C: a side of 0 or less becomes 1, an empty source is returned as a full copy.
+    // F: a side of 0 or less becomes 10, a source of 2 pixels or less on a side is returned as a
+    // full copy, the result has the source's bytes per pixel; 1 and 4 bytes per pixel only (the
+    // toolkit assertion "bpp_==4" otherwise). C needs 32-bit pixels (the same assertion).
+    // A computed result has no tags and flags (F: no profile). Any thread may call.
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    image_unified scaled_fast(int width, int height) const;
+
+    // Resize to width x height in pixels; every store but S3. When the source is smaller than the
+    // request on either side: bilinear interpolation with 8-bit weights on both axes (timer line
+    // "upscaling"); otherwise exact area averaging, rows first, then columns. 1 or 4 bytes per
+    // pixel (the toolkit assertion "bpp==1||bpp==4", before anything is made). A requested side
+    // below 1 makes that side 10; with it, or an empty source, nothing is computed and the result
+    // keeps its first contents: zeros (S, F) or opaque white (C). No tags, flags or profile.
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    image_unified scaled_bilinear(int width, int height) const;
+
     exif_tag_map tags;     // the file's metadata; empty unless a load filled it
     bool is_jpeg = false;  // loaded from a file with the suffix "jpg" or "jpeg"
     bool is_tiff = false;  // the suffix was "tif" or "tiff"
