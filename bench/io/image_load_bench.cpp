@@ -12,6 +12,8 @@
 #include "zo/io/image_libraries.h"
 #include "zo/io/image_load.h"
 
+#include "support/core_stdout_capture.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -23,8 +25,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -108,17 +108,6 @@ const QByteArray& bytes_of(bool tiff)
     return tiff ? files().tiff_bytes : files().jpeg_bytes;
 }
 
-// The loader reports its profile decision on standard output; not on every iteration here.
-class quiet_stdout {
-public:
-    quiet_stdout() : old(std::cout.rdbuf(sink.rdbuf())) {}
-    ~quiet_stdout() { std::cout.rdbuf(old); }
-
-private:
-    std::ostringstream sink;
-    std::streambuf* old;
-};
-
 void report(benchmark::State& state, bool tiff)
 {
     state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
@@ -129,7 +118,8 @@ void load_total(benchmark::State& state, bool tiff)
 {
     const QString path = tiff ? files().tiff : files().jpeg;
     use_bands(state);
-    const quiet_stdout quiet;
+    // The loader reports its profile decision on standard output; not on every iteration here.
+    const zo_test::stdout_capture quiet;
     for (auto _ : state) {
         const zo::image_freeimage image(path, {{"ColorSpace", "sRGB"}});
         benchmark::DoNotOptimize(image.bitmap);
