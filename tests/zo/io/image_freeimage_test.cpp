@@ -2,6 +2,7 @@
 
 #include "zo/io/icc_profile_text.h"
 #include "support/image_assertion_text.h"
+#include "support/image_load_fixtures.h"
 #include "support/image_stderr_capture.h"
 
 #include <FreeImage.h>
@@ -32,19 +33,6 @@ QByteArray attached_profile(const zo::image_freeimage& image)
     if (!record || !record->data || record->size == 0)
         return QByteArray();
     return QByteArray(static_cast<const char*>(record->data), static_cast<int>(record->size));
-}
-
-// An RGB profile with Adobe RGB (1998) primaries: converting into it changes red and blue by
-// different amounts, so a swap of the two shows.
-cmsHPROFILE wide_gamut_profile()
-{
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    return profile;
 }
 
 // A 32-bit or 64-bit image with an sRGB profile and transforms to sRGB.
@@ -315,7 +303,7 @@ TEST(image_freeimage, sixty_four_bit_transforms_keep_red_and_blue_apart)
 {
     // Pure red through the same transform in both working forms must agree.
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHPROFILE wide = wide_gamut_profile();
+    cmsHPROFILE wide = zo_test::wide_gamut_profile();
 
     zo::image_freeimage small(1, 1, zo::pixel_argb(0xFFFF0000u));
     small.set_profile(srgb);

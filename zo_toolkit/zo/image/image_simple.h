@@ -11,10 +11,16 @@
 //
 // A failed allocation throws std::bad_alloc and leaves the store as it was.
 
+#include "zo/core/exif_tag_map.h"
+
+#include <QString>
+
 #include <cstdint>
 #include <type_traits>
 
 namespace zo {
+
+class image_freeimage;
 
 // The file label of the fixed assertion texts of the image stores and their operations. It never
 // follows the source file's real path, so moving a file leaves the texts alone.
@@ -38,6 +44,22 @@ public:
         if (clear)
             clear_pixels();
     }
+
+    // Reads the file at path (white space trimmed from both ends) with Qt and converts it to
+    // ARGB32; each pixel (bytes B, G, R, A) becomes, for N = 1, (B + G + R) / 3 truncated; for
+    // N = 3, R, G, B; for N = 4, B, G, R, A. A file that can't be read gives an empty store.
+    // reserved and tags are accepted and unused. std::bad_alloc when the block can't be had.
+    image_simple(const QString& path, bool reserved, const exif_tag_map& tags);
+
+    // The pixels of a FreeImage image, rows top to bottom (defined beside zo::image_freeimage):
+    // N = 1: 1-byte sources copied; 4- and 8-byte ones through its convert_to_8_bits (other sizes
+    //        of 2 bytes and more fail that toolkit assertion "bpp==4||bpp==8"); sources below
+    //        8 bits per pixel through 32 bits first;
+    // N = 3: 3-byte sources (B, G, R) as R, G, B; any other source throws zo::exception
+    //        "ERROR: unsupported image conversion.";
+    // N = 4: 4-byte sources copied; others converted to 32 bits first.
+    // Nothing is allocated before those checks; the source is not changed.
+    explicit image_simple(const image_freeimage& source);
 
     // Deep copies: a block of their own with the same pixel bytes.
     image_simple(const image_simple& other);

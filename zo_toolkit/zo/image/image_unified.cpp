@@ -1,5 +1,8 @@
 #include "zo/image/image_unified.h"
 
+#include "zo/image/image_unified_orientation_impl.h"
+#include "zo/image/image_unified_tone_impl.h"
+
 #include <atomic>
 #include <iostream>
 

@@ -25,6 +25,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <cstring>
 #include <iostream>
@@ -119,6 +120,30 @@ public:
 
     // (0, 0) to (width - 1, height - 1).
     QRect rect() const;
+
+    // Reads an image file into this record (defined with the file code in zo/io/, because the
+    // full path asks ExifTool; see zo/io/image_load.h). True when the record holds pixels
+    // afterwards. The other arguments: skip_metadata takes the quick path (pixels only),
+    // reserved is handed on and unused, apply_orientation turns the pixels upright.
+    [[nodiscard]] bool load(const QString& path, bool skip_metadata, bool reserved, bool apply_orientation);
+
+    // Turns or mirrors the pixels by an orientation code 2 to 8 (zo/image/image_orientation.h);
+    // any other code changes nothing. The pixels of every whole-byte size are turned, alpha with
+    // its pixel; tags, flags and a FreeImage image's profile stay. The new pixels are built before
+    // the old ones go: when they can't be allocated (S: std::bad_alloc, C: reported, F: logged)
+    // the image stays as it was. Pixels of fewer than 8 bits print a line and stay.
+    void correct_orientation(int code);
+
+    // Raises every colour value, as a fraction of full scale, to `exponent` through a table:
+    // 1- and 4-byte pixels an 8-bit table, 8-byte pixels a 16-bit one (zo/image/image_tone.h).
+    // Alpha stays. Other pixel sizes print a line on standard output and stay. Timed as "gamma".
+    void gamma(float exponent);
+
+    // Puts a black point above the darkest `percentage` percent of the pixels (by B + G + R) and
+    // a white point below the brightest percentage, and stretches the three colour channels
+    // linearly between them (zo/image/image_tone.h). 4- and 8-byte pixels; other sizes print a
+    // line on standard output and stay. Timed as "adjust_black_white".
+    void adjust_black_white(float percentage);
 
     // Sets every pixel to value, in row bands on the band runner. An image without pixels is left
     // alone. The crossbreed and the FreeImage store take 4-byte pixels only: another pixel size

@@ -2,6 +2,9 @@
 
 #include "zo/core/assert.h"
 #include "zo/image/image_simple.h"
+#include "zo/image/image_unified_orientation_impl.h"
+#include "zo/image/image_unified_tone_impl.h"
+#include "zo/io/image_freeimage_p.h"
 #include "zo/io/image_libraries.h"
 
 #include <QDebug>
@@ -65,8 +68,19 @@ cmsUInt32Number transform_format(FIBITMAP* bitmap)
     return 0;
 }
 
-// The profile written to memory; empty when Little CMS can't write it.
-QByteArray profile_bytes(cmsHPROFILE profile)
+// The conversion of bitmap with bitmap's profile bytes attached; null when it fails.
+FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP*))
+{
+    FIBITMAP* converted = convert(bitmap);
+    const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
+    if (converted && has_profile_bytes(record))
+        FreeImage_CreateICCProfile(converted, record->data, static_cast<long>(record->size));
+    return converted;
+}
+
+} // namespace
+
+QByteArray profile_bytes(cms_profile profile)
 {
     cmsUInt32Number size = 0;
     if (!cmsSaveProfileToMem(profile, nullptr, &size) || size == 0) {
@@ -82,7 +96,7 @@ QByteArray profile_bytes(cmsHPROFILE profile)
     return bytes;
 }
 
-cmsHPROFILE open_profile(const QByteArray& bytes)
+cms_profile open_profile(const QByteArray& bytes)
 {
     return cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size()));
 }
@@ -91,18 +105,6 @@ bool has_profile_bytes(const FIICCPROFILE* record)
 {
     return record && record->data && record->size != 0;
 }
-
-// The conversion of bitmap with bitmap's profile bytes attached; null when it fails.
-FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP*))
-{
-    FIBITMAP* converted = convert(bitmap);
-    const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
-    if (converted && has_profile_bytes(record))
-        FreeImage_CreateICCProfile(converted, record->data, static_cast<long>(record->size));
-    return converted;
-}
-
-} // namespace
 
 image_freeimage::image_freeimage()
 {
@@ -524,6 +526,39 @@ void image_freeimage::convert_to_8_bits()
         }
     }
     replace_bitmap(grey);
+}
+
+image_freeimage blank_like(const image_freeimage& store, int width, int height)
+{
+    image_freeimage blank;
+    FIBITMAP* source = store.bitmap;
+    if (!source || width < 1 || height < 1)
+        return blank;
+    blank.bitmap = FreeImage_AllocateT(FreeImage_GetImageType(source), width, height,
+                                       static_cast<int>(FreeImage_GetBPP(source)), FreeImage_GetRedMask(source),
+                                       FreeImage_GetGreenMask(source), FreeImage_GetBlueMask(source));
+    if (!blank.bitmap) {
+        qWarning().noquote() << QString("%1 could not allocate a bitmap of %2 x %3 pixels at %4 bits per pixel")
+                                    .arg(Q_FUNC_INFO)
+                                    .arg(width)
+                                    .arg(height)
+                                    .arg(FreeImage_GetBPP(source));
+        return blank;
+    }
+    const unsigned colours = std::min(FreeImage_GetColorsUsed(source), FreeImage_GetColorsUsed(blank.bitmap));
+    if (colours != 0)
+        std::memcpy(FreeImage_GetPalette(blank.bitmap), FreeImage_GetPalette(source), colours * sizeof(RGBQUAD));
+    if (FreeImage_IsTransparent(source)) {
+        FreeImage_SetTransparencyTable(blank.bitmap, FreeImage_GetTransparencyTable(source),
+                                       FreeImage_GetTransparencyCount(source));
+    }
+    return blank;
+}
+
+void adopt_pixels(image_freeimage& store, image_freeimage&& replacement)
+{
+    replacement.set_icc_profile(store.get_icc_profile());
+    store = std::move(replacement);
 }
 
 template class image_unified<image_freeimage>;

@@ -21,17 +21,22 @@
 // own transforms. No locks: one thread owns an image at a time, except that band workers may write
 // disjoint rows of one image in parallel.
 
+#include "zo/core/exif_tag_map.h"
 #include "zo/image/image_access.h"
 #include "zo/image/image_unified.h"
 #include "zo/image/pixel_argb.h"
 #include "zo/io/cms_handles.h"
 
 #include <QByteArray>
+#include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct FIBITMAP;
 struct FIICCPROFILE;
+class QIODevice;
 
 namespace zo {
 
@@ -45,6 +50,13 @@ public:
     image_freeimage(int width, int height, unsigned char grey);
     // A 32-bit bitmap with every pixel colour; none when width or height is below 1.
     image_freeimage(int width, int height, const pixel_argb& colour);
+
+    // Loads the file (load below).
+    image_freeimage(const QString& path, const exif_tag_map& tags);
+    // Loads the file named by path read as UTF-8, with no tags.
+    explicit image_freeimage(const std::string& path);
+    // Loads the file named by path read as Latin-1, with no tags.
+    explicit image_freeimage(const char* path);
 
     // The bitmap for an image operation to fill (the record's (width, height, bytes_per_pixel)
     // constructor): a width or height below 1 becomes 10; bytes_per_pixel 1 gives an 8-bit grey
@@ -88,6 +100,44 @@ public:
     // width or height, else row 0 viewed as height rows of width pixels, no padding. Requires
     // 4 bytes per pixel (the toolkit assertion "bytes_per_pixel()==4" otherwise).
     image_access_argb32 to_image_access_argb32();
+
+    // Reads an image file into this image, which holds nothing yet (a loaded image's handles are
+    // released first). In order:
+    // - a file that can't be opened or is empty leaves the image empty, without a message;
+    // - the format comes from the bytes' signature, else from the path's extension; an image
+    //   whose decoded size (width x height x bits per pixel / 8, read from the header before
+    //   anything is decoded) exceeds max_decoded_bytes() is refused with a warning;
+    // - FreeImage decodes it as it reads the file (JPEG accurately; camera raw with 0x140),
+    //   files of any size up to the limit above; the rows are flipped
+    //   top-down; depths other than 8, 16, 24, 32, 48, 64, 96, 128 bits stop here (a line on
+    //   standard error, the bitmap kept without profile);
+    // - the profile is the embedded one when it is an RGB profile (the pixels are RGB from here
+    //   on, so a grey or CMYK profile is logged and passed over), else chosen from the tags:
+    //   "ColorSpace" "Uncalibrated" with an "InteropIndex" beginning "R03" gives the built-in
+    //   Adobe RGB (1998) profile, anything else sRGB; each choice is reported on standard output;
+    // - the pixels are brought to 32-bit BGRA (8-bit sources, grey and integer types) or 64-bit
+    //   RGBA16 (16-bit colour and floating-point sources; floats are clamped to 0..1, NaN is 0);
+    //   other types stay as decoded;
+    // - the profile's bytes are attached to the bitmap; a profile whose PCS illuminant is not D50
+    //   is converted to sRGB in place when a transform can be built for the pixels (else the
+    //   pixels keep their profile, with a warning); the transforms go to sRGB.
+    // A file that can't be decoded leaves no bitmap (FreeImage's message goes to standard error).
+    // Pixel passes run in row bands on the thread pool.
+    void load(const QString& path, const exif_tag_map& tags);
+    // The same for bytes already in memory; a format that no signature recognises leaves the
+    // image empty without a message.
+    void loadFromData(const QByteArray& data, const exif_tag_map& tags);
+
+    // True when the image's profile bytes hold exactly Little CMS's D50 (X 0xF6D6, Y 0x10000,
+    // Z 0xD32D as s15Fixed16) as PCS illuminant (bytes 68 to 79, big-endian). False without
+    // profile handle, without bitmap, or without (or with too few) profile bytes.
+    bool has_d50_illuminant() const;
+
+    // The largest decoded size load accepts, in bytes: half the machine's physical memory unless
+    // a test set another limit. Any thread.
+    static std::uint64_t max_decoded_bytes();
+    // Sets the limit; 0 restores half the physical memory. For tests.
+    static void set_max_decoded_bytes(std::uint64_t bytes);
 
     // The bitmap's FreeImage profile record (flags, size, data); null without bitmap.
     FIICCPROFILE* get_icc_profile() const;
@@ -158,7 +208,19 @@ private:
     void follow_layout(std::uint32_t format_before);
     void remove_profile();
     void release();
+
+    // The steps of load and loadFromData on the opened file or bytes. path: the file's path for
+    // messages and the extension fallback; null for bytes given directly.
+    void load_from(QIODevice& source, const QString* path, const exif_tag_map& tags);
+    void choose_profile(const QString* path, const exif_tag_map& tags, QByteArray& chosen_bytes);
+    void convert_to_srgb_unless_d50(QByteArray& chosen_bytes);
 };
+
+// What the operations that build new pixels need of this store (see zo/image/image_blank_like.h):
+// a bitmap of the same type, depth, masks and palette (none, with a warning, when it can't be
+// allocated), and a replacement that takes the bitmap's place with this image's profile.
+image_freeimage blank_like(const image_freeimage& store, int width, int height);
+void adopt_pixels(image_freeimage& store, image_freeimage&& replacement);
 
 extern template class image_unified<image_freeimage>;
 

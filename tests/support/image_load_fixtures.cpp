@@ -1,0 +1,210 @@
+#include "support/image_load_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QtEndian>
+
+#include <lcms2.h>
+
+#include <gtest/gtest.h>
+
+namespace zo_test {
+
+namespace {
+
+QStringList& captured_warnings()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void capture_handler(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        captured_warnings().append(text);
+}
+
+} // namespace
+
+load_warning_capture::load_warning_capture()
+    : previous_(qInstallMessageHandler(&capture_handler))
+{
+    captured_warnings().clear();
+}
+
+load_warning_capture::~load_warning_capture()
+{
+    qInstallMessageHandler(previous_);
+}
+
+QStringList load_warning_capture::warnings() const
+{
+    return captured_warnings();
+}
+
+std::string load_warning_capture::text() const
+{
+    return captured_warnings().join('\n').toStdString();
+}
+
+zo::cms_profile wide_gamut_profile(const char* description)
+{
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    if (profile && description) {
+        cmsMLU* text = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(text, "en", "US", description);
+        cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+        cmsMLUfree(text);
+    }
+    return profile;
+}
+
+bool run_image_tool(const QString& program, const QStringList& arguments, QByteArray* output)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool done = process.waitForStarted(10000) && process.waitForFinished(120000);
+    if (output)
+        *output = process.readAllStandardOutput();
+    if (done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << " failed: "
+                  << process.readAllStandardError().toStdString();
+    return false;
+}
+
+QRgb pattern_pixel(int x, int y)
+{
+    return qRgb(20 + 29 * x, 25 + 28 * y, 230 - 11 * x - 13 * y);
+}
+
+QString write_pattern_png(const QString& dir, const QString& name, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, pattern_pixel(x, y));
+    }
+    const QString path = QDir(dir).filePath(name);
+    return image.save(path, "PNG") ? path : QString();
+}
+
+QString write_block_jpeg(const QString& dir, const QString& name, int blocks, int rows, int block)
+{
+    QImage image(blocks * block, rows * block, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, pattern_pixel(x / block, y / block));
+    }
+    const QString path = QDir(dir).filePath(name);
+    return image.save(path, "JPEG", 95) ? path : QString();
+}
+
+QString magick(const QString& from, const QStringList& options, const QString& to)
+{
+    return run_image_tool(QStringLiteral("convert"), QStringList {from} + options + QStringList {to}) ? to : QString();
+}
+
+bool exiftool_write(const QString& file, const QStringList& assignments)
+{
+    return run_image_tool(QStringLiteral("exiftool"),
+                          QStringList {QStringLiteral("-q"), QStringLiteral("-overwrite_original")} + assignments
+                              + QStringList {file});
+}
+
+bool exiftool_write_each(const std::vector<std::pair<QString, QStringList>>& files)
+{
+    // One argument per line on standard input; -execute ends each file's command.
+    QByteArray arguments;
+    for (const auto& file : files) {
+        arguments += "-q\n-overwrite_original\n";
+        for (const QString& assignment : file.second)
+            arguments += assignment.toUtf8() + '\n';
+        arguments += file.first.toUtf8() + "\n-execute\n";
+    }
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), {QStringLiteral("-@"), QStringLiteral("-")});
+    process.write(arguments);
+    process.closeWriteChannel();
+    const bool done = process.waitForStarted(10000) && process.waitForFinished(120000);
+    if (done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    ADD_FAILURE() << "exiftool failed: " << process.readAllStandardError().toStdString();
+    return false;
+}
+
+QByteArray read_bytes(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+bool write_bytes(const QString& file, const QByteArray& bytes)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+QByteArray jpeg_claiming(const QByteArray& jpeg, int width, int height)
+{
+    QByteArray out = jpeg;
+    // The baseline or progressive frame header: FF C0 / FF C2, length, precision, height, width.
+    for (int i = 2; i + 9 < out.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(out[i + 1]);
+        if (static_cast<unsigned char>(out[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            qToBigEndian<quint16>(static_cast<quint16>(height), out.data() + i + 5);
+            qToBigEndian<quint16>(static_cast<quint16>(width), out.data() + i + 7);
+            return out;
+        }
+    }
+    ADD_FAILURE() << "no JPEG frame header";
+    return out;
+}
+
+QByteArray tiff_claiming(unsigned width, unsigned height)
+{
+    QByteArray out;
+    const auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    const auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    // Header, then one IFD at offset 8; the bits-per-sample values and the strip follow it.
+    struct entry { quint16 tag; quint16 type; quint32 count; quint32 value; };
+    const quint32 entries = 10;
+    const quint32 after_ifd = 8 + 2 + entries * 12 + 4;
+    const entry ifd[entries] = {
+        {256, 4, 1, width},            // ImageWidth, LONG
+        {257, 4, 1, height},           // ImageLength
+        {258, 3, 3, after_ifd},        // BitsPerSample 8, 8, 8 (offset)
+        {259, 3, 1, 1},                // no compression
+        {262, 3, 1, 2},                // RGB
+        {273, 4, 1, after_ifd + 6},    // StripOffsets
+        {277, 3, 1, 3},                // SamplesPerPixel
+        {278, 4, 1, height},           // RowsPerStrip
+        {279, 4, 1, 16},               // StripByteCounts: far fewer than claimed
+        {284, 3, 1, 1},                // planar configuration: chunky
+    };
+    out.append("II", 2);
+    u16(42);
+    u32(8);
+    u16(static_cast<quint16>(entries));
+    for (const entry& e : ifd) {
+        u16(e.tag);
+        u16(e.type);
+        u32(e.count);
+        u32(e.value);
+    }
+    u32(0);
+    u16(8);
+    u16(8);
+    u16(8);
+    out.append(QByteArray(16, '\x40'));
+    return out;
+}
+
+} // namespace zo_test

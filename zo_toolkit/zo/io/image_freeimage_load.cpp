@@ -1,0 +1,656 @@
+// Loading: zo::image_freeimage's path constructors, load and loadFromData with the colour-profile
+// decision, the illuminant test, and the stages of zo/io/image_load.h.
+
+#include "zo/io/image_freeimage.h"
+
+#include "zo/core/assert.h"
+#include "zo/core/qstring_ostream.h"
+#include "zo/image/image_simple.h"
+#include "zo/image/image_threaded_process.h"
+#include "zo/io/icc_fixed_point.h"
+#include "zo/io/icc_profile_text.h"
+#include "zo/io/image_freeimage_p.h"
+#include "zo/io/image_libraries.h"
+#include "zo/io/image_load.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QFile>
+#include <QRect>
+
+#include <FreeImage.h>
+#include <lcms2.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <vector>
+
+#include <unistd.h>
+
+namespace zo {
+
+namespace {
+
+constexpr int format_jpeg = 2;   // FIF_JPEG
+constexpr int format_raw = 34;   // FIF_RAW
+
+// Load flags per format: accurate JPEG decoding; for camera raw files full FBDD noise reduction
+// (0x40) and wavelet denoising at threshold 150 (0x100), linear 16-bit output.
+int load_flags(int format)
+{
+    if (format == format_jpeg)
+        return JPEG_ACCURATE;
+    if (format == format_raw)
+        return 0x140;
+    return 0;
+}
+
+constexpr unsigned red_mask = 0x00FF0000u;
+constexpr unsigned green_mask = 0x0000FF00u;
+constexpr unsigned blue_mask = 0x000000FFu;
+
+const char* const load_function_text = "void zo::image_freeimage::load(QString, const exif_tag_map&)";
+const char* const load_from_data_function_text =
+    "void zo::image_freeimage::loadFromData(const QByteArray&, const exif_tag_map&)";
+
+std::atomic<std::uint64_t> decoded_bytes_limit {0};
+
+// Runs `band` over row bands of the rows 0 .. rows - 1, columns 0 .. width - 1, on the band
+// runner's pool of this store.
+void for_row_bands(int width, int rows, const std::function<void(QRect)>& band)
+{
+    image_threaded_process<image_freeimage, 0>(QRect(0, 0, width, rows), band);
+}
+
+// FreeImage reads through these from a Qt device (a file, or a buffer over bytes in memory), so a
+// file is decoded as it is read instead of first being copied whole into memory. The handle is
+// the QIODevice; nothing is ever written.
+unsigned DLL_CALLCONV device_read(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    auto* device = static_cast<QIODevice*>(handle);
+    const qint64 wanted = static_cast<qint64>(size) * count;
+    if (size == 0 || wanted == 0)
+        return 0;
+    const qint64 got = device->read(static_cast<char*>(buffer), wanted);
+    return got <= 0 ? 0u : static_cast<unsigned>(got / size);
+}
+
+unsigned DLL_CALLCONV device_write(void*, unsigned, unsigned, fi_handle)
+{
+    return 0;
+}
+
+int DLL_CALLCONV device_seek(fi_handle handle, long offset, int origin)
+{
+    auto* device = static_cast<QIODevice*>(handle);
+    qint64 position = offset;
+    if (origin == SEEK_CUR)
+        position += device->pos();
+    else if (origin == SEEK_END)
+        position += device->size();
+    else if (origin != SEEK_SET)
+        return -1;
+    return position >= 0 && device->seek(position) ? 0 : -1;
+}
+
+long DLL_CALLCONV device_tell(fi_handle handle)
+{
+    return static_cast<long>(static_cast<QIODevice*>(handle)->pos());
+}
+
+FreeImageIO device_io()
+{
+    FreeImageIO io;
+    io.read_proc = &device_read;
+    io.write_proc = &device_write;
+    io.seek_proc = &device_seek;
+    io.tell_proc = &device_tell;
+    return io;
+}
+
+QByteArray read_resource(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+std::uint64_t physical_memory_bytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0)
+        return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+QString describe_colour_space(cmsColorSpaceSignature space)
+{
+    switch (space) {
+    case cmsSigGrayData: return QStringLiteral("grey");
+    case cmsSigCmykData: return QStringLiteral("CMYK");
+    case cmsSigLabData: return QStringLiteral("Lab");
+    default: return QStringLiteral("non-RGB");
+    }
+}
+
+// --- pixel passes, one row band at a time ---------------------------------------------------
+
+// Swaps row y with row height - 1 - y for the rows of the band, which lie in the upper half.
+void flip_band(FIBITMAP* bitmap, const QRect& band)
+{
+    const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
+    const std::size_t line = FreeImage_GetLine(bitmap);
+    std::vector<unsigned char> spare(line);
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        BYTE* upper = FreeImage_GetScanLine(bitmap, y);
+        BYTE* lower = FreeImage_GetScanLine(bitmap, height - 1 - y);
+        std::memcpy(spare.data(), upper, line);
+        std::memcpy(upper, lower, line);
+        std::memcpy(lower, spare.data(), line);
+    }
+}
+
+void bgr24_to_bgra32_band(FIBITMAP* from, FIBITMAP* to, const QRect& band)
+{
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        const BYTE* in = FreeImage_GetScanLine(from, y);
+        BYTE* out = FreeImage_GetScanLine(to, y);
+        for (int x = band.left(); x <= band.right(); ++x, in += 3, out += 4) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            out[3] = 0xFF;
+        }
+    }
+}
+
+// colours: 256 entries B, G, R, A.
+void indexed8_to_bgra32_band(FIBITMAP* from, FIBITMAP* to, const std::uint32_t* colours, const QRect& band)
+{
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        const BYTE* in = FreeImage_GetScanLine(from, y);
+        auto* out = reinterpret_cast<std::uint32_t*>(FreeImage_GetScanLine(to, y));
+        for (int x = band.left(); x <= band.right(); ++x)
+            out[x] = colours[in[x]];
+    }
+}
+
+void rgb16_to_rgba16_band(FIBITMAP* from, FIBITMAP* to, const QRect& band)
+{
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        const auto* in = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(from, y));
+        auto* out = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(to, y));
+        for (int x = band.left(); x <= band.right(); ++x) {
+            out[x].red = in[x].red;
+            out[x].green = in[x].green;
+            out[x].blue = in[x].blue;
+            out[x].alpha = 0xFFFF;
+        }
+    }
+}
+
+// v * 65535 in single precision, truncated; 1.0 and above give 65535, NaN and values at or
+// below 0 give 0.
+std::uint16_t float_sample_to_16(float v)
+{
+    const float scaled = v * 65535.0f;
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled >= 65535.0f)
+        return 0xFFFF;
+    return static_cast<std::uint16_t>(scaled);
+}
+
+void float_to_rgba16_band(FIBITMAP* from, FIBITMAP* to, int samples, const QRect& band)
+{
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        const auto* in = reinterpret_cast<const float*>(FreeImage_GetScanLine(from, y)) + band.left() * samples;
+        auto* out = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(to, y));
+        for (int x = band.left(); x <= band.right(); ++x, in += samples) {
+            out[x].red = float_sample_to_16(in[0]);
+            out[x].green = float_sample_to_16(in[1]);
+            out[x].blue = float_sample_to_16(in[2]);
+            out[x].alpha = samples == 4 ? float_sample_to_16(in[3]) : 0xFFFF;
+        }
+    }
+}
+
+// A bitmap of the source's size for a working form, with the source's resolution and metadata
+// (as FreeImage's own conversions carry them); null with a warning when it can't be had.
+FIBITMAP* allocate_working(FIBITMAP* source, FREE_IMAGE_TYPE type, int bits_per_pixel)
+{
+    const int width = static_cast<int>(FreeImage_GetWidth(source));
+    const int height = static_cast<int>(FreeImage_GetHeight(source));
+    const bool masked = type == FIT_BITMAP && bits_per_pixel == 32;
+    FIBITMAP* target = FreeImage_AllocateT(type, width, height, bits_per_pixel, masked ? red_mask : 0u,
+                                           masked ? green_mask : 0u, masked ? blue_mask : 0u);
+    if (!target) {
+        qWarning().noquote() << QString("%1 could not allocate a %2-bit bitmap of %3 x %4 pixels")
+                                    .arg(Q_FUNC_INFO)
+                                    .arg(bits_per_pixel)
+                                    .arg(width)
+                                    .arg(height);
+        return nullptr;
+    }
+    FreeImage_SetDotsPerMeterX(target, FreeImage_GetDotsPerMeterX(source));
+    FreeImage_SetDotsPerMeterY(target, FreeImage_GetDotsPerMeterY(source));
+    FreeImage_CloneMetadata(target, source);
+    return target;
+}
+
+// The working form of `source` made by a band pass; null when it can't be allocated.
+FIBITMAP* convert_in_bands(FIBITMAP* source, FREE_IMAGE_TYPE type, int bits_per_pixel,
+                           const std::function<void(FIBITMAP*, FIBITMAP*, const QRect&)>& band)
+{
+    FIBITMAP* target = allocate_working(source, type, bits_per_pixel);
+    if (!target)
+        return nullptr;
+    for_row_bands(static_cast<int>(FreeImage_GetWidth(source)), static_cast<int>(FreeImage_GetHeight(source)),
+                  [&](QRect rows) { band(source, target, rows); });
+    return target;
+}
+
+FIBITMAP* indexed8_to_bgra32(FIBITMAP* source)
+{
+    // FreeImage's own rule: opaque, unless a transparency table gives the index an alpha.
+    std::uint32_t colours[256] = {};
+    const RGBQUAD* palette = FreeImage_GetPalette(source);
+    const unsigned used = std::min(FreeImage_GetColorsUsed(source), 256u);
+    const bool transparent = FreeImage_IsTransparent(source);
+    const BYTE* alpha = FreeImage_GetTransparencyTable(source);
+    const unsigned alpha_count = transparent && alpha ? FreeImage_GetTransparencyCount(source) : 0;
+    for (unsigned i = 0; i < 256; ++i) {
+        const RGBQUAD c = palette && i < used ? palette[i] : RGBQUAD {0, 0, 0, 0};
+        const std::uint32_t a = i < alpha_count ? alpha[i] : 0xFFu;
+        colours[i] = std::uint32_t(c.rgbBlue) | std::uint32_t(c.rgbGreen) << 8 | std::uint32_t(c.rgbRed) << 16 | a << 24;
+    }
+    return convert_in_bands(source, FIT_BITMAP, 32, [&colours](FIBITMAP* from, FIBITMAP* to, const QRect& band) {
+        indexed8_to_bgra32_band(from, to, colours, band);
+    });
+}
+
+FIBITMAP* standard_type_to_bgra32(FIBITMAP* source)
+{
+    FIBITMAP* standard = FreeImage_ConvertToStandardType(source, TRUE);
+    if (!standard)
+        return nullptr;
+    FIBITMAP* converted = FreeImage_ConvertTo32Bits(standard);
+    FreeImage_Unload(standard);
+    return converted;
+}
+
+// The working form of the decoded bitmap; null when it stays as it is.
+FIBITMAP* working_form(FIBITMAP* bitmap)
+{
+    switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_BITMAP:
+        switch (FreeImage_GetBPP(bitmap)) {
+        case 32:
+            return nullptr; // already 32-bit BGRA
+        case 24:
+            return convert_in_bands(bitmap, FIT_BITMAP, 32, &bgr24_to_bgra32_band);
+        case 8:
+            return indexed8_to_bgra32(bitmap);
+        default:
+            return FreeImage_ConvertTo32Bits(bitmap);
+        }
+    case FIT_UINT16:
+    case FIT_UINT32:
+    case FIT_FLOAT:
+    case FIT_DOUBLE:
+        return standard_type_to_bgra32(bitmap);
+    case FIT_RGB16:
+        return convert_in_bands(bitmap, FIT_RGBA16, 64, &rgb16_to_rgba16_band);
+    case FIT_RGBF:
+        return convert_in_bands(bitmap, FIT_RGBA16, 64, [](FIBITMAP* from, FIBITMAP* to, const QRect& band) {
+            float_to_rgba16_band(from, to, 3, band);
+        });
+    case FIT_RGBAF:
+        return convert_in_bands(bitmap, FIT_RGBA16, 64, [](FIBITMAP* from, FIBITMAP* to, const QRect& band) {
+            float_to_rgba16_band(from, to, 4, band);
+        });
+    default:
+        return nullptr;
+    }
+}
+
+// The bitmap holds 4 samples of 8 bits (B, G, R, A) or 4 of 16 bits (R, G, B, A), the layouts
+// the transforms of create_transform are built for.
+bool has_transformable_layout(FIBITMAP* bitmap)
+{
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    return (type == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32) || type == FIT_RGBA16;
+}
+
+bool is_accepted_depth(unsigned bits)
+{
+    switch (bits) {
+    case 8: case 16: case 24: case 32: case 48: case 64: case 96: case 128: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+// --- the stages --------------------------------------------------------------------------
+
+int load_steps::format_from_signature(QIODevice& source)
+{
+    init_image_libraries();
+    if (!source.isOpen() || !source.seek(0) || source.size() <= 0)
+        return FIF_UNKNOWN;
+    FreeImageIO io = device_io();
+    const int format = FreeImage_GetFileTypeFromHandle(&io, &source, 0);
+    source.seek(0);
+    return format;
+}
+
+bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, const QString& name)
+{
+    init_image_libraries();
+    image = image_freeimage();
+    if (format < 0 || format >= FreeImage_GetFIFCount() || !FreeImage_FIFSupportsReading(static_cast<FREE_IMAGE_FORMAT>(format))) {
+        qWarning().noquote() << QString("%1 can't load %2: not an image format that can be read").arg(Q_FUNC_INFO, name);
+        return false;
+    }
+    const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    FreeImageIO io = device_io();
+    if (!source.seek(0))
+        return false;
+
+    // A header may claim any size and the decoders allocate what it claims before they find out
+    // that the data is missing, so the size is read and checked first. A header that can't be
+    // read fails the load here, with FreeImage's message (the decoder would fail on it again).
+    if (FreeImage_FIFSupportsNoPixels(fif)) {
+        FIBITMAP* header = FreeImage_LoadFromHandle(fif, &io, &source, FIF_LOAD_NOPIXELS | load_flags(format));
+        if (!header)
+            return false;
+        const std::uint64_t width = FreeImage_GetWidth(header);
+        const std::uint64_t height = FreeImage_GetHeight(header);
+        const unsigned bits = FreeImage_GetBPP(header);
+        FreeImage_Unload(header);
+        const std::uint64_t decoded = (width * bits + 7) / 8 * height;
+        const std::uint64_t limit = image_freeimage::max_decoded_bytes();
+        if (decoded > limit) {
+            qWarning().noquote() << QString("%1 refuses to load %2: its %3 x %4 pixels at %5 bits per pixel need %6 MiB, "
+                                            "more than the %7 MiB allowed (half of the physical memory)")
+                                        .arg(Q_FUNC_INFO, name)
+                                        .arg(width)
+                                        .arg(height)
+                                        .arg(bits)
+                                        .arg(decoded >> 20)
+                                        .arg(limit >> 20);
+            return false;
+        }
+        if (!source.seek(0))
+            return false;
+    }
+    image.bitmap = FreeImage_LoadFromHandle(fif, &io, &source, load_flags(format));
+    return image.bitmap != nullptr;
+}
+
+void load_steps::flip_top_down(image_freeimage& image)
+{
+    FIBITMAP* bitmap = image.bitmap;
+    if (!bitmap || !FreeImage_HasPixels(bitmap))
+        return;
+    const int height = image.height();
+    for_row_bands(image.width(), height / 2, [bitmap](QRect band) { flip_band(bitmap, band); });
+}
+
+void load_steps::normalise_pixel_type(image_freeimage& image)
+{
+    if (!image.bitmap || !FreeImage_HasPixels(image.bitmap))
+        return;
+    if (FIBITMAP* converted = working_form(image.bitmap)) {
+        FreeImage_Unload(image.bitmap);
+        image.bitmap = converted;
+    }
+}
+
+// --- image_freeimage ---------------------------------------------------------------------
+
+image_freeimage::image_freeimage(const QString& path, const exif_tag_map& tags)
+{
+    init_image_libraries();
+    try {
+        load(path, tags);
+    } catch (...) {
+        release(); // the destructor of a throwing constructor does not run
+        throw;
+    }
+}
+
+image_freeimage::image_freeimage(const std::string& path)
+    : image_freeimage(QString::fromStdString(path), exif_tag_map())
+{
+}
+
+image_freeimage::image_freeimage(const char* path)
+    : image_freeimage(QString::fromLatin1(path), exif_tag_map())
+{
+}
+
+std::uint64_t image_freeimage::max_decoded_bytes()
+{
+    const std::uint64_t limit = decoded_bytes_limit.load();
+    return limit != 0 ? limit : physical_memory_bytes() / 2;
+}
+
+void image_freeimage::set_max_decoded_bytes(std::uint64_t bytes)
+{
+    decoded_bytes_limit.store(bytes);
+}
+
+void image_freeimage::load(const QString& path, const exif_tag_map& tags)
+{
+    init_image_libraries();
+    // Unbuffered: the decoders ask for whole strips and blocks, which go straight into their
+    // buffers.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() <= 0) {
+        release();
+        return;
+    }
+    load_from(file, &path, tags);
+}
+
+void image_freeimage::loadFromData(const QByteArray& data, const exif_tag_map& tags)
+{
+    init_image_libraries();
+    QByteArray shared = data; // QBuffer needs a byte array it may point at; this one shares data's bytes
+    QBuffer buffer(&shared);
+    if (data.isEmpty() || !buffer.open(QIODevice::ReadOnly)) {
+        release();
+        return;
+    }
+    load_from(buffer, nullptr, tags);
+}
+
+void image_freeimage::load_from(QIODevice& source, const QString* path, const exif_tag_map& tags)
+{
+    int format = load_steps::format_from_signature(source);
+    if (format == FIF_UNKNOWN) {
+        if (!path) {
+            release();
+            return;
+        }
+        format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
+    }
+    if (!load_steps::decode(*this, source, format, path ? *path : QStringLiteral("the image")))
+        return;
+    load_steps::flip_top_down(*this);
+
+    const unsigned depth = FreeImage_GetBPP(bitmap) & ~7u;
+    if (!is_accepted_depth(depth)) {
+        if (path)
+            std::cerr << "Can't load " << *path << ". Unsupported bits per pixel " << depth << std::endl;
+        else
+            std::cerr << "Can't load image. Unsupported bits per pixel " << depth << std::endl;
+        return;
+    }
+
+    QByteArray chosen_bytes;
+    choose_profile(path, tags, chosen_bytes);
+    load_steps::normalise_pixel_type(*this);
+    if (!chosen_bytes.isEmpty())
+        FreeImage_CreateICCProfile(bitmap, chosen_bytes.data(), chosen_bytes.size());
+    convert_to_srgb_unless_d50(chosen_bytes);
+    build_transforms_to_srgb();
+}
+
+void image_freeimage::choose_profile(const QString* path, const exif_tag_map& tags, QByteArray& chosen_bytes)
+{
+    const QString subject = path ? *path : QStringLiteral("Image");
+    const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
+    bool ignored_embedded = false;
+    if (has_profile_bytes(record)) {
+        chosen_bytes = QByteArray(static_cast<const char*>(record->data), static_cast<int>(record->size));
+        icc_profile = open_profile(chosen_bytes);
+        std::cout << subject << " has embedded ICC profile. Description: " << icc_profile_description(icc_profile)
+                  << std::endl;
+        // The pixels are RGB once normalised: a profile of other colours would fail every
+        // transform and be written into the saved RGB files.
+        if (!icc_profile || cmsGetColorSpace(icc_profile) == cmsSigRgbData)
+            return;
+        qWarning().noquote() << QString("%1 passes over the embedded %2 profile of %3: its pixels are loaded as RGB")
+                                    .arg(Q_FUNC_INFO, describe_colour_space(cmsGetColorSpace(icc_profile)), subject);
+        cmsCloseProfile(icc_profile);
+        icc_profile = nullptr;
+        chosen_bytes.clear();
+        FreeImage_DestroyICCProfile(bitmap);
+        ignored_embedded = true;
+    }
+
+    if (ignored_embedded)
+        std::cout << subject << " has no usable embedded ICC profile. Trying EXIF... " << std::flush;
+    else
+        std::cout << subject << " has no embedded ICC profile. Trying EXIF... " << std::flush;
+    const char* const function_text = path ? load_function_text : load_from_data_function_text;
+    const auto colour_space = tags.find(QStringLiteral("ColorSpace"));
+    const auto interop = tags.find(QStringLiteral("InteropIndex"));
+    if (colour_space == tags.end()) {
+        std::cout << "EXIF profile detection failed or not available. Assuming sRGB" << std::endl;
+        icc_profile = cmsCreate_sRGBProfile();
+    } else if (colour_space->second == QLatin1String("Uncalibrated") && interop != tags.end()
+               && interop->second.startsWith(QLatin1String("R03"))) {
+        std::cout << "AdobeRGB profile detected" << std::endl;
+        const QByteArray adobe = read_resource(QStringLiteral(":/data/icc/AdobeRGB1998.icc"));
+        if (adobe.isEmpty()) {
+            std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
+            assert_check(false, image_simple_file_label, __LINE__, function_text, "false");
+        }
+        icc_profile = open_profile(adobe);
+    } else {
+        if (colour_space->second == QLatin1String("sRGB"))
+            std::cout << "sRGB profile detected" << std::endl;
+        else
+            std::cout << "Can't figure out color profile via EXIF! Assuming sRGB" << std::endl;
+        icc_profile = cmsCreate_sRGBProfile();
+    }
+    assert_check(icc_profile != nullptr, image_simple_file_label, __LINE__, function_text, "icc_profile");
+    chosen_bytes = profile_bytes(icc_profile);
+}
+
+void image_freeimage::convert_to_srgb_unless_d50(QByteArray& chosen_bytes)
+{
+    if (!icc_profile || has_d50_illuminant())
+        return;
+    std::cout << "Profile does NOT have a D50 illuminant. " << "Converting to sRGB." << std::endl;
+    cmsHPROFILE target = cmsCreate_sRGBProfile();
+    create_transform(icc_profile, target, 0);
+    cmsHTRANSFORM transform = icc_profile_transform;
+    if (!transform || !has_transformable_layout(bitmap)) {
+        // Unconverted pixels must keep the profile that describes them.
+        qWarning().noquote() << QString("%1 could not convert the pixels to sRGB; they keep their profile")
+                                    .arg(Q_FUNC_INFO);
+        cmsCloseProfile(target);
+        return;
+    }
+    const int width = this->width();
+    const cmsUInt32Number line_bytes = FreeImage_GetPitch(bitmap);
+    for_row_bands(width, height(), [this, transform, width, line_bytes](QRect band) {
+        BYTE* rows = FreeImage_GetScanLine(bitmap, band.top());
+        cmsDoTransformLineStride(transform, rows, rows, static_cast<cmsUInt32Number>(width),
+                                 static_cast<cmsUInt32Number>(band.height()), line_bytes, line_bytes, 0, 0);
+    });
+    cmsCloseProfile(icc_profile);
+    icc_profile = target;
+    chosen_bytes = profile_bytes(icc_profile);
+    FreeImage_DestroyICCProfile(bitmap);
+    if (!chosen_bytes.isEmpty())
+        FreeImage_CreateICCProfile(bitmap, chosen_bytes.data(), chosen_bytes.size());
+}
+
+bool image_freeimage::has_d50_illuminant() const
+{
+    if (!icc_profile || !bitmap)
+        return false;
+    const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
+    constexpr int illuminant_offset = 68;
+    if (!has_profile_bytes(record) || record->size < illuminant_offset + 12)
+        return false;
+    const cmsCIEXYZ* d50 = cmsD50_XYZ();
+    const std::uint32_t expected[3] = {double_to_s15fixed16(d50->X), double_to_s15fixed16(d50->Y),
+                                       double_to_s15fixed16(d50->Z)};
+    const auto* bytes = static_cast<const unsigned char*>(record->data) + illuminant_offset;
+    for (int i = 0; i < 3; ++i, bytes += 4) {
+        const std::uint32_t word = std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16
+            | std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
+        if (word != expected[i])
+            return false;
+    }
+    return true;
+}
+
+// --- free functions ----------------------------------------------------------------------
+
+cms_profile load_adobe_rgb_profile()
+{
+    const QByteArray bytes = read_resource(QStringLiteral(":/data/icc/AdobeRGB1998.icc"));
+    if (bytes.isEmpty()) {
+        std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
+        return nullptr;
+    }
+    return open_profile(bytes);
+}
+
+int freeimage_format_for_path(const QString& path)
+{
+    init_image_libraries();
+    // The signature of the file as named: Linux paths are case-sensitive, so only the extension
+    // below is lower-cased.
+    const int found = FreeImage_GetFileType(QFile::encodeName(path).constData(), 0);
+    if (found >= 0)
+        return found;
+    const QString lower = path.toLower();
+    const int dot = lower.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? lower : lower.mid(dot + 1);
+    std::cout << "ending" << ": " << extension << " " << "(int)ret" << ": " << found << " " << std::endl;
+
+    struct entry {
+        const char* extensions;
+        int format;
+    };
+    static const entry table[] = {
+        {"bmp", 0}, {"jpg jpeg jpe jfif", 2}, {"png", 13}, {"ico", 1}, {"jng", 3}, {"koala koa", 4},
+        {"lbm iff", 5}, {"mng", 6}, {"pbm pnm", 7}, {"pbmraw", 8}, {"pcd", 9}, {"pcx", 10}, {"pgm", 11},
+        {"pgmraw", 12}, {"ppm", 14}, {"ppmraw", 15}, {"ras", 16}, {"tga icb vda vst", 17}, {"tiff tif", 18},
+        {"wbmp", 19}, {"psd", 20}, {"cut", 21}, {"xbm bm", 22}, {"xpm pm", 23}, {"dds", 24}, {"gif", 25},
+        {"hdr", 26}, {"faxg3 g3", 27}, {"sgi bw rgb rgba", 28}, {"exr", 29}, {"j2k j2c", 30},
+        {"jp2 jpf jpm jpg2 jpx jpc mj2", 31}, {"pfm", 32}, {"pict pic pct", 33}, {"raw", 34}, {"webp", 35},
+        {"jxr hdp wdp", 36},
+    };
+    for (const entry& e : table) {
+        if (QString::fromLatin1(e.extensions).split(QLatin1Char(' ')).contains(extension))
+            return e.format;
+    }
+    return found;
+}
+
+} // namespace zo

@@ -1,0 +1,22 @@
+#pragma once
+
+// Helpers that the FreeImage store's source files share.
+
+#include "zo/io/cms_handles.h"
+
+#include <QByteArray>
+
+struct FIICCPROFILE;
+
+namespace zo {
+
+// The profile written to memory by Little CMS; empty, with a warning, when it can't be written.
+QByteArray profile_bytes(cms_profile profile);
+
+// The profile opened by Little CMS from bytes; null when they are no profile.
+cms_profile open_profile(const QByteArray& bytes);
+
+// The record is there and holds bytes.
+bool has_profile_bytes(const FIICCPROFILE* record);
+
+} // namespace zo

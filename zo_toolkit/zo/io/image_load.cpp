@@ -1,0 +1,119 @@
+// zo::image_unified<Impl>::load for every pixel store. It lives with the file code because its
+// full path asks ExifTool for the file's tags.
+
+#include "zo/io/image_load.h"
+
+#include "zo/exif/exiftool.h"
+#include "zo/image/image_crossbreed.h"
+#include "zo/image/image_orientation.h"
+#include "zo/image/image_simple.h"
+#include "zo/image/image_unified.h"
+#include "zo/io/image_file_types.h"
+#include "zo/io/image_freeimage.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+#include <type_traits>
+#include <utility>
+
+namespace zo {
+
+namespace {
+
+// The single-precision quotient 1 / 2.2 (bit pattern 0x3EE8BA2E) and the percentage of pixels
+// clipped at each end: the fixed tone step of camera raw files, which decode linear.
+constexpr float raw_gamma = 0.45454544f;
+constexpr float raw_clip_percentage = 0.1f;
+
+// The lower-cased suffix names a camera raw format.
+bool is_raw_suffix(const QString& suffix)
+{
+    for (const QString& pattern : raw_file_filters()) {
+        if (pattern.mid(2) == suffix)
+            return true;
+    }
+    return false;
+}
+
+template <int N, typename T>
+image_simple<N, T> read_pixels(const image_simple<N, T>*, const QString& path, bool reserved, const exif_tag_map& tags)
+{
+    return image_simple<N, T>(path, reserved, tags);
+}
+
+image_freeimage read_pixels(const image_freeimage*, const QString& path, bool, const exif_tag_map& tags)
+{
+    return image_freeimage(path, tags);
+}
+
+image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool, const exif_tag_map&)
+{
+    image_crossbreed store;
+    const QImage read(path);
+    if (read.isNull())
+        return store;
+    QImage& pixels = store;
+    pixels = read.convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly);
+    if (pixels.isNull())
+        image_crossbreed::report_out_of_memory(read.size());
+    return store;
+}
+
+template <int N, typename T>
+bool holds_pixels(const image_simple<N, T>& store)
+{
+    return store.count != 0;
+}
+
+bool holds_pixels(const image_freeimage& store)
+{
+    return store.bytes_per_pixel() != 0;
+}
+
+bool holds_pixels(const image_crossbreed& store)
+{
+    return !store.isNull();
+}
+
+} // namespace
+
+template <typename Impl>
+bool image_unified<Impl>::load(const QString& path, bool skip_metadata, bool reserved, bool apply_orientation)
+{
+    Impl& store = *this;
+    const Impl* const kind = nullptr;
+    if (path.startsWith(QLatin1Char(':')) || skip_metadata) {
+        // Resources and thumbnails: pixels only; tags and flags stay as the caller left them.
+        store = read_pixels(kind, path, reserved, tags);
+    } else {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        exif_tag_map file_tags = exiftool::read_tags(path, false, false);
+        const QString orientation = file_tags[QStringLiteral("Orientation")];
+        // Events handled during the ExifTool wait may use this image: it changes only from here,
+        // tags, flags and pixels together.
+        Impl pixels = read_pixels(kind, path, reserved, file_tags);
+        store = std::move(pixels);
+        tags = std::move(file_tags);
+        is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+        is_tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+        is_raw = is_raw_suffix(suffix);
+        // Qt turns TIFF files itself; camera raw files come out of their decoder upright.
+        const bool turned_by_reader = is_tiff && !std::is_same<Impl, image_freeimage>::value;
+        if (apply_orientation && !turned_by_reader && !is_raw)
+            correct_orientation(orientation_code(orientation));
+    }
+    if (is_raw) {
+        gamma(raw_gamma);
+        adjust_black_white(raw_clip_percentage);
+    }
+    return holds_pixels(store);
+}
+
+template bool image_unified<image_simple<1, unsigned char>>::load(const QString&, bool, bool, bool);
+template bool image_unified<image_simple<3, unsigned char>>::load(const QString&, bool, bool, bool);
+template bool image_unified<image_simple<4, unsigned char>>::load(const QString&, bool, bool, bool);
+template bool image_unified<image_freeimage>::load(const QString&, bool, bool, bool);
+template bool image_unified<image_crossbreed>::load(const QString&, bool, bool, bool);
+
+} // namespace zo

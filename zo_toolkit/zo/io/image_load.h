@@ -1,0 +1,57 @@
+#pragma once
+
+// Loading image files into the FreeImage store: the built-in Adobe RGB (1998) profile, the
+// format table of file-name extensions, and the stages of zo::image_freeimage::load, which are
+// public so that the benchmark can time each one. (The record's load, which reads the tags with
+// ExifTool and turns the pixels upright, is zo::image_unified<Impl>::load; it is defined here
+// too, for every store.)
+
+#include "zo/io/cms_handles.h"
+
+#include <QString>
+
+class QIODevice;
+
+namespace zo {
+
+class image_freeimage;
+
+// The resource ":/data/icc/AdobeRGB1998.icc" opened by Little CMS; the caller closes it. Null,
+// with "Couldn't load embedded AdobeRGB profile!" on standard output, when it is missing.
+cms_profile load_adobe_rgb_profile();
+
+// The FreeImage format id of the file at path: by the file's signature when it exists and is
+// recognised, else by its lower-cased extension from a fixed table (jpg, jpeg, jpe, jfif 2;
+// png 13; tif, tiff 18; raw 34; ...), after a line on standard output
+//   ending: <extension> (int)ret: <id from the signature>
+// -1 for an extension that is not in the table.
+int freeimage_format_for_path(const QString& path);
+
+// The stages, in the order load runs them. Each works on image.bitmap alone; the pixel passes
+// run in row bands on the thread pool.
+namespace load_steps {
+
+// The FreeImage format of the source's bytes (an open file or buffer) by their signature; -1
+// when none matches. The source is left at its start.
+int format_from_signature(QIODevice& source);
+
+// Releases the image's bitmap, profile and transforms, then decodes the source as `format` with
+// its load flags into a new bitmap (FreeImage's bottom-up row order), reading as it decodes.
+// Before anything is decoded the header is read, where the format allows, and an image whose
+// decoded size exceeds image_freeimage::max_decoded_bytes() is refused with a warning naming
+// `name`. False when there is no bitmap afterwards.
+bool decode(image_freeimage& image, QIODevice& source, int format, const QString& name);
+
+// Flips the rows so that row 0 is the top row.
+void flip_top_down(image_freeimage& image);
+
+// Brings the pixels to a working form: FIT_BITMAP to 32-bit BGRA; grey and integer types
+// (UINT16, UINT32, FLOAT, DOUBLE) through FreeImage's standard type with linear scaling to 32-bit
+// BGRA; RGB16 to RGBA16 with alpha 65535; RGBF and RGBAF to RGBA16, each sample v becoming
+// v * 65535 (single precision, truncated) clamped to 0..65535, NaN 0, alpha 65535 for RGBF.
+// Other types stay. A conversion that can't be made leaves the decoded bitmap.
+void normalise_pixel_type(image_freeimage& image);
+
+} // namespace load_steps
+
+} // namespace zo
