@@ -12,7 +12,7 @@
 #include "zo/io/image_libraries.h"
 #include "zo/io/image_load.h"
 
-#include "support/core_stdout_capture.h"
+#include "support/stream_capture.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "zo/core/timer.h"
 
-#include "support/core_stdout_capture.h"
+#include "support/stream_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "zo/core/cpu_features.h"
 #include "zo/core/vector_text.h"
 
-#include "support/core_stdout_capture.h"
+#include "support/stream_capture.h"
 
 #include <gtest/gtest.h>
 

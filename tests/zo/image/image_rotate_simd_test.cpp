@@ -2,7 +2,7 @@
 
 #include "zo/core/simd_support.h"
 #include "zo/io/image_freeimage.h"
-#include "support/core_stdout_capture.h"
+#include "support/stream_capture.h"
 #include "support/geometry_fixtures.h"
 
 #include <gtest/gtest.h>

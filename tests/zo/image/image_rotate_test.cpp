@@ -1,7 +1,7 @@
 #include "zo/image/image_rotate.h"
 
 #include "zo/io/image_freeimage.h"
-#include "support/core_stdout_capture.h"
+#include "support/stream_capture.h"
 #include "support/image_assertion_text.h"
 #include "support/geometry_fixtures.h"
 

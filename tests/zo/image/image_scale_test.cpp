@@ -2,7 +2,7 @@
 
 #include "zo/core/option_registry.h"
 #include "zo/io/image_freeimage.h"
-#include "support/core_stdout_capture.h"
+#include "support/stream_capture.h"
 #include "support/image_assertion_text.h"
 #include "support/geometry_fixtures.h"
 

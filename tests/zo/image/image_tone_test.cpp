@@ -1,7 +1,7 @@
 #include "zo/image/image_tone.h"
 #include "zo/image/image_unified.h"
 
-#include "support/core_stdout_capture.h"
+#include "support/stream_capture.h"
 
 #include <gtest/gtest.h>
 

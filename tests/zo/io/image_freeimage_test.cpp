@@ -3,7 +3,7 @@
 #include "zo/io/icc_profile_text.h"
 #include "support/image_assertion_text.h"
 #include "support/image_load_fixtures.h"
-#include "support/image_stderr_capture.h"
+#include "support/stream_capture.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>

@@ -2,7 +2,7 @@
 #include "zo/io/icc_profile_text.h"
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
-#include "support/image_stderr_capture.h"
+#include "support/stream_capture.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>

@@ -8,9 +8,9 @@
 
 #include "zo/core/exception.h"
 #include "zo/io/icc_profile_text.h"
-#include "support/core_stdout_capture.h"
+#include "support/stream_capture.h"
 #include "support/image_load_fixtures.h"
-#include "support/image_stderr_capture.h"
+#include "support/stream_capture.h"
 
 #include <QDir>
 #include <QFile>
