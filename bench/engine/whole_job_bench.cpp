@@ -14,7 +14,7 @@
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
 
-#include "support/core_stdout_capture.h"
+#include "support/stream_capture.h"
 
 #include <QApplication>
 #include <QDir>

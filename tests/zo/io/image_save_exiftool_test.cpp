@@ -6,7 +6,7 @@
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
 
-#include "support/core_stdout_capture.h"
+#include "support/stream_capture.h"
 #include "support/image_load_fixtures.h"
 
 #include <QDir>

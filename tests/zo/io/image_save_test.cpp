@@ -10,7 +10,7 @@
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_freeimage_p.h"
 #include "support/image_load_fixtures.h"
-#include "support/image_stderr_capture.h"
+#include "support/stream_capture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -391,6 +391,7 @@ TEST_F(image_save, the_simple_stores_and_the_crossbreed_through_qt)
     ASSERT_TRUE(rgb.save(path("rgb.png"), QString(), -1, 1, true, true, true));
     ASSERT_TRUE(bgra.save(path("bgra.png"), QString(), -1, 1, true, true, true));
     ASSERT_TRUE(crossbreed.save(path("c.bmp"), QStringLiteral("png"), -1, 1, true, true, true));
+    ASSERT_TRUE(rgb.save(path("rgb.TIF"), QString(), -1, 1, true, true, true)); // Qt's TIFF writer seeks
 
     const QImage g(path("grey.png"));
     EXPECT_EQ(g.depth(), 8);
@@ -405,6 +406,7 @@ TEST_F(image_save, the_simple_stores_and_the_crossbreed_through_qt)
         EXPECT_EQ(g.pixel(x, y), qRgb(40 * i + 1, 40 * i + 1, 40 * i + 1));
         EXPECT_EQ(r.pixel(x, y), qRgb(10, 20, 30 + i));
         EXPECT_EQ(b.pixel(x, y), qRgba(3, 2, 1, 100 + i));
+        EXPECT_EQ(QImage(path("rgb.TIF")).pixel(x, y), qRgb(10, 20, 30 + i));
         EXPECT_EQ(c.pixel(x, y), qRgba(5, 6, 7, 200 + i));
     }
     QByteArray quality;

@@ -137,7 +137,7 @@ public:
     // - Depths the format can't take are written as a 24-bit copy, and so is a 32-bit image as
     //   JPEG unless it is CMYK (alpha is dropped); the copy carries the profile bytes, which the
     //   encoders embed.
-    // - mode 2 with 4 bytes per pixel: PNG through libpng (8-bit RGBA, no profile), its fast
+    // - mode 2 with 32-bit BGRA pixels: PNG through libpng (8-bit RGBA, no profile), its fast
     //   setting when quality > 49; any other mode or depth takes FreeImage's path.
     // The file is written beside the target and renamed over it only when every byte was
     // written, flushed and closed: a failed save leaves an existing file as it was and no file

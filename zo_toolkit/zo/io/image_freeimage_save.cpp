@@ -76,7 +76,8 @@ bool image_freeimage::save(const QString& path, int quality, int mode, const QSt
         return false;
     }
 
-    if (mode == fast_png_mode && bytes_per_pixel() == 4) {
+    // 32-bit BGRA only: a 32-bit integer or float sample type is no pixel of four bytes.
+    if (mode == fast_png_mode && bytes_per_pixel() == 4 && FreeImage_GetImageType(bitmap) == FIT_BITMAP) {
         png_rows rows;
         rows.origin = bits();
         rows.stride = pitch();
