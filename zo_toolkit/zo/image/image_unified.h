@@ -14,6 +14,7 @@
 // Every constructor leaves tags empty and the flags false. Copies are deep and carry tags and
 // flags; a move hands pixels and tags over and copies the flags.
 
+#include "zo/core/array.h"
 #include "zo/core/exif_tag_map.h"
 #include "zo/image/image_crossbreed.h"
 #include "zo/image/image_rows.h"
@@ -126,6 +127,43 @@ public:
     // afterwards. The other arguments: skip_metadata takes the quick path (pixels only),
     // reserved is handed on and unused, apply_orientation turns the pixels upright.
     [[nodiscard]] bool load(const QString& path, bool skip_metadata, bool reserved, bool apply_orientation);
+
+    // Writes the pixels to path, then (unless skip_tags) the metadata into the new file with
+    // ExifTool; defined with the file code in zo/io/ (see zo/io/image_save.h). True when the pixels
+    // were written; a metadata failure is logged and does not change the result.
+    // - format: the writer's format name, empty for the one the path's suffix names; quality: the
+    //   writer's quality, -1 for its default; mode: 2 selects the FreeImage store's fast PNG
+    //   writer for 32-bit pixels, ignored by the other stores.
+    // - The metadata: the record's tags when copy_tags (else none); with reset_orientation
+    //   "Orientation" removed and "Orientation#" = "1"; then the bridge's filter.
+    // - The file is written beside the target and renamed over it only when complete: a failed
+    //   save leaves an existing file as it was. A file named path + "_original" is removed only
+    //   when this save's ExifTool write made it.
+    // One-byte stores are written as 8-bit grey with a grey palette, three-byte stores as RGB,
+    // four-byte stores and the crossbreed with their alpha. Any thread but ExifTool's (the tag
+    // write waits for its reply while the calling thread's events go on).
+    [[nodiscard]] bool save(const QString& path, const QString& format, int quality, int mode, bool copy_tags,
+                            bool reset_orientation, bool skip_tags) const;
+
+    // S1: the same with the format chosen from the path's suffix.
+    template <typename I = Impl, std::enable_if_t<std::is_same<I, image_simple<1, unsigned char>>::value, int> = 0>
+    [[nodiscard]] bool save(const QString& path, int quality, int mode, bool copy_tags, bool reset_orientation,
+                            bool skip_tags) const
+    {
+        return save(path, QString(), quality, mode, copy_tags, reset_orientation, skip_tags);
+    }
+
+    // The whole image as PNG bytes in memory (zo/io/png_coding.h), 8 bits per sample: one-byte
+    // pixels as grey, three-byte S3 pixels (R, G, B) as RGB, four-byte pixels (B, G, R, A) as RGBA.
+    // Empty, with a warning, for an image without pixels or a pixel layout PNG can't take
+    // (a 64-bit FreeImage bitmap, a palette image, a premultiplied crossbreed).
+    array<unsigned char> encode_png() const;
+    // Replaces the pixels by the image decoded from png (grey for S1, RGB for S3, 32-bit B, G, R,
+    // A for the others, alpha 255 where the file has none; a FreeImage store loses its profile).
+    // The file is decoded into a new image first: on failure (no bytes, not a PNG, a size beyond
+    // zo::image_freeimage::max_decoded_bytes() or 2^31 pixels, refused before anything is
+    // allocated) the record keeps its pixels and the result is false. Tags and flags stay.
+    [[nodiscard]] bool decode_png(const array<unsigned char>& png);
 
     // Turns or mirrors the pixels by an orientation code 2 to 8 (zo/image/image_orientation.h);
     // any other code changes nothing. The pixels of every whole-byte size are turned, alpha with

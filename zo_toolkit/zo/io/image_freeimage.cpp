@@ -68,7 +68,8 @@ cmsUInt32Number transform_format(FIBITMAP* bitmap)
     return 0;
 }
 
-// The conversion of bitmap with bitmap's profile bytes attached; null when it fails.
+} // namespace
+
 FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP*))
 {
     FIBITMAP* converted = convert(bitmap);
@@ -77,8 +78,6 @@ FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP
         FreeImage_CreateICCProfile(converted, record->data, static_cast<long>(record->size));
     return converted;
 }
-
-} // namespace
 
 QByteArray profile_bytes(cms_profile profile)
 {

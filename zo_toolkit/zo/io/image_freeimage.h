@@ -128,6 +128,24 @@ public:
     // image empty without a message.
     void loadFromData(const QByteArray& data, const exif_tag_map& tags);
 
+    // Writes the image to path (image_freeimage_save.cpp); true when the file was written whole.
+    // - format: a FreeImage format name ("JPEG", "PNG", "TIFF", ..., any case; "JPG" for JPEG),
+    //   or empty or unknown for the format the path's extension names. A format neither names,
+    //   or one FreeImage can't write, is refused with a warning.
+    // - quality: -1 for the default, else the JPEG quality 0..100 or a PNG compression choice
+    //   (freeimage_save_flags in zo/io/image_save.h); other formats ignore it.
+    // - Depths the format can't take are written as a 24-bit copy, and so is a 32-bit image as
+    //   JPEG unless it is CMYK (alpha is dropped); the copy carries the profile bytes, which the
+    //   encoders embed.
+    // - mode 2 with 32-bit BGRA pixels: PNG through libpng (8-bit RGBA, no profile), its fast
+    //   setting when quality > 49; any other mode or depth takes FreeImage's path.
+    // The file is written beside the target and renamed over it only when every byte was
+    // written, flushed and closed: a failed save leaves an existing file as it was and no file
+    // behind. The rows are flipped for FreeImage's bottom-up encoders and back; the image is the
+    // same afterwards, but nothing else may use it meanwhile.
+    [[nodiscard]] bool save(const QString& path, int quality, int mode, const QString& format) const;
+    [[nodiscard]] bool save(const QString& path, const QString& format, int quality, int mode) const;
+
     // True when the image's profile bytes hold exactly Little CMS's D50 (X 0xF6D6, Y 0x10000,
     // Z 0xD32D as s15Fixed16) as PCS illuminant (bytes 68 to 79, big-endian). False without
     // profile handle, without bitmap, or without (or with too few) profile bytes.

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+struct FIBITMAP;
 struct FIICCPROFILE;
 
 namespace zo {
@@ -18,5 +19,8 @@ cms_profile open_profile(const QByteArray& bytes);
 
 // The record is there and holds bytes.
 bool has_profile_bytes(const FIICCPROFILE* record);
+
+// The conversion of bitmap with bitmap's profile bytes attached; null when it fails.
+FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP*));
 
 } // namespace zo

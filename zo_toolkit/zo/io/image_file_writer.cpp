@@ -1,0 +1,95 @@
+#include "zo/io/image_file_writer_p.h"
+
+#include <QDebug>
+#include <QSaveFile>
+
+#include <FreeImage.h>
+
+#include <cstdio>
+
+namespace zo {
+
+namespace {
+
+// The handle FreeImage's writers get: the device, and whether any write fell short.
+struct device_sink {
+    QIODevice* device;
+    bool failed = false;
+};
+
+unsigned DLL_CALLCONV sink_read(void*, unsigned, unsigned, fi_handle handle)
+{
+    // The encoders only write; a read would find nothing to read.
+    static_cast<device_sink*>(handle)->failed = true;
+    return 0;
+}
+
+unsigned DLL_CALLCONV sink_write(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    auto* sink = static_cast<device_sink*>(handle);
+    const qint64 wanted = static_cast<qint64>(size) * count;
+    if (wanted == 0)
+        return count;
+    if (sink->failed || sink->device->write(static_cast<const char*>(buffer), wanted) != wanted) {
+        sink->failed = true;
+        return 0;
+    }
+    return count;
+}
+
+int DLL_CALLCONV sink_seek(fi_handle handle, long offset, int origin)
+{
+    QIODevice& device = *static_cast<device_sink*>(handle)->device;
+    qint64 position = offset;
+    if (origin == SEEK_CUR)
+        position += device.pos();
+    else if (origin == SEEK_END)
+        position += device.size();
+    else if (origin != SEEK_SET)
+        return -1;
+    return position >= 0 && device.seek(position) ? 0 : -1;
+}
+
+long DLL_CALLCONV sink_tell(fi_handle handle)
+{
+    return static_cast<long>(static_cast<device_sink*>(handle)->device->pos());
+}
+
+} // namespace
+
+bool write_file_whole(const QString& path, const char* caller, const std::function<bool(QIODevice& file)>& write)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << QString("%1 could not open %2 for writing: %3")
+                                    .arg(QString::fromUtf8(caller), path, file.errorString());
+        return false;
+    }
+    if (!write(file)) {
+        file.cancelWriting();
+        qWarning().noquote() << QString("%1 could not write %2; the file is left as it was")
+                                    .arg(QString::fromUtf8(caller), path);
+        return false;
+    }
+    // commit flushes, closes and renames; a write that failed earlier makes it fail too.
+    if (!file.commit()) {
+        qWarning().noquote() << QString("%1 could not complete %2: %3; the file is left as it was")
+                                    .arg(QString::fromUtf8(caller), path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool freeimage_save_to_device(int format, FIBITMAP* bitmap, QIODevice& device, int flags)
+{
+    FreeImageIO io;
+    io.read_proc = &sink_read;
+    io.write_proc = &sink_write;
+    io.seek_proc = &sink_seek;
+    io.tell_proc = &sink_tell;
+    device_sink sink {&device};
+    const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io, &sink, flags);
+    return saved && !sink.failed;
+}
+
+} // namespace zo
