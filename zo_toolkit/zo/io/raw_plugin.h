@@ -19,8 +19,8 @@
 // LibRaw parameter keeps LibRaw's default (FBDD off, no wavelet denoising).
 //
 // Failures are reported through FreeImage's message output with format id 34 ("FreeImage Error
-// (fif=34, format=RAW Format): 'LibRaw : ...'" on standard error) and give null. Any thread, one
-// handle at a time.
+// (fif=34, format=RAW Format): 'LibRaw : ...'" on standard error) and give null. They run on the
+// calling thread (LibRaw spreads some steps over its OpenMP threads), one call per handle at a time.
 
 #include <optional>
 
