@@ -164,67 +164,49 @@ TEST(raw_parameters, flags_choose_fbdd_and_threshold_lowest_bit_first)
     }
 }
 
-TEST_F(raw_plugin, processed_16_bit_equals_dcraw_emu_with_the_same_noise_settings)
+TEST_F(raw_plugin, processed_output_equals_dcraw_emu_with_the_same_settings)
 {
     const QString file = write(QStringLiteral("cfa.dng"));
     const QByteArray bytes = zo_test::read_bytes(file);
     struct row {
         const char* name;
         int flags;
-        QStringList options;
+        QStringList options; // dcraw_emu's
+        unsigned bits_per_pixel;
     };
     const row rows[] = {
-        {"the program's flags", zo::RAW_FBDD_FULL | zo::RAW_DENOISE_150, {"-n", "150", "-fbdd", "2"}},
-        {"no noise flags", 0, {}},
-        {"light FBDD wins over full", zo::RAW_FBDD_LIGHT | zo::RAW_FBDD_FULL, {"-fbdd", "1"}},
-        {"FBDD off wins", zo::RAW_FBDD_NONE | zo::RAW_FBDD_LIGHT | zo::RAW_FBDD_FULL, {"-fbdd", "0"}},
-        {"threshold 150 wins over 180", zo::RAW_DENOISE_150 | zo::RAW_DENOISE_180, {"-n", "150"}},
-        {"threshold 100 and light FBDD", zo::RAW_DENOISE_100 | zo::RAW_FBDD_LIGHT, {"-n", "100", "-fbdd", "1"}},
-        {"threshold 180", zo::RAW_DENOISE_180, {"-n", "180"}},
-        {"half size", RAW_HALFSIZE | zo::RAW_FBDD_FULL, {"-h", "-fbdd", "2"}},
+        {"the program's flags", zo::RAW_FBDD_FULL | zo::RAW_DENOISE_150, linear16 + QStringList {"-n", "150", "-fbdd", "2"}, 48},
+        {"no noise flags", 0, linear16, 48},
+        {"light FBDD wins over full", zo::RAW_FBDD_LIGHT | zo::RAW_FBDD_FULL, linear16 + QStringList {"-fbdd", "1"}, 48},
+        {"FBDD off wins", zo::RAW_FBDD_NONE | zo::RAW_FBDD_LIGHT | zo::RAW_FBDD_FULL, linear16 + QStringList {"-fbdd", "0"}, 48},
+        {"threshold 150 wins over 180", zo::RAW_DENOISE_150 | zo::RAW_DENOISE_180, linear16 + QStringList {"-n", "150"}, 48},
+        {"threshold 100 and light FBDD", zo::RAW_DENOISE_100 | zo::RAW_FBDD_LIGHT, linear16 + QStringList {"-n", "100", "-fbdd", "1"}, 48},
+        {"threshold 180", zo::RAW_DENOISE_180, linear16 + QStringList {"-n", "180"}, 48},
+        {"half size", RAW_HALFSIZE | zo::RAW_FBDD_FULL, linear16 + QStringList {"-h", "-fbdd", "2"}, 48},
+        {"display, 8 bits", RAW_DISPLAY, bt709_8, 24},
+        {"display with the noise flags", RAW_DISPLAY | 0x140, bt709_8 + QStringList {"-n", "150", "-fbdd", "2"}, 24},
+        {"preview asked of a file without one", RAW_PREVIEW, bt709_8, 24},
     };
     std::vector<bitmap_ptr> results;
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         bitmap_ptr ours = load_raw(bytes, r.flags);
         ASSERT_TRUE(ours);
-        EXPECT_EQ(FreeImage_GetImageType(ours.get()), FIT_RGB16);
-        EXPECT_TRUE(same_pixels(ours.get(), dcraw_emu(file, linear16 + r.options).get()));
+        EXPECT_EQ(FreeImage_GetImageType(ours.get()), r.bits_per_pixel == 48 ? FIT_RGB16 : FIT_BITMAP);
+        EXPECT_EQ(FreeImage_GetBPP(ours.get()), r.bits_per_pixel);
+        EXPECT_TRUE(same_pixels(ours.get(), dcraw_emu(file, r.options).get()));
         results.push_back(std::move(ours));
     }
-    // Each setting changes the pixels, so the flags really reach LibRaw; only "FBDD off" is
-    // LibRaw's default.
     EXPECT_EQ(FreeImage_GetWidth(results[0].get()), 74u);
     EXPECT_EQ(FreeImage_GetHeight(results[0].get()), 70u);
+    // Each setting changes the pixels, so the flags really reach LibRaw. "FBDD off" is LibRaw's
+    // default, and a file without preview gives what RAW_DISPLAY gives.
     for (std::size_t a = 0; a < results.size(); ++a) {
         for (std::size_t b = a + 1; b < results.size(); ++b) {
             SCOPED_TRACE(std::string(rows[a].name) + " / " + rows[b].name);
-            EXPECT_EQ(bool(same_pixels(results[a].get(), results[b].get())), a == 1 && b == 3);
+            const bool same_setting = (a == 1 && b == 3) || (a == 8 && b == 10);
+            EXPECT_EQ(bool(same_pixels(results[a].get(), results[b].get())), same_setting);
         }
-    }
-}
-
-TEST_F(raw_plugin, eight_bit_paths_use_the_bt709_curve_without_brightening)
-{
-    const QString file = write(QStringLiteral("cfa.dng"));
-    const QByteArray bytes = zo_test::read_bytes(file);
-    struct row {
-        const char* name;
-        int flags;
-        QStringList options;
-    };
-    const row rows[] = {
-        {"display", RAW_DISPLAY, {}},
-        {"display with the noise flags", RAW_DISPLAY | zo::RAW_FBDD_FULL | zo::RAW_DENOISE_150, {"-n", "150", "-fbdd", "2"}},
-        {"preview asked of a file without one", RAW_PREVIEW, {}},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        const bitmap_ptr ours = load_raw(bytes, r.flags);
-        ASSERT_TRUE(ours);
-        EXPECT_EQ(FreeImage_GetImageType(ours.get()), FIT_BITMAP);
-        EXPECT_EQ(FreeImage_GetBPP(ours.get()), 24u);
-        EXPECT_TRUE(same_pixels(ours.get(), dcraw_emu(file, bt709_8 + r.options).get()));
     }
 }
 
@@ -418,21 +400,23 @@ TEST_F(raw_plugin, damaged_and_foreign_files_fail_with_a_message)
         QByteArray bytes;
         int flags;
         const char* message;
+        bool ends_early; // LibRaw's own report of the missing data comes first
     };
+    const char* const not_raw = "LibRaw : failed to open input stream (unknown format)";
     const row rows[] = {
-        {"cut in the sensor data", dng.left(dng.size() - 1000), 0x140, "LibRaw : failed to unpack data"},
-        {"cut in the sensor data, unprocessed", dng.left(dng.size() / 2), RAW_UNPROCESSED, "LibRaw : failed to unpack data"},
-        {"cut in the directory", dng.left(100), 0x140, "LibRaw : failed to open input stream (unknown format)"},
-        {"a JPEG", zo_test::read_bytes(zo_test::write_block_jpeg(dir.path(), "a.jpg", 2, 2)), 0x140,
-         "LibRaw : failed to open input stream (unknown format)"},
-        {"text", QByteArray(300, 'x'), FIF_LOAD_NOPIXELS, "LibRaw : failed to open input stream (unknown format)"},
+        {"cut in the sensor data", dng.left(dng.size() - 1000), 0x140, "LibRaw : failed to unpack data", true},
+        {"cut in the sensor data, unprocessed", dng.left(dng.size() / 2), RAW_UNPROCESSED, "LibRaw : failed to unpack data", true},
+        {"cut in the directory", dng.left(100), 0x140, not_raw, false},
+        {"a JPEG", zo_test::read_bytes(zo_test::write_block_jpeg(dir.path(), "a.jpg", 2, 2)), 0x140, not_raw, false},
+        {"text, header only", QByteArray(300, 'x'), FIF_LOAD_NOPIXELS, not_raw, false},
     };
+    const std::string prefix = "FreeImage Error (fif=34, format=RAW Format): '";
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         zo_test::image_stderr_capture err;
         EXPECT_FALSE(load_raw(r.bytes, r.flags));
-        EXPECT_NE(err.text().find(std::string("FreeImage Error (fif=34, format=RAW Format): '") + r.message + "'"), std::string::npos)
-            << err.text();
+        EXPECT_NE(err.text().find(prefix + r.message + "'"), std::string::npos) << err.text();
+        EXPECT_EQ(err.text().find(prefix + "LibRaw : unexpected end of data'") != std::string::npos, r.ends_early) << err.text();
     }
     // Every cut of the file fails or loads, and never reads past the bytes.
     for (int length = 0; length < dng.size(); length += 97) {
