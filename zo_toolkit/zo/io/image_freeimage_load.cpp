@@ -12,6 +12,7 @@
 #include "zo/io/image_freeimage_p.h"
 #include "zo/io/image_libraries.h"
 #include "zo/io/image_load.h"
+#include "zo/io/raw_plugin.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -35,16 +36,15 @@ namespace zo {
 namespace {
 
 constexpr int format_jpeg = 2;   // FIF_JPEG
-constexpr int format_raw = 34;   // FIF_RAW
 
 // Load flags per format: accurate JPEG decoding; for camera raw files full FBDD noise reduction
-// (0x40) and wavelet denoising at threshold 150 (0x100), linear 16-bit output.
+// and wavelet denoising at threshold 150, linear 16-bit output.
 int load_flags(int format)
 {
     if (format == format_jpeg)
         return JPEG_ACCURATE;
-    if (format == format_raw)
-        return 0x140;
+    if (format == raw_format_id)
+        return RAW_FBDD_FULL | RAW_DENOISE_150;
     return 0;
 }
 
@@ -99,6 +99,15 @@ int DLL_CALLCONV device_seek(fi_handle handle, long offset, int origin)
 long DLL_CALLCONV device_tell(fi_handle handle)
 {
     return static_cast<long>(static_cast<QIODevice*>(handle)->pos());
+}
+
+// Camera raw files go to the project's LibRaw loader: FreeImage's own RAW plug-in ignores the
+// noise-reduction flags.
+FIBITMAP* load_from_handle(FREE_IMAGE_FORMAT format, FreeImageIO& io, QIODevice& source, int flags)
+{
+    if (format == FIF_RAW)
+        return raw_plugin_load(&io, &source, -1, flags, nullptr);
+    return FreeImage_LoadFromHandle(format, &io, &source, flags);
 }
 
 FreeImageIO device_io()
@@ -367,7 +376,7 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     // that the data is missing, so the size is read and checked first. A header that can't be
     // read fails the load here, with FreeImage's message (the decoder would fail on it again).
     if (FreeImage_FIFSupportsNoPixels(fif)) {
-        FIBITMAP* header = FreeImage_LoadFromHandle(fif, &io, &source, FIF_LOAD_NOPIXELS | load_flags(format));
+        FIBITMAP* header = load_from_handle(fif, io, source, FIF_LOAD_NOPIXELS | load_flags(format));
         if (!header)
             return false;
         const std::uint64_t width = FreeImage_GetWidth(header);
@@ -390,7 +399,7 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
         if (!source.seek(0))
             return false;
     }
-    image.bitmap = FreeImage_LoadFromHandle(fif, &io, &source, load_flags(format));
+    image.bitmap = load_from_handle(fif, io, source, load_flags(format));
     return image.bitmap != nullptr;
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+
+// Small camera raw files for the raw loader's tests and benchmark: a little-endian DNG whose
+// main image (IFD0) is an uncompressed 16-bit colour filter array (RGGB) with an active area
+// inside margins, DNG colour data (matrix, as-shot neutral, black and white level), and an
+// optional preview in IFD1. No licensed raw sample exists, and ExifTool does not write previews
+// into DNG files, so the whole file is written here.
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+
+namespace zo_test {
+
+struct raw_dng_options {
+    int width = 84;                 // sensor columns (raw_width)
+    int height = 76;                // sensor rows (raw_height)
+    // The active area's margins in pixels: LibRaw's left_margin and top_margin, and what lies
+    // right and below it. Even numbers keep the RGGB phase.
+    int left = 4, top = 2, right = 6, bottom = 4;
+    int orientation = 1;            // TIFF orientation, 1..8
+    QByteArray jpeg_preview;        // a JPEG for IFD1 (JPEGInterchangeFormat); empty for none
+    QSize bitmap_preview;           // an 8-bit RGB strip preview of this size in IFD1 (when no JPEG)
+    QByteArray icc_profile;         // InterColorProfile of IFD0; empty for none
+};
+
+constexpr int raw_dng_black = 64;    // black level
+constexpr int raw_dng_white = 4095; // white level (12-bit data)
+
+// The sensor value written at column x, row y: a smooth ramp per filter colour with pseudo-random
+// noise, so that demosaicing and every noise reduction change the result.
+std::uint16_t raw_dng_sample(int x, int y);
+
+// The bitmap preview's pixel (x, y): red, green and blue bytes.
+void raw_dng_preview_rgb(int x, int y, unsigned char rgb[3]);
+
+QByteArray raw_dng_bytes(const raw_dng_options& options = {});
+
+// Writes raw_dng_bytes(options) to dir/name; its path, or empty (with a test failure) when it
+// can't be written.
+QString write_raw_dng(const QString& dir, const QString& name, const raw_dng_options& options = {});
+
+} // namespace zo_test
