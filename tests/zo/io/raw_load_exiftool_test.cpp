@@ -27,10 +27,14 @@ using freeimage_record = zo::image_unified<zo::image_freeimage>;
 
 TEST(raw_full_load, a_turned_dng_is_turned_once_and_gets_the_tone_step)
 {
+    // A raw file is known by what decodes it, not only by its name: a DNG saved as ".tif" is
+    // still a camera raw file.
+    for (const char* name : {"turned.DNG", "renamed.tif"}) {
+    SCOPED_TRACE(name);
     QTemporaryDir dir;
     zo_test::raw_dng_options options;
     options.orientation = 6; // rotate 90 CW
-    const QString file = zo_test::write_raw_dng(dir.path(), QStringLiteral("turned.DNG"), options);
+    const QString file = zo_test::write_raw_dng(dir.path(), QString::fromLatin1(name), options);
     zo_test::stdout_capture out;
 
     freeimage_record image;
@@ -49,6 +53,7 @@ TEST(raw_full_load, a_turned_dng_is_turned_once_and_gets_the_tone_step)
     ASSERT_EQ(decoded.width(), image.width());
     for (int y = 0; y < image.height(); ++y)
         ASSERT_EQ(std::memcmp(image.scanline(y), decoded.scanline(y), std::size_t(image.width()) * 8), 0) << "row " << y;
+    }
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "zo/image/image_unified.h"
 #include "zo/io/image_file_types.h"
 #include "zo/io/image_freeimage.h"
+#include "zo/io/raw_plugin.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -60,6 +62,14 @@ image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool,
     return store;
 }
 
+// The FreeImage store decodes whatever its signature names: a camera raw file under another name
+// (a DNG saved as ".tif") still comes out of LibRaw upright and linear, so it is raw all the same.
+bool decodes_as_camera_raw(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && load_steps::format_from_signature(file) == raw_format_id;
+}
+
 template <int N, typename T>
 bool holds_pixels(const image_simple<N, T>& store)
 {
@@ -97,7 +107,7 @@ bool image_unified<Impl>::load(const QString& path, bool skip_metadata, bool res
         tags = std::move(file_tags);
         is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
         is_tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
-        is_raw = is_raw_suffix(suffix);
+        is_raw = is_raw_suffix(suffix) || (std::is_same<Impl, image_freeimage>::value && decodes_as_camera_raw(path));
         // Qt turns TIFF files itself; camera raw files come out of their decoder upright.
         const bool turned_by_reader = is_tiff && !std::is_same<Impl, image_freeimage>::value;
         if (apply_orientation && !turned_by_reader && !is_raw)
