@@ -1,7 +1,10 @@
 // The main of every test binary: a QApplication on the offscreen platform, the program's own
-// names, and a private settings folder so no test touches the user's real settings.
+// names, and a private settings folder so no test touches the user's real settings. A stay-open
+// ExifTool keeps running after its input closes, so a bridge a test left running is stopped here.
 
 #include "support/test_env.h"
+
+#include "zo/exif/exiftool.h"
 
 #include <QApplication>
 
@@ -13,5 +16,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     zo_test::set_application_identity();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    zo::exiftool::shutdown_if_running();
+    return result;
 }

@@ -18,12 +18,6 @@ namespace zo_exif_test {
 
 namespace {
 
-// Stops a bridge that a test left running, so no ExifTool outlives the test process.
-class bridge_teardown : public ::testing::Environment {
-public:
-    void TearDown() override { zo::exiftool::shutdown_if_running(); }
-};
-const auto* const teardown = ::testing::AddGlobalTestEnvironment(new bridge_teardown);
 
 QMutex capture_mutex;
 QStringList* captured = nullptr;

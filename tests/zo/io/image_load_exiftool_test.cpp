@@ -29,12 +29,6 @@ using zo_test::exiftool_write;
 using zo_test::magick;
 using zo_test::pattern_pixel;
 
-// No ExifTool outlives the test process.
-class bridge_teardown : public ::testing::Environment {
-public:
-    void TearDown() override { zo::exiftool::shutdown_if_running(); }
-};
-const auto* const teardown = ::testing::AddGlobalTestEnvironment(new bridge_teardown);
 
 using freeimage_record = zo::image_unified<zo::image_freeimage>;
 

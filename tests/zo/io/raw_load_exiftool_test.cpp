@@ -16,12 +16,6 @@
 
 namespace {
 
-// No ExifTool outlives the test process.
-class bridge_teardown : public ::testing::Environment {
-public:
-    void TearDown() override { zo::exiftool::shutdown_if_running(); }
-};
-const auto* const teardown = ::testing::AddGlobalTestEnvironment(new bridge_teardown);
 
 using freeimage_record = zo::image_unified<zo::image_freeimage>;
 
