@@ -1,12 +1,14 @@
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
 
+#include <FreeImage.h>
 #include <lcms2.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -46,6 +48,28 @@ TEST(crossbreed_from_freeimage, other_depths_are_converted_and_the_source_is_lef
 
     const zo::image_unified<zo::image_crossbreed> from_empty{zo::image_freeimage()};
     EXPECT_TRUE(from_empty.isNull());
+}
+
+TEST(crossbreed_from_freeimage, sixteen_bit_samples_convert_as_freeimage_converts_them)
+{
+    // Copied in row bands; every sample, odd width and several bands included, must match
+    // FreeImage's own 32-bit conversion.
+    zo::image_freeimage source(37, 23);
+    source.convert_to_bytes_per_pixel(8);
+    std::mt19937 random(7);
+    for (int y = 0; y < source.height(); ++y) {
+        auto* samples = reinterpret_cast<std::uint16_t*>(source.scanline(y));
+        for (int i = 0; i < source.width() * 4; ++i)
+            samples[i] = static_cast<std::uint16_t>(random());
+    }
+    FIBITMAP* reference = FreeImage_ConvertTo32Bits(source.bitmap);
+    ASSERT_NE(reference, nullptr);
+
+    const zo::image_unified<zo::image_crossbreed> bridged(source);
+    ASSERT_EQ(bridged.size(), QSize(37, 23));
+    for (int y = 0; y < 23; ++y)
+        EXPECT_EQ(std::memcmp(bridged.constScanLine(y), FreeImage_GetScanLine(reference, y), 37 * 4), 0) << "row " << y;
+    FreeImage_Unload(reference);
 }
 
 TEST(crossbreed_from_freeimage, the_other_way_is_a_copy_into_bits)
