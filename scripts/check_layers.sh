@@ -21,19 +21,44 @@ declare -A allowed=(
   [frame]="widgets core image platform"
 )
 widget_folders=" widgets views photoshop frame "
+# QtCore only; the Linux layer of GUI platform items (key state, screen profile) needs QtGui.
 gui_free_folders=" core platform "
-# The Linux layer of GUI platform items (the key state from Qt key events, the screen profile
-# per QScreen) can only be built on QtGui; the platform interfaces above it stay QtCore-only.
-gui_allowed_subfolders=" zo_toolkit/zo/platform/linux/ "
 
 qt_inc=/usr/include/x86_64-linux-gnu/qt5
-widget_headers=$(ls "$qt_inc/QtWidgets" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$' | tr '\n' '|')
-gui_headers=$(ls "$qt_inc/QtGui" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$' | tr '\n' '|')
-widget_re="#include[[:space:]]*<(QtWidgets/)?(${widget_headers%|})>"
-gui_re="#include[[:space:]]*<(QtGui/)?(${gui_headers%|})>"
+header_alternation() { ls "$qt_inc/$1" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$' | paste -sd'|'; }
+widget_headers=$(header_alternation QtWidgets)
+gui_headers=$(header_alternation QtGui)
+widget_re="#include[[:space:]]*<(QtWidgets/)?(${widget_headers})>"
+gui_re="#include[[:space:]]*<(QtGui/)?(${gui_headers})>"
 
 fail=0
 report() { echo "check_layers: $1"; fail=1; }
+
+# Prints "file:line:target" for every toolkit include under the given paths.
+toolkit_includes() {
+  grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#include[[:space:]]*"zo/[a-z_]+/' "$@" \
+    | sed -E 's|^([^:]+:[0-9]+):.*"zo/([a-z_]+)/.*|\1:\2|'
+}
+
+# check_includes <label> <allowed targets> <paths...>
+check_includes() {
+  local label=$1 permitted=" $2 " hit target
+  shift 2
+  while IFS= read -r hit; do
+    target=${hit##*:}
+    [[ "$permitted" == *" $target "* ]] || report "${hit%:*} includes zo/$target/, which $label may not"
+  done < <(toolkit_includes "$@")
+}
+
+# check_qt <what> <regex> <paths...>
+check_qt() {
+  local what=$1 re=$2 hits
+  shift 2
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' "$re" "$@")
+  if [ -n "$hits" ]; then
+    while IFS= read -r hit; do report "$hit ($what)"; done <<<"$hits"
+  fi
+}
 
 for dir in zo_toolkit/zo/*/; do
   folder=$(basename "$dir")
@@ -41,45 +66,23 @@ for dir in zo_toolkit/zo/*/; do
     report "folder zo/$folder is not in the layer table"
     continue
   fi
-  while IFS= read -r -d '' file; do
-    while IFS= read -r inc; do
-      target=$(sed -E 's|.*"zo/([a-z_]+)/.*|\1|' <<<"$inc")
-      [ "$target" = "$folder" ] && continue
-      case " ${allowed[$folder]} " in
-        *" $target "*) ;;
-        *) report "$file includes zo/$target/, which zo/$folder may not" ;;
-      esac
-    done < <(grep -E '^[[:space:]]*#include[[:space:]]*"zo/' "$file")
-    if [[ "$widget_folders" != *" $folder "* ]] && [ -n "$widget_headers" ]; then
-      grep -nE "$widget_re" "$file" | while IFS= read -r hit; do echo "check_layers: $file:$hit (QtWidgets outside the GUI folders)"; done
-      grep -qE "$widget_re" "$file" && fail=1
-    fi
-    gui_allowed=0
-    for sub in $gui_allowed_subfolders; do [[ "$file" == "$sub"* ]] && gui_allowed=1; done
-    if [[ "$gui_free_folders" == *" $folder "* ]] && [ "$gui_allowed" = 0 ] && [ -n "$gui_headers" ]; then
-      grep -nE "$gui_re" "$file" | while IFS= read -r hit; do echo "check_layers: $file:$hit (QtGui in a QtCore-only folder)"; done
-      grep -qE "$gui_re" "$file" && fail=1
-    fi
-  done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+  check_includes "zo/$folder" "$folder ${allowed[$folder]}" "$dir"
+  if [[ "$widget_folders" != *" $folder "* ]] && [ -n "$widget_headers" ]; then
+    check_qt "QtWidgets outside the GUI folders" "$widget_re" "$dir"
+  fi
+  if [[ "$gui_free_folders" == *" $folder "* ]] && [ -n "$gui_headers" ]; then
+    # Every file but the platform's Linux layer.
+    mapfile -t files < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) -not -path '*/platform/linux/*')
+    [ ${#files[@]} -gt 0 ] && check_qt "QtGui in a QtCore-only folder" "$gui_re" "${files[@]}"
+  fi
 done
 
 # The engine computes; it never sees the window or widgets.
 if [ -d application/engine ]; then
-  while IFS= read -r -d '' file; do
-    if grep -qE '#include[[:space:]]*"(mainwindow|dialog_|tint_wheel)' "$file"; then
-      report "$file includes window code"
-    fi
-    while IFS= read -r inc; do
-      target=$(sed -E 's|.*"zo/([a-z_]+)/.*|\1|' <<<"$inc")
-      case " core image colour platform " in
-        *" $target "*) ;;
-        *) report "$file includes zo/$target/, which the engine may not" ;;
-      esac
-    done < <(grep -E '^[[:space:]]*#include[[:space:]]*"zo/' "$file")
-    if [ -n "$widget_headers" ] && grep -qE "$widget_re" "$file"; then
-      report "$file includes QtWidgets"
-    fi
-  done < <(find application/engine -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' '#include[[:space:]]*"(mainwindow|dialog_|tint_wheel)' application/engine)
+  [ -n "$hits" ] && while IFS= read -r hit; do report "$hit (window code in the engine)"; done <<<"$hits"
+  check_includes "the engine" "core image colour platform" application/engine
+  [ -n "$widget_headers" ] && check_qt "QtWidgets in the engine" "$widget_re" application/engine
 fi
 
 exit $fail
