@@ -25,61 +25,65 @@ gui_free_folders=" core platform "
 # The Linux layer of GUI platform items (the key state from Qt key events, the screen profile
 # per QScreen) can only be built on QtGui; the platform interfaces above it stay QtCore-only.
 gui_allowed_subfolders=" zo_toolkit/zo/platform/linux/ "
+engine_folders=" core image colour platform "
 
+# The class headers of the two Qt modules, looked up by name.
 qt_inc=/usr/include/x86_64-linux-gnu/qt5
-widget_headers=$(ls "$qt_inc/QtWidgets" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$' | tr '\n' '|')
-gui_headers=$(ls "$qt_inc/QtGui" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$' | tr '\n' '|')
-widget_re="#include[[:space:]]*<(QtWidgets/)?(${widget_headers%|})>"
-gui_re="#include[[:space:]]*<(QtGui/)?(${gui_headers%|})>"
+declare -A widget_header=() gui_header=()
+for h in $(ls "$qt_inc/QtWidgets" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$'); do widget_header[$h]=1; done
+for h in $(ls "$qt_inc/QtGui" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$'); do gui_header[$h]=1; done
 
 fail=0
 report() { echo "check_layers: $1"; fail=1; }
 
 for dir in zo_toolkit/zo/*/; do
   folder=$(basename "$dir")
-  if [ -z "${allowed[$folder]+x}" ]; then
-    report "folder zo/$folder is not in the layer table"
-    continue
-  fi
-  while IFS= read -r -d '' file; do
-    while IFS= read -r inc; do
-      target=$(sed -E 's|.*"zo/([a-z_]+)/.*|\1|' <<<"$inc")
-      [ "$target" = "$folder" ] && continue
-      case " ${allowed[$folder]} " in
-        *" $target "*) ;;
-        *) report "$file includes zo/$target/, which zo/$folder may not" ;;
-      esac
-    done < <(grep -E '^[[:space:]]*#include[[:space:]]*"zo/' "$file")
-    if [[ "$widget_folders" != *" $folder "* ]] && [ -n "$widget_headers" ]; then
-      grep -nE "$widget_re" "$file" | while IFS= read -r hit; do echo "check_layers: $file:$hit (QtWidgets outside the GUI folders)"; done
-      grep -qE "$widget_re" "$file" && fail=1
-    fi
-    gui_allowed=0
-    for sub in $gui_allowed_subfolders; do [[ "$file" == "$sub"* ]] && gui_allowed=1; done
-    if [[ "$gui_free_folders" == *" $folder "* ]] && [ "$gui_allowed" = 0 ] && [ -n "$gui_headers" ]; then
-      grep -nE "$gui_re" "$file" | while IFS= read -r hit; do echo "check_layers: $file:$hit (QtGui in a QtCore-only folder)"; done
-      grep -qE "$gui_re" "$file" && fail=1
-    fi
-  done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+  [ -n "${allowed[$folder]+x}" ] || report "folder zo/$folder is not in the layer table"
 done
 
-# The engine computes; it never sees the window or widgets.
-if [ -d application/engine ]; then
-  while IFS= read -r -d '' file; do
-    if grep -qE '#include[[:space:]]*"(mainwindow|dialog_|tint_wheel)' "$file"; then
-      report "$file includes window code"
+toolkit_re='^[[:space:]]*#include[[:space:]]*"zo/([a-z_]+)/'
+qt_re='#include[[:space:]]*<((QtWidgets|QtGui)/)?(Q[A-Za-z0-9]+)>'
+window_re='#include[[:space:]]*"(mainwindow|dialog_|tint_wheel)'
+
+# One pass over every include line of the toolkit and the engine ("file:line:text").
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  text=${hit#*:}
+  text=${text#*:}
+  if [[ "$file" == application/engine/* ]]; then
+    folder=engine
+    [[ "$text" =~ $window_re ]] && report "$file includes window code"
+  else
+    folder=${file#zo_toolkit/zo/}
+    folder=${folder%%/*}
+    [ -n "${allowed[$folder]+x}" ] || continue
+  fi
+
+  if [[ "$text" =~ $toolkit_re ]]; then
+    target=${BASH_REMATCH[1]}
+    if [ "$folder" = engine ]; then
+      [[ "$engine_folders" == *" $target "* ]] || report "$file includes zo/$target/, which the engine may not"
+    elif [ "$target" != "$folder" ] && [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+      report "$file includes zo/$target/, which zo/$folder may not"
     fi
-    while IFS= read -r inc; do
-      target=$(sed -E 's|.*"zo/([a-z_]+)/.*|\1|' <<<"$inc")
-      case " core image colour platform " in
-        *" $target "*) ;;
-        *) report "$file includes zo/$target/, which the engine may not" ;;
-      esac
-    done < <(grep -E '^[[:space:]]*#include[[:space:]]*"zo/' "$file")
-    if [ -n "$widget_headers" ] && grep -qE "$widget_re" "$file"; then
+  fi
+
+  [[ "$text" =~ $qt_re ]] || continue
+  module=${BASH_REMATCH[2]}
+  name=${BASH_REMATCH[3]}
+  if [ "$module" != QtGui ] && [ -n "${widget_header[$name]+x}" ]; then
+    if [ "$folder" = engine ]; then
       report "$file includes QtWidgets"
+    elif [[ "$widget_folders" != *" $folder "* ]]; then
+      report "${hit} (QtWidgets outside the GUI folders)"
     fi
-  done < <(find application/engine -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
-fi
+  fi
+  if [ "$module" != QtWidgets ] && [ -n "${gui_header[$name]+x}" ] && [[ "$gui_free_folders" == *" $folder "* ]]; then
+    gui_allowed=0
+    for sub in $gui_allowed_subfolders; do [[ "$file" == "$sub"* ]] && gui_allowed=1; done
+    [ "$gui_allowed" = 1 ] || report "${hit} (QtGui in a QtCore-only folder)"
+  fi
+done < <(find zo_toolkit/zo application/engine -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null |
+           xargs -0 -r grep -nH '#include')
 
 exit $fail
