@@ -21,68 +21,69 @@ declare -A allowed=(
   [frame]="widgets core image platform"
 )
 widget_folders=" widgets views photoshop frame "
-# QtCore only; the Linux layer of GUI platform items (key state, screen profile) needs QtGui.
 gui_free_folders=" core platform "
+# The Linux layer of GUI platform items (the key state from Qt key events, the screen profile
+# per QScreen) can only be built on QtGui; the platform interfaces above it stay QtCore-only.
+gui_allowed_subfolders=" zo_toolkit/zo/platform/linux/ "
+engine_folders=" core image colour platform "
 
+# The class headers of the two Qt modules, looked up by name.
 qt_inc=/usr/include/x86_64-linux-gnu/qt5
-header_alternation() { ls "$qt_inc/$1" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$' | paste -sd'|'; }
-widget_headers=$(header_alternation QtWidgets)
-gui_headers=$(header_alternation QtGui)
-widget_re="#include[[:space:]]*<(QtWidgets/)?(${widget_headers})>"
-gui_re="#include[[:space:]]*<(QtGui/)?(${gui_headers})>"
+declare -A widget_header=() gui_header=()
+for h in $(ls "$qt_inc/QtWidgets" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$'); do widget_header[$h]=1; done
+for h in $(ls "$qt_inc/QtGui" 2>/dev/null | grep -E '^Q[A-Za-z0-9]+$'); do gui_header[$h]=1; done
 
 fail=0
 report() { echo "check_layers: $1"; fail=1; }
 
-# Prints "file:line:target" for every toolkit include under the given paths.
-toolkit_includes() {
-  grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#include[[:space:]]*"zo/[a-z_]+/' "$@" \
-    | sed -E 's|^([^:]+:[0-9]+):.*"zo/([a-z_]+)/.*|\1:\2|'
-}
-
-# check_includes <label> <allowed targets> <paths...>
-check_includes() {
-  local label=$1 permitted=" $2 " hit target
-  shift 2
-  while IFS= read -r hit; do
-    target=${hit##*:}
-    [[ "$permitted" == *" $target "* ]] || report "${hit%:*} includes zo/$target/, which $label may not"
-  done < <(toolkit_includes "$@")
-}
-
-# check_qt <what> <regex> <paths...>
-check_qt() {
-  local what=$1 re=$2 hits
-  shift 2
-  hits=$(grep -rnE --include='*.h' --include='*.cpp' "$re" "$@")
-  if [ -n "$hits" ]; then
-    while IFS= read -r hit; do report "$hit ($what)"; done <<<"$hits"
-  fi
-}
-
 for dir in zo_toolkit/zo/*/; do
   folder=$(basename "$dir")
-  if [ -z "${allowed[$folder]+x}" ]; then
-    report "folder zo/$folder is not in the layer table"
-    continue
-  fi
-  check_includes "zo/$folder" "$folder ${allowed[$folder]}" "$dir"
-  if [[ "$widget_folders" != *" $folder "* ]] && [ -n "$widget_headers" ]; then
-    check_qt "QtWidgets outside the GUI folders" "$widget_re" "$dir"
-  fi
-  if [[ "$gui_free_folders" == *" $folder "* ]] && [ -n "$gui_headers" ]; then
-    # Every file but the platform's Linux layer.
-    mapfile -t files < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) -not -path '*/platform/linux/*')
-    [ ${#files[@]} -gt 0 ] && check_qt "QtGui in a QtCore-only folder" "$gui_re" "${files[@]}"
-  fi
+  [ -n "${allowed[$folder]+x}" ] || report "folder zo/$folder is not in the layer table"
 done
 
-# The engine computes; it never sees the window or widgets.
-if [ -d application/engine ]; then
-  hits=$(grep -rnE --include='*.h' --include='*.cpp' '#include[[:space:]]*"(mainwindow|dialog_|tint_wheel)' application/engine)
-  [ -n "$hits" ] && while IFS= read -r hit; do report "$hit (window code in the engine)"; done <<<"$hits"
-  check_includes "the engine" "core image colour platform" application/engine
-  [ -n "$widget_headers" ] && check_qt "QtWidgets in the engine" "$widget_re" application/engine
-fi
+toolkit_re='^[[:space:]]*#include[[:space:]]*"zo/([a-z_]+)/'
+qt_re='#include[[:space:]]*<((QtWidgets|QtGui)/)?(Q[A-Za-z0-9]+)>'
+window_re='#include[[:space:]]*"(mainwindow|dialog_|tint_wheel)'
+
+# One pass over every include line of the toolkit and the engine ("file:line:text").
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  text=${hit#*:}
+  text=${text#*:}
+  if [[ "$file" == application/engine/* ]]; then
+    folder=engine
+    [[ "$text" =~ $window_re ]] && report "$file includes window code"
+  else
+    folder=${file#zo_toolkit/zo/}
+    folder=${folder%%/*}
+    [ -n "${allowed[$folder]+x}" ] || continue
+  fi
+
+  if [[ "$text" =~ $toolkit_re ]]; then
+    target=${BASH_REMATCH[1]}
+    if [ "$folder" = engine ]; then
+      [[ "$engine_folders" == *" $target "* ]] || report "$file includes zo/$target/, which the engine may not"
+    elif [ "$target" != "$folder" ] && [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+      report "$file includes zo/$target/, which zo/$folder may not"
+    fi
+  fi
+
+  [[ "$text" =~ $qt_re ]] || continue
+  module=${BASH_REMATCH[2]}
+  name=${BASH_REMATCH[3]}
+  if [ "$module" != QtGui ] && [ -n "${widget_header[$name]+x}" ]; then
+    if [ "$folder" = engine ]; then
+      report "$file includes QtWidgets"
+    elif [[ "$widget_folders" != *" $folder "* ]]; then
+      report "${hit} (QtWidgets outside the GUI folders)"
+    fi
+  fi
+  if [ "$module" != QtWidgets ] && [ -n "${gui_header[$name]+x}" ] && [[ "$gui_free_folders" == *" $folder "* ]]; then
+    gui_allowed=0
+    for sub in $gui_allowed_subfolders; do [[ "$file" == "$sub"* ]] && gui_allowed=1; done
+    [ "$gui_allowed" = 1 ] || report "${hit} (QtGui in a QtCore-only folder)"
+  fi
+done < <(find zo_toolkit/zo application/engine -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null |
+           xargs -0 -r grep -nH '#include')
 
 exit $fail

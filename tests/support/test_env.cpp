@@ -2,17 +2,27 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 namespace zo_test {
 
 namespace {
+
 QTemporaryDir* home_dir()
 {
     static QTemporaryDir dir(QDir::tempPath() + "/zo_test_home_XXXXXX");
     return &dir;
 }
+
+// home/runtime, owner-only as Qt wants XDG_RUNTIME_DIR; its path.
+QString make_runtime_dir(const QString& home)
+{
+    const QString runtime = home + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return runtime;
+}
+
 } // namespace
 
 void prepare_process_environment()
@@ -22,9 +32,7 @@ void prepare_process_environment()
     const QByteArray home = QFile::encodeName(home_dir()->path());
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_RUNTIME_DIR", home + "/runtime");
-    QDir().mkpath(home_dir()->path() + "/runtime");
-    QFile::setPermissions(home_dir()->path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(make_runtime_dir(home_dir()->path())));
 }
 
 void set_application_identity()
@@ -44,9 +52,7 @@ QProcessEnvironment child_environment(const QString& home)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
-    QDir().mkpath(home + "/runtime");
-    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", make_runtime_dir(home));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("LANG", "C.UTF-8");
     env.remove("LC_ALL");

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -154,6 +156,22 @@ TEST(sleep_seconds, sleeps_whole_seconds_even_when_a_signal_interrupts)
     zo::sleep_seconds(0.99);
     zo::sleep_seconds(-5);
     EXPECT_LT(std::chrono::steady_clock::now() - quick, std::chrono::seconds(1));
+}
+
+TEST(sleep_seconds, a_time_beyond_the_clock_range_sleeps_on)
+{
+    // Only a signal ends such a sleep; it must not return at once.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const double seconds : {1e300, HUGE_VAL}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EXIT(
+            {
+                ualarm(100000, 0);
+                zo::sleep_seconds(seconds);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(SIGALRM), "");
+    }
 }
 
 } // namespace

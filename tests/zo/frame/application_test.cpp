@@ -58,6 +58,20 @@ TEST(application, file_open_reaches_the_window_only_while_it_is_visible)
     QApplication::sendEvent(app, &e); // must not touch the destroyed window
 }
 
+TEST(application, a_queued_call_to_the_application_runs_once_while_the_window_is_shown)
+{
+    // The call belongs to the application object: handed to the window as well, a lambda would
+    // run twice and a member slot of the application would be called on the window.
+    auto* window = new probe_window;
+    app->main_window = window;
+    window->show();
+    int calls = 0;
+    QMetaObject::invokeMethod(app, [&calls] { ++calls; }, Qt::QueuedConnection);
+    QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+    EXPECT_EQ(calls, 1);
+    delete window;
+}
+
 } // namespace
 
 int main(int argc, char** argv)

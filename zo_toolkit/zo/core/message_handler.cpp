@@ -15,7 +15,7 @@ namespace {
 
 std::atomic<fatal_presenter> g_fatal_presenter{nullptr};
 
-// Set while the lock exists; cleared by its holder's destructor at static destruction.
+// False until static destruction destroys the lock; set by its holder's destructor.
 std::atomic<bool> g_console_mutex_destroyed{false};
 
 struct console_mutex_holder {
@@ -23,7 +23,8 @@ struct console_mutex_holder {
     ~console_mutex_holder() { g_console_mutex_destroyed.store(true); }
 };
 
-const QString suppressed_message = QStringLiteral("libpng warning: iCCP: known incorrect sRGB profile");
+// Trivially destructible, so it still holds its text for messages logged at static destruction.
+constexpr QLatin1String suppressed_message("libpng warning: iCCP: known incorrect sRGB profile");
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "zo/core/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -11,7 +12,9 @@ void sleep_seconds(double seconds)
 {
     if (!(seconds >= 1.0))
         return;
-    timespec wanted{static_cast<time_t>(seconds), 0};
+    // A count beyond time_t (or infinity) has no conversion; a hundred years is as long.
+    constexpr double longest = 100.0 * 365 * 24 * 3600;
+    timespec wanted{static_cast<time_t>(std::min(seconds, longest)), 0};
     timespec left{};
     while (nanosleep(&wanted, &left) != 0) {
         if (errno != EINTR)

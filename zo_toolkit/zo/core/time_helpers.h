@@ -9,8 +9,8 @@
 
 namespace zo {
 
-// Sleeps for the whole seconds of the argument (truncated toward zero); returns at once for 0
-// or less. A signal that interrupts the sleep does not shorten it.
+// Sleeps for the whole seconds of the argument (truncated toward zero, at most a hundred
+// years); returns at once for 0 or less. A signal that interrupts the sleep does not shorten it.
 void sleep_seconds(double seconds);
 
 // The local time at 01:00:00 of the date in text, or -1 when the text is no date. Dates are

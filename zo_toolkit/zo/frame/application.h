@@ -1,7 +1,7 @@
 #pragma once
 
-// The application object: a QApplication that hands every event it receives on to the
-// main window while that window is visible (a FileOpen from the desktop, for instance).
+// The application object: a QApplication that hands the events it receives on to the main
+// window while that window is visible (a FileOpen from the desktop, for instance).
 
 #include <QApplication>
 #include <QPointer>
@@ -22,10 +22,12 @@ public:
     // window is destroyed. The application object never owns the window.
     QPointer<T> main_window;
 
+    // A queued call stays with the application object it was made for: handed on, the window
+    // would run a lambda a second time, or a slot of the application on itself.
     bool event(QEvent* e) override
     {
         const bool handled = QApplication::event(e);
-        if (main_window.isNull() || !main_window->isVisible())
+        if (e->type() == QEvent::MetaCall || main_window.isNull() || !main_window->isVisible())
             return handled;
         return main_window.data()->event(e); // T makes event() public
     }

@@ -22,7 +22,7 @@ public:
     bool is_down(int virtual_key) const override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool eventFilter(QObject* target, QEvent* event) override;
 
 private:
     QPointer<QObject> watched;
