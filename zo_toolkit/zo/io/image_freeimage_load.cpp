@@ -120,12 +120,15 @@ FreeImageIO device_io()
     return io;
 }
 
-QByteArray read_resource(const QString& name)
+// The bytes of the built-in Adobe RGB (1998) profile; empty, with a line on standard output, when
+// the resource is missing.
+QByteArray adobe_rgb_bytes()
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    QFile file(QStringLiteral(":/data/icc/AdobeRGB1998.icc"));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.isEmpty())
+        std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
+    return bytes;
 }
 
 std::uint64_t physical_memory_bytes()
@@ -549,11 +552,9 @@ void image_freeimage::choose_profile(const QString* path, const exif_tag_map& ta
     } else if (colour_space->second == QLatin1String("Uncalibrated") && interop != tags.end()
                && interop->second.startsWith(QLatin1String("R03"))) {
         std::cout << "AdobeRGB profile detected" << std::endl;
-        const QByteArray adobe = read_resource(QStringLiteral(":/data/icc/AdobeRGB1998.icc"));
-        if (adobe.isEmpty()) {
-            std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
+        const QByteArray adobe = adobe_rgb_bytes();
+        if (adobe.isEmpty())
             assert_check(false, image_simple_file_label, __LINE__, function_text, "false");
-        }
         icc_profile = open_profile(adobe);
     } else {
         if (colour_space->second == QLatin1String("sRGB"))
@@ -621,12 +622,8 @@ bool image_freeimage::has_d50_illuminant() const
 
 cms_profile load_adobe_rgb_profile()
 {
-    const QByteArray bytes = read_resource(QStringLiteral(":/data/icc/AdobeRGB1998.icc"));
-    if (bytes.isEmpty()) {
-        std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
-        return nullptr;
-    }
-    return open_profile(bytes);
+    const QByteArray bytes = adobe_rgb_bytes();
+    return bytes.isEmpty() ? nullptr : open_profile(bytes);
 }
 
 int freeimage_format_for_path(const QString& path)
