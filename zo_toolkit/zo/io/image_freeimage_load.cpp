@@ -35,22 +35,16 @@ namespace zo {
 
 namespace {
 
-constexpr int format_jpeg = 2;   // FIF_JPEG
-
 // Load flags per format: accurate JPEG decoding; for camera raw files full FBDD noise reduction
 // and wavelet denoising at threshold 150, linear 16-bit output.
 int load_flags(int format)
 {
-    if (format == format_jpeg)
+    if (format == FIF_JPEG)
         return JPEG_ACCURATE;
     if (format == raw_format_id)
         return RAW_FBDD_FULL | RAW_DENOISE_150;
     return 0;
 }
-
-constexpr unsigned red_mask = 0x00FF0000u;
-constexpr unsigned green_mask = 0x0000FF00u;
-constexpr unsigned blue_mask = 0x000000FFu;
 
 const char* const load_function_text = "void zo::image_freeimage::load(QString, const exif_tag_map&)";
 const char* const load_from_data_function_text =
@@ -236,19 +230,10 @@ void float_to_rgba16_band(FIBITMAP* from, FIBITMAP* to, int samples, const QRect
 // (as FreeImage's own conversions carry them); null with a warning when it can't be had.
 FIBITMAP* allocate_working(FIBITMAP* source, FREE_IMAGE_TYPE type, int bits_per_pixel)
 {
-    const int width = static_cast<int>(FreeImage_GetWidth(source));
-    const int height = static_cast<int>(FreeImage_GetHeight(source));
-    const bool masked = type == FIT_BITMAP && bits_per_pixel == 32;
-    FIBITMAP* target = FreeImage_AllocateT(type, width, height, bits_per_pixel, masked ? red_mask : 0u,
-                                           masked ? green_mask : 0u, masked ? blue_mask : 0u);
-    if (!target) {
-        qWarning().noquote() << QString("%1 could not allocate a %2-bit bitmap of %3 x %4 pixels")
-                                    .arg(Q_FUNC_INFO)
-                                    .arg(bits_per_pixel)
-                                    .arg(width)
-                                    .arg(height);
+    FIBITMAP* target = allocate_bitmap(type, static_cast<int>(FreeImage_GetWidth(source)),
+                                       static_cast<int>(FreeImage_GetHeight(source)), bits_per_pixel);
+    if (!target)
         return nullptr;
-    }
     FreeImage_SetDotsPerMeterX(target, FreeImage_GetDotsPerMeterX(source));
     FreeImage_SetDotsPerMeterY(target, FreeImage_GetDotsPerMeterY(source));
     FreeImage_CloneMetadata(target, source);
