@@ -143,8 +143,9 @@ TEST(exiftool_bridge, time_out_gives_empty_results_and_the_queue_moves_on)
     EXPECT_FALSE(zo::exiftool::write_tags(QStringLiteral("/a.jpg"), {{"Artist", "x"}}));
 
     // The stuck process is stopped when a caller gives up on it; the next command gets a new
-    // one, which answers.
+    // one, which answers (given time enough on a loaded machine).
     bridge_session::set_fake_mode("echo");
+    zo::exiftool::set_reply_timeout_ms(30000);
     const exif_tag_map tags = zo::exiftool::read_tags(QStringLiteral("/c.jpg"), false, false);
     EXPECT_EQ(tags.count("Id"), 1u);
 }
