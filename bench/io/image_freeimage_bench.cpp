@@ -14,28 +14,19 @@ namespace {
 constexpr int scan_width = 6000;
 constexpr int scan_height = 4000;
 
-void crossbreed_from_32_bit_freeimage(benchmark::State& state)
+// Argument: the source's bytes per pixel, 4 (BGRA, copied as it is) or 8 (RGBA16, narrowed).
+void crossbreed_from_freeimage(benchmark::State& state)
 {
-    const zo::image_freeimage source(scan_width, scan_height, zo::pixel_argb(0xFF204060u));
+    zo::image_freeimage source(scan_width, scan_height, zo::pixel_argb(0xFF204060u));
+    if (state.range(0) == 8)
+        source.convert_to_64_bits();
     for (auto _ : state) {
         zo::image_unified<zo::image_crossbreed> shown(source);
         benchmark::DoNotOptimize(shown.constBits());
     }
     state.SetItemsProcessed(state.iterations() * scan_width * scan_height);
 }
-BENCHMARK(crossbreed_from_32_bit_freeimage)->Unit(benchmark::kMillisecond);
-
-void crossbreed_from_64_bit_freeimage(benchmark::State& state)
-{
-    zo::image_freeimage source(scan_width, scan_height);
-    source.convert_to_64_bits();
-    for (auto _ : state) {
-        zo::image_unified<zo::image_crossbreed> shown(source);
-        benchmark::DoNotOptimize(shown.constBits());
-    }
-    state.SetItemsProcessed(state.iterations() * scan_width * scan_height);
-}
-BENCHMARK(crossbreed_from_64_bit_freeimage)->Unit(benchmark::kMillisecond);
+BENCHMARK(crossbreed_from_freeimage)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void copy_freeimage_with_profile(benchmark::State& state)
 {

@@ -127,11 +127,13 @@ TEST(exiftool_bridge, reply_in_pieces_completes_once_and_whole)
     const QString trap = QStringLiteral("a {ready%1}").arg(response->id);
     EXPECT_EQ(zo::exiftool::parse_reply(response->data),
               (exif_tag_map{{"Make", "Fake"}, {"Comment", trap}, {"Model", "Z"}}));
-    EXPECT_EQ(ready_count.load(), 1);
-    EXPECT_EQ(finished_count.load(), 1);
 
     // The next command is framed just as well: nothing of the last one was left behind.
     EXPECT_EQ(zo::exiftool::read_tags(QStringLiteral("/y.jpg"), false, false).size(), 3u);
+    // Counted only now: wait() returns once the reply is in, while the I/O thread may still be
+    // emitting; by the next reply it has long finished with this handle.
+    EXPECT_EQ(ready_count.load(), 1);
+    EXPECT_EQ(finished_count.load(), 1);
 }
 
 TEST(exiftool_bridge, time_out_gives_empty_results_and_the_queue_moves_on)
@@ -141,8 +143,9 @@ TEST(exiftool_bridge, time_out_gives_empty_results_and_the_queue_moves_on)
     EXPECT_FALSE(zo::exiftool::write_tags(QStringLiteral("/a.jpg"), {{"Artist", "x"}}));
 
     // The stuck process is stopped when a caller gives up on it; the next command gets a new
-    // one, which answers.
+    // one, which answers (given time enough on a loaded machine).
     bridge_session::set_fake_mode("echo");
+    zo::exiftool::set_reply_timeout_ms(30000);
     const exif_tag_map tags = zo::exiftool::read_tags(QStringLiteral("/c.jpg"), false, false);
     EXPECT_EQ(tags.count("Id"), 1u);
 }

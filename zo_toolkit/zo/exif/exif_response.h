@@ -38,7 +38,8 @@ public:
 
     // Blocks the calling thread until the reply, a failure, an abort or the time-out, while
     // that thread's events other than user input go on (user input is delivered afterwards).
-    // True when the reply arrived and was accepted. At the time-out, unless aborted, emits
+    // True when the reply arrived and was accepted; its ready() and finished(), emitted on the
+    // I/O thread, may still be under way then. At the time-out, unless aborted, emits
     // error(timeout) and finished(). The handle is not aborted by a time-out.
     // Any thread but the I/O thread.
     [[nodiscard]] bool wait(int timeout_ms);

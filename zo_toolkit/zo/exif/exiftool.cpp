@@ -2,6 +2,7 @@
 
 #include "zo/core/assert.h"
 #include "zo/exif/exiftool_worker.h"
+#include "zo/exif/reply_text_p.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -192,9 +193,7 @@ exif_response_ptr exiftool::start_task(const QByteArray& command)
 exif_tag_map exiftool::parse_reply(const QByteArray& reply)
 {
     exif_tag_map tags;
-    const int nul = reply.indexOf('\0');
-    const QString text = QString::fromUtf8(nul < 0 ? reply : reply.left(nul));
-    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = text_before_nul(reply).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const int equals = line.indexOf(QLatin1Char('='));
         if (equals < 0)
@@ -269,8 +268,7 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
     if (!await_reply(response))
         return false;
 
-    const int nul = response->data.indexOf('\0');
-    const QString reply = QString::fromUtf8(nul < 0 ? response->data : response->data.left(nul));
+    const QString reply = text_before_nul(response->data);
     if (reply.contains(QLatin1String("files weren't updated due to errors"))) {
         qWarning().noquote() << QStringLiteral("%1: Failed to execute command on '%2': '%3'.")
                                     .arg(QString::fromUtf8(Q_FUNC_INFO), path, reply);

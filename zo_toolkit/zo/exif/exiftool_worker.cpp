@@ -1,5 +1,7 @@
 #include "zo/exif/exiftool_worker.h"
 
+#include "zo/exif/reply_text_p.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -14,12 +16,6 @@ namespace {
 constexpr int read_chunk = 2048;
 // Write attempts before a command counts as not sent.
 constexpr int write_attempts = 11;
-
-QString text_before_nul(const QByteArray& bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
-}
 
 } // namespace
 

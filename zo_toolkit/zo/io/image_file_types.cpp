@@ -22,7 +22,8 @@ struct save_format {
 
 const std::vector<save_format>& save_formats()
 {
-    // "Tagra" and "*.tagra" are the texts the dialog has always shown; kept as they are.
+    // The dialog's texts as given, "Tagra" and "*.tagra" included: no writer takes ".tagra", so a
+    // save under that name fails with a warning.
     static const std::vector<save_format> formats = {
         {QStringLiteral("JPEG"), {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}},
         {QStringLiteral("PNG"), {QStringLiteral("*.png")}},

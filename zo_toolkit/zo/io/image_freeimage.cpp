@@ -22,31 +22,16 @@ namespace zo {
 
 namespace {
 
-constexpr unsigned red_mask = 0x00FF0000u;
-constexpr unsigned green_mask = 0x0000FF00u;
-constexpr unsigned blue_mask = 0x000000FFu;
-
 // The prefix of create_transform's lines on standard error.
 const char* const create_transform_name = "create_transform";
 
-// A bitmap of 32 bits (masks above, the layout of zo::pixel_argb) or 8 bits (masks 0, which gives
-// FreeImage's grey palette) with all pixels 0; null for a width or height below 1 and, with a
-// warning, when it can't be allocated.
+// A 32-bit BGRA or 8-bit grey bitmap of zeros (allocate_bitmap); null for a width or height
+// below 1.
 FIBITMAP* allocate(int width, int height, int bits_per_pixel)
 {
     if (width < 1 || height < 1)
         return nullptr;
-    const bool is_32 = bits_per_pixel == 32;
-    FIBITMAP* bitmap = FreeImage_Allocate(width, height, bits_per_pixel, is_32 ? red_mask : 0u,
-                                          is_32 ? green_mask : 0u, is_32 ? blue_mask : 0u);
-    if (!bitmap) {
-        qWarning().noquote() << QString("%1 could not allocate a %2-bit bitmap of %3 x %4 pixels")
-                                    .arg(Q_FUNC_INFO)
-                                    .arg(bits_per_pixel)
-                                    .arg(width)
-                                    .arg(height);
-    }
-    return bitmap;
+    return allocate_bitmap(FIT_BITMAP, width, height, bits_per_pixel);
 }
 
 // The Little CMS pixel format of the bitmap's layout; 0 for a layout that no transform may touch.
@@ -69,6 +54,24 @@ cmsUInt32Number transform_format(FIBITMAP* bitmap)
 }
 
 } // namespace
+
+FIBITMAP* allocate_bitmap(int type, int width, int height, int bits_per_pixel)
+{
+    constexpr unsigned red_mask = 0x00FF0000u;
+    constexpr unsigned green_mask = 0x0000FF00u;
+    constexpr unsigned blue_mask = 0x000000FFu;
+    const bool masked = type == FIT_BITMAP && bits_per_pixel == 32;
+    FIBITMAP* bitmap = FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(type), width, height, bits_per_pixel,
+                                           masked ? red_mask : 0u, masked ? green_mask : 0u, masked ? blue_mask : 0u);
+    if (!bitmap) {
+        qWarning().noquote() << QString("%1 could not allocate a %2-bit bitmap of %3 x %4 pixels")
+                                    .arg(Q_FUNC_INFO)
+                                    .arg(bits_per_pixel)
+                                    .arg(width)
+                                    .arg(height);
+    }
+    return bitmap;
+}
 
 FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP*))
 {

@@ -35,22 +35,16 @@ namespace zo {
 
 namespace {
 
-constexpr int format_jpeg = 2;   // FIF_JPEG
-
 // Load flags per format: accurate JPEG decoding; for camera raw files full FBDD noise reduction
 // and wavelet denoising at threshold 150, linear 16-bit output.
 int load_flags(int format)
 {
-    if (format == format_jpeg)
+    if (format == FIF_JPEG)
         return JPEG_ACCURATE;
     if (format == raw_format_id)
         return RAW_FBDD_FULL | RAW_DENOISE_150;
     return 0;
 }
-
-constexpr unsigned red_mask = 0x00FF0000u;
-constexpr unsigned green_mask = 0x0000FF00u;
-constexpr unsigned blue_mask = 0x000000FFu;
 
 const char* const load_function_text = "void zo::image_freeimage::load(QString, const exif_tag_map&)";
 const char* const load_from_data_function_text =
@@ -120,12 +114,15 @@ FreeImageIO device_io()
     return io;
 }
 
-QByteArray read_resource(const QString& name)
+// The bytes of the built-in Adobe RGB (1998) profile; empty, with a line on standard output, when
+// the resource is missing.
+QByteArray adobe_rgb_bytes()
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    QFile file(QStringLiteral(":/data/icc/AdobeRGB1998.icc"));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.isEmpty())
+        std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
+    return bytes;
 }
 
 std::uint64_t physical_memory_bytes()
@@ -233,19 +230,10 @@ void float_to_rgba16_band(FIBITMAP* from, FIBITMAP* to, int samples, const QRect
 // (as FreeImage's own conversions carry them); null with a warning when it can't be had.
 FIBITMAP* allocate_working(FIBITMAP* source, FREE_IMAGE_TYPE type, int bits_per_pixel)
 {
-    const int width = static_cast<int>(FreeImage_GetWidth(source));
-    const int height = static_cast<int>(FreeImage_GetHeight(source));
-    const bool masked = type == FIT_BITMAP && bits_per_pixel == 32;
-    FIBITMAP* target = FreeImage_AllocateT(type, width, height, bits_per_pixel, masked ? red_mask : 0u,
-                                           masked ? green_mask : 0u, masked ? blue_mask : 0u);
-    if (!target) {
-        qWarning().noquote() << QString("%1 could not allocate a %2-bit bitmap of %3 x %4 pixels")
-                                    .arg(Q_FUNC_INFO)
-                                    .arg(bits_per_pixel)
-                                    .arg(width)
-                                    .arg(height);
+    FIBITMAP* target = allocate_bitmap(type, static_cast<int>(FreeImage_GetWidth(source)),
+                                       static_cast<int>(FreeImage_GetHeight(source)), bits_per_pixel);
+    if (!target)
         return nullptr;
-    }
     FreeImage_SetDotsPerMeterX(target, FreeImage_GetDotsPerMeterX(source));
     FreeImage_SetDotsPerMeterY(target, FreeImage_GetDotsPerMeterY(source));
     FreeImage_CloneMetadata(target, source);
@@ -549,11 +537,9 @@ void image_freeimage::choose_profile(const QString* path, const exif_tag_map& ta
     } else if (colour_space->second == QLatin1String("Uncalibrated") && interop != tags.end()
                && interop->second.startsWith(QLatin1String("R03"))) {
         std::cout << "AdobeRGB profile detected" << std::endl;
-        const QByteArray adobe = read_resource(QStringLiteral(":/data/icc/AdobeRGB1998.icc"));
-        if (adobe.isEmpty()) {
-            std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
+        const QByteArray adobe = adobe_rgb_bytes();
+        if (adobe.isEmpty())
             assert_check(false, image_simple_file_label, __LINE__, function_text, "false");
-        }
         icc_profile = open_profile(adobe);
     } else {
         if (colour_space->second == QLatin1String("sRGB"))
@@ -621,12 +607,8 @@ bool image_freeimage::has_d50_illuminant() const
 
 cms_profile load_adobe_rgb_profile()
 {
-    const QByteArray bytes = read_resource(QStringLiteral(":/data/icc/AdobeRGB1998.icc"));
-    if (bytes.isEmpty()) {
-        std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
-        return nullptr;
-    }
-    return open_profile(bytes);
+    const QByteArray bytes = adobe_rgb_bytes();
+    return bytes.isEmpty() ? nullptr : open_profile(bytes);
 }
 
 int freeimage_format_for_path(const QString& path)

@@ -20,6 +20,11 @@ cms_profile open_profile(const QByteArray& bytes);
 // The record is there and holds bytes.
 bool has_profile_bytes(const FIICCPROFILE* record);
 
+// A FreeImage bitmap of type (a FREE_IMAGE_TYPE) with every pixel 0. A 32-bit FIT_BITMAP gets the
+// masks red 0xFF0000, green 0xFF00, blue 0xFF (bytes B, G, R, A, as zo::pixel_argb); an 8-bit one
+// FreeImage's grey palette. Null, with a warning, when it can't be allocated.
+FIBITMAP* allocate_bitmap(int type, int width, int height, int bits_per_pixel);
+
 // The conversion of bitmap with bitmap's profile bytes attached; null when it fails.
 FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP*));
 
