@@ -240,7 +240,7 @@ TYPED_TEST(scaled, leaves_no_pixel_undefined_for_sides_below_one)
     }
 }
 
-TYPED_TEST(scaled, keeps_positions_inside_sources_beyond_the_old_16_bit_limits)
+TYPED_TEST(scaled, keeps_positions_inside_sources_wider_than_16_bits)
 {
     zo_test::stdout_capture timing_lines;
     for (const int bytes : pixel_sizes<TypeParam>()) {
