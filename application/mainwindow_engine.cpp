@@ -127,8 +127,9 @@ void MainWindow::calculate_gray_adjust()
 
 zo::lut_rgba MainWindow::calc_lut()
 {
-    image_calc_offset = engine::point_f();
-    image_calc_z = 1.0f;
-    image_calc_visible_image_rect = QRect(0, 0, engine::lut_grid_width, engine::lut_grid_height);
+    const engine::sampling_frame frame = engine::lut_grid_frame();
+    image_calc_offset = frame.offset;
+    image_calc_z = frame.z;
+    image_calc_visible_image_rect = frame.readable;
     return engine::develop_lut(engine::make_develop_tables(read_develop_params(), current_levels(), true, true));
 }

@@ -4,6 +4,7 @@
 
 #include "zo/core/assert.h"
 #include "zo/core/simd_support.h"
+#include "zo/image/colour_model.h"
 #include "zo/image/image_threaded_process.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 namespace engine {
 
 namespace {
+
+// The converters' exact integer steps: the hue reciprocals and the scaling of a channel to 8 bits.
+namespace hsl = zo::colour_model_detail;
 
 // The readable rectangle, clipped to the source: a frame reaching past the source reads nothing
 // there instead of memory beyond it.
@@ -48,27 +52,6 @@ inline int min3(int a, int b, int c)
     return std::min(a, std::min(b, c));
 }
 
-// ceil(60000 × 2^32 / c) for c = 1..255: (d × table[c]) >> 32 is d × 60000 / c rounded down for
-// 0 <= d <= c, because the rounding excess stays below d < 2^8, far under the 2^32 / c between two
-// quotients.
-struct sextant_reciprocals {
-    std::uint64_t value[256] = {};
-    constexpr sextant_reciprocals()
-    {
-        for (std::uint64_t c = 1; c < 256; ++c)
-            value[c] = ((std::uint64_t{60000} << 32) + c - 1) / c;
-    }
-};
-constexpr sextant_reciprocals sextant_reciprocal;
-
-// An 8-bit channel of an HSL value v (0..100000): min(255, v × 256 / 100000). The quotient
-// reaches 256 only at v = 100000, and subtracting its bit 8 caps it without a branch.
-inline int to_channel(unsigned v)
-{
-    const unsigned q = v * 256u / 100000u;
-    return static_cast<int>(q - (q >> 8));
-}
-
 // a where mask is all ones, b where it is 0. Which channel is largest changes from pixel to pixel
 // on a photograph; a mispredicted branch costs more than the selection.
 inline int select(int mask, int a, int b)
@@ -97,10 +80,10 @@ __attribute__((always_inline)) inline void respread(int& r, int& g, int& b, cons
     const unsigned h2 = static_cast<unsigned>(std::min(s, room)) >> 1;
     const unsigned lo = static_cast<unsigned>(l) - h2;
     const unsigned mid_in = static_cast<unsigned>(r + g + b - hi_in - lo_in - lo_in);
-    const unsigned q = static_cast<unsigned>((mid_in * sextant_reciprocal.value[c]) >> 32);
-    const int hi_out = to_channel(static_cast<unsigned>(l) + h2);
-    const int lo_out = to_channel(lo);
-    const int mid_out = to_channel(lo + q * h2 / 30000u);
+    const unsigned q = static_cast<unsigned>((mid_in * hsl::hue_reciprocal.value[c]) >> 32);
+    const int hi_out = hsl::scale_channel<8>(static_cast<unsigned>(l) + h2);
+    const int lo_out = hsl::scale_channel<8>(lo);
+    const int mid_out = hsl::scale_channel<8>(lo + q * h2 / 30000u);
     r = select(-static_cast<int>(r == hi_in), hi_out, select(-static_cast<int>(r == lo_in), lo_out, mid_out));
     g = select(-static_cast<int>(g == hi_in), hi_out, select(-static_cast<int>(g == lo_in), lo_out, mid_out));
     b = select(-static_cast<int>(b == hi_in), hi_out, select(-static_cast<int>(b == lo_in), lo_out, mid_out));

@@ -123,10 +123,6 @@ inline __m256i tint_step(__m256i d, __m256 strength)
     return _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(whole, up), down));
 }
 
-} // namespace
-
-namespace {
-
 // Channels after the tables, packed red | green << 8 | blue << 16.
 inline __m256i pack(__m256i r, __m256i g, __m256i b)
 {

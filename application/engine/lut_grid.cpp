@@ -40,6 +40,13 @@ zo::lut_rgba lut_from_grid(const zo::pixel_argb* pixels)
     return lut;
 }
 
+sampling_frame lut_grid_frame()
+{
+    sampling_frame frame;
+    frame.readable = QRect(0, 0, lut_grid_width, lut_grid_height);
+    return frame;
+}
+
 zo::lut_rgba develop_lut(const develop_tables& tables)
 {
     zo::image_unified<zo::image_crossbreed> grid(lut_grid_width, lut_grid_height);
@@ -47,9 +54,8 @@ zo::lut_rgba develop_lut(const develop_tables& tables)
         return zo::lut_rgba();
     auto* pixels = reinterpret_cast<zo::pixel_argb*>(grid.bits());
     fill_lut_grid(pixels);
-    sampling_frame frame;
-    frame.readable = QRect(0, 0, lut_grid_width, lut_grid_height);
-    develop_image(tables, {pixels, lut_grid_width, lut_grid_height}, frame, grid, develop_threads::one_worker);
+    develop_image(tables, {pixels, lut_grid_width, lut_grid_height}, lut_grid_frame(), grid,
+                  develop_threads::one_worker);
     return lut_from_grid(pixels);
 }
 

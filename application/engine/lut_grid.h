@@ -4,6 +4,7 @@
 // colours, laid out as one 1024 × 32 image so that one develop run covers the grid.
 
 #include "engine/develop_tables.h"
+#include "engine/sampling_frame.h"
 
 #include "zo/colour/lut_rgba.h"
 #include "zo/image/pixel_argb.h"
@@ -27,10 +28,13 @@ void fill_lut_grid(zo::pixel_argb* pixels);
 // and the alpha byte as a float; no 8-bit copy, no title.
 zo::lut_rgba lut_from_grid(const zo::pixel_argb* pixels);
 
+// The grid's sampling frame: z 1, no offset, the whole grid readable, so that each grid pixel
+// reads only itself.
+sampling_frame lut_grid_frame();
+
 // The whole computation: the grid developed in place with tables (made for a product with
-// corrections) on one worker thread, z 1 and no offset, so that each grid pixel reads only
-// itself; then its table. An empty table when the grid can't be allocated (already reported as
-// out of memory).
+// corrections) on one worker thread in lut_grid_frame(); then its table. An empty table when the
+// grid can't be allocated (already reported as out of memory).
 zo::lut_rgba develop_lut(const develop_tables& tables);
 
 } // namespace engine

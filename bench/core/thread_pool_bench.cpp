@@ -4,11 +4,9 @@
 
 #include "zo/core/task_group.h"
 #include "zo/core/thread_pool.h"
+#include "support/bench_threads.h"
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -28,10 +26,7 @@ void pool_eight_empty_bands(benchmark::State& state)
 
 void worker_counts(benchmark::internal::Benchmark* b)
 {
-    const int all = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    b->ArgName("workers")->Arg(1)->Arg(2);
-    if (all > 2)
-        b->Arg(all);
+    zo_bench::one_two_all_threads(b->ArgName("workers"));
 }
 
 } // namespace

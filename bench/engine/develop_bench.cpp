@@ -11,14 +11,14 @@
 
 #include "application/engine/develop_reference.h"
 
-#include "zo/core/option_registry.h"
 #include "zo/core/simd_support.h"
 #include "zo/image/image_threaded_process.h"
+#include "support/bench_threads.h"
+#include "support/image_band_count.h"
 
 #include <benchmark/benchmark.h>
 
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -79,14 +79,11 @@ engine_test::reference_run all_corrections()
 }
 
 // The runners' band count for one benchmark: its argument, 0 for every hardware thread.
-struct band_count {
+struct band_count : zo_test::band_count_option {
     explicit band_count(const benchmark::State& state)
+        : band_count_option(state.range(0) > 0 ? static_cast<int>(state.range(0)) : zo_bench::all_threads())
     {
-        zo::set_int_option("custom_core_count",
-                           state.range(0) > 0 ? static_cast<int>(state.range(0))
-                                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     }
-    ~band_count() { zo::clear_int_option("custom_core_count"); }
 };
 
 // A full-size output, its pages already touched: the kernel is measured, not the first page

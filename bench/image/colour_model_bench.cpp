@@ -3,6 +3,7 @@
 //   build/bench/zo_bench --benchmark_filter=hsl --benchmark_repetitions=5 --benchmark_report_aggregates_only
 
 #include "zo/image/colour_model.h"
+#include "support/scan_pattern.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,27 +15,9 @@ namespace {
 constexpr int width = 6000;
 constexpr int height = 4000;
 
-// A scan-like image: smooth gradients in all three channels with pseudo-random grain, so that
-// hues and the largest channel change from pixel to pixel the way they do in a photograph.
 const std::vector<std::uint32_t>& scan_pixels()
 {
-    static const std::vector<std::uint32_t> pixels = [] {
-        std::vector<std::uint32_t> p(static_cast<std::size_t>(width) * height);
-        std::uint32_t seed = 2463534242u;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                seed ^= seed << 13;
-                seed ^= seed >> 17;
-                seed ^= seed << 5;
-                const std::uint32_t grain = seed & 0x0F0F0Fu;
-                const std::uint32_t r = (x * 255 / width) & 0xF0u;
-                const std::uint32_t g = (y * 255 / height) & 0xF0u;
-                const std::uint32_t b = ((x + y) * 255 / (width + height)) & 0xF0u;
-                p[static_cast<std::size_t>(y) * width + x] = 0xFF000000u | ((r << 16 | g << 8 | b) + grain);
-            }
-        }
-        return p;
-    }();
+    static const std::vector<std::uint32_t> pixels = zo_bench::scan_like_pixels(width, height);
     return pixels;
 }
 

@@ -5,19 +5,19 @@
 // The images live on huge pages where the system grants them, as the operations' results do.
 //   build/bench/zo_bench --benchmark_filter=geometry --benchmark_repetitions=5 --benchmark_report_aggregates_only
 
-#include "zo/core/option_registry.h"
 #include "zo/core/simd_support.h"
 #include "zo/image/huge_page_advice.h"
 #include "zo/image/image_rotate.h"
 #include "zo/image/image_unified.h"
+#include "support/bench_threads.h"
+#include "support/scan_pattern.h"
+#include "support/stream_capture.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <iostream>
-#include <sstream>
-#include <thread>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,59 +27,30 @@ constexpr int width = 6000;
 constexpr int height = 4000;
 constexpr float angle_deg = 1.7f;
 
-int all_threads()
-{
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-// A scan-like source: gradients with grain in all four bytes.
+// The scan-like pattern as a crossbreed.
 const zo::image_unified<c>& scan_24mp()
 {
     static const zo::image_unified<c> image = [] {
         zo::image_unified<c> made(width, height);
         const zo::image_rows rows = zo::rows_of(made);
         zo::advise_huge_pages(rows);   // as the operations do for the images they make
-        std::uint32_t seed = 2463534242u;
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(rows.row(y));
-            for (int x = 0; x < width; ++x) {
-                seed ^= seed << 13;
-                seed ^= seed >> 17;
-                seed ^= seed << 5;
-                const std::uint32_t r = (x * 255 / width) & 0xF0u;
-                const std::uint32_t g = (y * 255 / height) & 0xF0u;
-                const std::uint32_t b = ((x + y) * 255 / (width + height)) & 0xF0u;
-                row[x] = 0xF0000000u | ((r << 16 | g << 8 | b) + (seed & 0x0F0F0F0Fu));
-            }
-        }
+        const std::vector<std::uint32_t> pixels = zo_bench::scan_like_pixels(width, height);
+        std::memcpy(rows.origin, pixels.data(), pixels.size() * 4);
         return made;
     }();
     return image;
 }
 
 // The members print a timing line per call; keep them out of the report.
-class quiet_stdout {
-public:
-    quiet_stdout() : old(std::cout.rdbuf(sink.rdbuf())) {}
-    ~quiet_stdout() { std::cout.rdbuf(old); }
+using quiet_stdout = zo_test::stdout_capture;
 
-private:
-    std::ostringstream sink;
-    std::streambuf* old;
-};
-
-// The crossbreed's band pool gets its workers on its first call: make that call with every
-// hardware thread, so that the one-band runs only use fewer bands, not fewer workers.
+// The band count of the argument, on the crossbreed's band pool made with every hardware thread.
 void use_bands(benchmark::State& state)
 {
-    static const bool primed = [] {
-        zo::set_int_option("custom_core_count", all_threads());
+    zo_bench::use_bands(state, [] {
         const quiet_stdout quiet;
         (void)zo::image_unified<c>(64, 64, true).rotated(1.0f, false);
-        return true;
-    }();
-    (void)primed;
-    zo::set_int_option("custom_core_count", static_cast<int>(state.range(0)));
+    });
 }
 
 bool use_level(benchmark::State& state, zo::simd_level level)
@@ -153,7 +124,7 @@ void geometry_thumbnail_area_average(benchmark::State& state)
 
 void thread_counts(benchmark::internal::Benchmark* b)
 {
-    b->Arg(1)->Arg(all_threads())->UseRealTime()->Unit(benchmark::kMillisecond);
+    b->Arg(1)->Arg(zo_bench::all_threads())->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(geometry_rotate_bilinear_plain)->Apply(thread_counts);

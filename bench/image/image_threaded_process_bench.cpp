@@ -3,36 +3,21 @@
 // nothing (what every call pays besides its pixel work). Argument: the band / thread count.
 //   build/bench/zo_bench --benchmark_filter=threaded --benchmark_repetitions=5 --benchmark_report_aggregates_only
 
-#include "zo/core/option_registry.h"
 #include "zo/image/image_threaded_process.h"
 #include "zo/image/image_unified.h"
+#include "support/bench_threads.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace {
 
 using c = zo::image_crossbreed;
+using zo_bench::use_bands;
 
 constexpr int width = 6000;
 constexpr int height = 4000;
-
-int all_threads()
-{
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-// A pool gets its workers on its instance's first call; that first call is made here with every
-// hardware thread, so that the 1- and 2-band runs below only use fewer bands, not fewer workers.
-void use_bands(benchmark::State& state, const std::function<void()>& first_call)
-{
-    zo::set_int_option("custom_core_count", all_threads());
-    first_call();
-    zo::set_int_option("custom_core_count", static_cast<int>(state.range(0)));
-}
 
 zo::image_unified<c>& image_24mp()
 {
@@ -88,9 +73,7 @@ void threaded_empty_band_run(benchmark::State& state)
 
 void thread_counts(benchmark::internal::Benchmark* b)
 {
-    b->ArgName("threads")->Arg(1)->Arg(2);
-    if (all_threads() > 2)
-        b->Arg(all_threads());
+    zo_bench::one_two_all_threads(b->ArgName("threads"));
 }
 
 } // namespace

@@ -26,8 +26,8 @@ zo::image_unified<zo::image_crossbreed> uniform_scan(int w, int h, std::uint32_t
 TEST(mainwindow_engine, measuring_a_uniform_negative)
 {
     MainWindow w;
-    // Negative (R 200, G 150, B 100) inverts to (55, 105, 155): luminance 105 everywhere. The
-    // work image is 1000 × 41, few enough pixels for the clip sets' float sums to stay exact.
+    // Negative (R 200, G 150, B 100) inverts to (55, 105, 155): luminance 105 everywhere, in a
+    // work image of 1000 × 41.
     w.image_rotated_cropped = uniform_scan(2400, 100, 0xffc89664u);
     w.calculate_input_histogram();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -375,7 +376,9 @@ TEST(hsv_to_rgb, examples)
                                float_row{"negative hue wraps", -30.0f, 1.0f, 1.0f, {255, 0, 128}},
                                float_row{"tiny negative hue", -1e-6f, 1.0f, 1.0f, {255, 0, 0}},
                                float_row{"grey truncates", 10.0f, 0.0f, 0.5f, {127, 127, 127}},
-                               float_row{"orange", 30.0f, 1.0f, 1.0f, {255, 128, 0}}}) {
+                               float_row{"orange", 30.0f, 1.0f, 1.0f, {255, 128, 0}},
+                               float_row{"NaN hue is red", std::nanf(""), 1.0f, 1.0f, {255, 0, 0}},
+                               float_row{"infinite hue is red", -INFINITY, 1.0f, 1.0f, {255, 0, 0}}}) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(as_rgb(zo::hsv_to_rgb_float(r.h, r.s, r.v)), r.want);
         EXPECT_EQ(zo::hsv_to_rgb_float_packed(r.h, r.s, r.v),

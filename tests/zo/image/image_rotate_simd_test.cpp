@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -95,6 +98,33 @@ TYPED_TEST(rotate_kernels, write_nothing_for_a_band_whose_bottom_is_above_its_to
                     zo::rotate_kernel::plain);
     for (const int v : zo_test::first_channel(zo::rows_of(destination)))
         ASSERT_EQ(v, 77);
+}
+
+TEST(rotate_kernel_indices, a_source_of_more_than_2_pow_31_pixels_is_read_where_it_lies)
+{
+    if (!zo::simd_support::instance().avx2)
+        GTEST_SKIP() << "the processor has no AVX2";
+    // 46341 x 46341 one-byte pixels, just over 2^31: the block is reserved, and only its last row
+    // is ever written or read. Its pixel indices leave int from column 41708 on.
+    constexpr int side = 46341;
+    std::unique_ptr<zo::image_simple<1, unsigned char>> source;
+    try {
+        source = std::make_unique<zo::image_simple<1, unsigned char>>(side, side);
+    } catch (const std::bad_alloc&) {
+        GTEST_SKIP() << "this machine can't reserve 2 GiB";
+    }
+    const zo::image_rows in = zo::store_rows(*source);
+    zo_test::fill_with(zo::image_rows{in.row(side - 1), in.stride, side, 1, 1}, [](int x, int) { return x % 251; });
+    // The destination's rows all lie in one buffer: only the last one is written.
+    std::vector<unsigned char> last_row(side);
+    const zo::image_rows out{last_row.data(), 0, side, side, 1};
+    for (const bool bilinear : {false, true}) {
+        SCOPED_TRACE(bilinear ? "bilinear" : "nearest");
+        std::fill(last_row.begin(), last_row.end(), 0);
+        zo::rotate_band(in, out, QRect(0, side - 1, side, 1), 0.0f, bilinear, zo::rotate_kernel::avx2);
+        for (const int x : {0, 41707, 41708, side - 1})
+            EXPECT_EQ(last_row[static_cast<std::size_t>(x)], x % 251) << "column " << x;
+    }
 }
 
 // The one place where the two paths differ shows which one ran. A 9 x 2 one-byte image turned

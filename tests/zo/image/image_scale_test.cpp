@@ -240,7 +240,7 @@ TYPED_TEST(scaled, leaves_no_pixel_undefined_for_sides_below_one)
     }
 }
 
-TYPED_TEST(scaled, keeps_positions_inside_sources_beyond_the_old_16_bit_limits)
+TYPED_TEST(scaled, keeps_positions_inside_sources_wider_than_16_bits)
 {
     zo_test::stdout_capture timing_lines;
     for (const int bytes : pixel_sizes<TypeParam>()) {
@@ -257,6 +257,46 @@ TYPED_TEST(scaled, keeps_positions_inside_sources_beyond_the_old_16_bit_limits)
         const std::vector<int> huge = values_of(row_of<TypeParam>({0, 255}, bytes).scaled_bilinear(2000, 1));
         EXPECT_EQ(huge.back(), 255);
     }
+}
+
+// Rows of `bytes_per_pixel`-byte pixels in a buffer of the test's own.
+struct row_buffer {
+    std::vector<unsigned char> bytes;
+    zo::image_rows rows;
+
+    row_buffer(int width, int height, int bytes_per_pixel)
+        : bytes(static_cast<std::size_t>(width) * height * bytes_per_pixel + 16)
+    {
+        rows.origin = bytes.data();
+        rows.width = width;
+        rows.height = height;
+        rows.bytes_per_pixel = bytes_per_pixel;
+        rows.stride = static_cast<std::ptrdiff_t>(width) * bytes_per_pixel;
+    }
+};
+
+TEST(scale_kernels, fixed_point_positions_stay_exact_past_two_million_columns)
+{
+    // 1024 × the column leaves int from 2^21 columns on; there the positions fell to column 0.
+    const int width = 2200000;
+    const int m = 2150000;
+    const auto value = [](int x, int) { return x % 251; };
+
+    row_buffer grey(width, 1, 1);
+    zo_test::fill_with(grey.rows, value);
+    row_buffer twice(2 * width, 2, 1);
+    zo::upscale_bilinear_bpp1(grey.rows, twice.rows, 0, 1);
+    // Twice as wide: result pixel 2m samples 478/1024 before source m (weights 120 and 136).
+    EXPECT_EQ(zo_test::pixel_at(twice.rows, 2 * m, 0)[0], ((m - 1) % 251 * 120 + m % 251 * 136) >> 8);
+    EXPECT_EQ(zo_test::pixel_at(twice.rows, 2 * width - 1, 1)[0], (width - 1) % 251);
+
+    row_buffer colour(width, 1, 4);
+    zo_test::fill_with(colour.rows, value);
+    row_buffer same(width, 1, 4);
+    zo::scale_nearest_fixed_point_bpp4(colour.rows, same.rows, 0, 0);
+    // At equal sizes pixel x shows source pixel x + 1; the last column repeats.
+    EXPECT_EQ(zo_test::pixel_at(same.rows, m, 0)[0], (m + 1) % 251);
+    EXPECT_EQ(zo_test::pixel_at(same.rows, width - 1, 0)[3], (width - 1) % 251);
 }
 
 // The FreeImage store's nearest-pixel rules are its own (tests/zo/io).

@@ -60,6 +60,8 @@ rgb_of<float> hsv_to_rgb_float_channels(float hue, float saturation, float value
     if (hue < 0.0f)
         hue = std::fmod(hue, 360.0f) + 360.0f;
     hue = std::fmod(hue, 360.0f);   // also folds a tiny negative hue that rounded up to 360
+    if (std::isnan(hue))
+        hue = 0.0f;   // a NaN or infinite hue, which no sextant holds
     const int k = static_cast<int>(hue / 60.0f);
     const float p = std::fmod(hue, 60.0f);
     const float s = saturation * 255.0f;

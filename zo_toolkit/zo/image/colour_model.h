@@ -211,7 +211,7 @@ pixel<3, unsigned char> hsv_to_rgb(int hue, int saturation, int value) noexcept;
 std::uint32_t hsv_to_rgb_packed(int hue, int saturation, int value) noexcept;
 
 // Floating HSV to RGB in single precision, each channel rounded half away from zero. Saturation
-// and value are fractions 0..1 and not clamped.
+// and value are fractions 0..1 and not clamped; a NaN or infinite hue is taken as 0.
 pixel<3, unsigned char> hsv_to_rgb_float(float hue, float saturation, float value) noexcept;
 std::uint32_t hsv_to_rgb_float_packed(float hue, float saturation, float value) noexcept;
 

@@ -7,6 +7,8 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
+
 namespace zo {
 
 namespace {
@@ -64,8 +66,11 @@ void rotate_band(const image_rows& source, const image_rows& destination, QRect 
     ZO_ASSERT(band.top() >= 0 && band.bottom() < destination.height);
     if (kernel == rotate_kernel::avx2) {
         ZO_ASSERT(simd_support::instance().avx2);
-        rotate_band_avx2(source, destination, band.top(), band.bottom(), angle_rad, bilinear);
-        return;
+        // The kernel's gathers index the source's pixels with 32-bit integers.
+        if (static_cast<std::int64_t>(source.width) * source.height <= std::int64_t(1) << 31) {
+            rotate_band_avx2(source, destination, band.top(), band.bottom(), angle_rad, bilinear);
+            return;
+        }
     }
     switch (destination.bytes_per_pixel) {
     case 1:

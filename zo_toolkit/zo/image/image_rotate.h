@@ -43,7 +43,8 @@ enum class rotate_kernel {
 // lie back to back (stride = width * bytes per pixel), the destination's need not. The band spans
 // whole rows (left 0, right width - 1); a band whose bottom is above its top writes nothing.
 // Bands of one destination may run at once on several threads; each writes only its own rows.
-// Asking for the AVX2 kernel on a processor without it fails the toolkit assertion. The kernel
+// Asking for the AVX2 kernel on a processor without it fails the toolkit assertion; a source of
+// more than 2^31 pixels, beyond its 32-bit indices, takes the plain path instead. The kernel
 // reads 4 bytes at each one-byte source pixel, so a one-byte source needs 3 readable bytes after
 // its last pixel (the simple store keeps 16).
 void rotate_band(const image_rows& source, const image_rows& destination, QRect band, float angle_rad,

@@ -65,10 +65,11 @@ int rounded_position(int x, float ratio, int size)
 }
 
 // 1/1024 steps from one result pixel to the next; the offset 1536 is one and a half pixels.
+// In 64 bits: x × step nears 1024 × the source width, beyond int from 2^21 columns on.
 int fixed_point_position(int x, std::int64_t step, int size)
 {
-    const int position = static_cast<int>(static_cast<double>(x * step) + 1536.0);
-    return limit_to(position / 1024, last_of(size));
+    const auto position = static_cast<std::int64_t>(static_cast<double>(x * step) + 1536.0);
+    return static_cast<int>(std::clamp<std::int64_t>(position / 1024, 0, last_of(size)));
 }
 
 // The source rows (or columns) of a bilinear upscale and the 8-bit weight of the second one.
@@ -95,19 +96,20 @@ upscale_tap four_byte_tap(int i, float ratio, int size)
 }
 
 // One-byte kernel: position in 1/1024 of a source pixel, moved by offset - 480, limited at 0.
+// In 64 bits for the same reason as the fixed-point position.
 upscale_tap one_byte_tap(int i, float ratio_1024, int offset, int size)
 {
-    int p = offset + static_cast<int>(static_cast<float>(i) * ratio_1024) - 480;
+    std::int64_t p = offset + static_cast<std::int64_t>(static_cast<float>(i) * ratio_1024) - 480;
     if (p < 0)
         p = 0;
     upscale_tap t;
-    t.first = p >> 10;
-    if (t.first >= last_of(size)) {
+    if (p >> 10 >= last_of(size)) {
         t.first = last_of(size);
         return t;
     }
+    t.first = static_cast<int>(p >> 10);
     t.step = 1;
-    t.weight = (p & 1023) >> 2;
+    t.weight = static_cast<int>(p & 1023) >> 2;
     return t;
 }
 

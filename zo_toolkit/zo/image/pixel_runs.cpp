@@ -37,13 +37,13 @@ void fill_run_bpp4(unsigned char* first, std::int64_t count, std::uint32_t value
     const __m128i word4 = _mm_set1_epi32(static_cast<int>(value));
     unsigned char* const end = first + count * 4;
     unsigned char* p = first;
-    for (; p + 64 <= end; p += 64) {
+    for (; end - p >= 64; p += 64) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), word4);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), word4);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), word4);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), word4);
     }
-    for (; p + 16 <= end; p += 16)
+    for (; end - p >= 16; p += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), word4);
     for (; p < end; p += 4)
         std::memcpy(p, &value, 4);
