@@ -58,7 +58,7 @@ inline QByteArray read_file(const QString& path)
 }
 
 // Compares bytes with golden/<name> beside this file. On a mismatch the actual bytes go to
-// golden_actual/<name> in the test's working folder, and both paths are printed.
+// golden_actual/<name> beside the test binary, in the build tree, and both paths are printed.
 inline void expect_golden(const QByteArray& actual, const QString& name,
                           const std::function<QByteArray(QByteArray)>& mask = {})
 {
@@ -67,7 +67,7 @@ inline void expect_golden(const QByteArray& actual, const QString& name,
     const bool same = mask ? mask(actual) == mask(want) : actual == want;
     if (same && !want.isEmpty())
         return;
-    const QString out_dir = QDir::current().absoluteFilePath(QStringLiteral("golden_actual"));
+    const QString out_dir = QCoreApplication::applicationDirPath() + QStringLiteral("/golden_actual");
     QDir().mkpath(out_dir);
     QFile out(out_dir + "/" + name);
     if (out.open(QIODevice::WriteOnly))
