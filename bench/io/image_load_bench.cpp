@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/bench_threads.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <thread>
@@ -32,23 +34,15 @@ namespace {
 constexpr int width = 6000;
 constexpr int height = 4000;
 
-int all_threads()
-{
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
+using zo_bench::all_threads;
 
-// The FreeImage store's band pool gets its workers on its first call; that call is made with
-// every hardware thread, so the 1- and 2-band runs use fewer bands, not fewer workers.
+// The FreeImage store's band pool gets its workers on its first call.
 void use_bands(benchmark::State& state)
 {
-    static const bool pool_made = [] {
-        zo::set_int_option("custom_core_count", all_threads());
+    zo_bench::use_bands(state, [] {
         zo::image_unified<zo::image_freeimage> warm(64, 64);
         warm.correct_orientation(8);
-        return true;
-    }();
-    (void)pool_made;
-    zo::set_int_option("custom_core_count", static_cast<int>(state.range(0)));
+    });
 }
 
 // A smooth scan-like picture with fine grain, so that the JPEG is of a photograph's size.
