@@ -20,7 +20,6 @@ public:
     stream_capture& operator=(const stream_capture&) = delete;
 
     std::string text() const { return text_.str(); }
-    std::string str() const { return text_.str(); }
 
 private:
     std::ostringstream text_;

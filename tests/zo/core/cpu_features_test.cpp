@@ -183,7 +183,7 @@ TEST(cpu_features, report_of_an_avx2_processor_whose_os_does_not_save_avx_state)
 
     zo_test::stdout_capture out;
     f.print();
-    EXPECT_EQ(out.str(),
+    EXPECT_EQ(out.text(),
               "CPU Vendor:\n"
               "    AMD         = No\n"
               "    Intel       = Yes\n"

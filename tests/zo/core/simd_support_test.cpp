@@ -40,7 +40,7 @@ TEST(simd_support, this_machine_matches_what_cpuid_and_the_os_report)
     {
         zo_test::stdout_capture out;
         EXPECT_EQ(&simd, &zo::simd_support::instance());
-        EXPECT_EQ(out.str(), "");   // a later call probes nothing
+        EXPECT_EQ(out.text(), "");   // a later call probes nothing
     }
     EXPECT_TRUE(simd.sse);
     EXPECT_TRUE(simd.sse2);
@@ -59,7 +59,7 @@ TEST(simd_support, without_os_avx_state_no_avx_instruction_runs)
     EXPECT_TRUE(s.sse2);
     EXPECT_FALSE(s.avx);
     EXPECT_FALSE(s.avx2);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out.text(), "");
 }
 
 TEST(simd_support, a_faulting_probe_keeps_its_flag_false_and_the_sequence_goes_on)
@@ -82,7 +82,7 @@ TEST(simd_support, a_faulting_probe_keeps_its_flag_false_and_the_sequence_goes_o
         EXPECT_EQ(faults, 2);
         EXPECT_FALSE(s.avx2);
         EXPECT_TRUE(s.sse2);
-        EXPECT_EQ(out.str(), "SIGNAL 4\nSIGNAL 4\n");
+        EXPECT_EQ(out.text(), "SIGNAL 4\nSIGNAL 4\n");
         EXPECT_EQ(current_sigill_handler(), r.before);
     }
     install_sigill_handler(SIG_DFL);

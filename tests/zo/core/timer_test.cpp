@@ -78,7 +78,7 @@ TEST(timer, the_destructor_prints_only_when_asked)
         zo::timer quiet("quiet", false, 0);
         quiet.log_step("a");
     }
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out.text(), "");
     try {
         zo::timer loud("loud", true, 0);
         loud.log_step("a");
@@ -86,7 +86,7 @@ TEST(timer, the_destructor_prints_only_when_asked)
     } catch (const std::runtime_error&) {
     }
     const std::regex want("[0-9.e-]+ \t<- loud\n  [0-9.e-]+ \t<- 0 a\n  [0-9.e-]+ to end\n");
-    EXPECT_TRUE(std::regex_match(out.str(), want)) << out.str();
+    EXPECT_TRUE(std::regex_match(out.text(), want)) << out.text();
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST(vector_text, bytes_in_memory_order_then_unsigned_elements)
 
     zo_test::stdout_capture out;
     zo::print_vector(_mm_setr_epi32(0x12345678, 0, 0, 7));
-    EXPECT_EQ(out.str(), "0x78563412,0x00000000,0x00000000,0x07000000 305419896,0,0,7\n");
+    EXPECT_EQ(out.text(), "0x78563412,0x00000000,0x00000000,0x07000000 305419896,0,0,7\n");
 }
 
 __attribute__((target("avx"))) std::string text_of_256()

@@ -89,7 +89,7 @@ TYPED_TEST(rotated, copies_at_angle_zero_and_makes_a_fresh_image_of_the_same_siz
     EXPECT_EQ(quarter.rect(), source.rect());
 
     // One timing line per call, angle 0 included, named after the member of the store.
-    const std::string lines = timing_lines.str();
+    const std::string lines = timing_lines.text();
     const std::string name = "zo::image_unified<Impl> zo::image_unified<Impl>::rotated(float, bool) const [with Impl = ";
     std::size_t count = 0;
     for (std::size_t at = lines.find(name); at != std::string::npos; at = lines.find(name, at + 1))

@@ -81,7 +81,7 @@ TYPED_TEST(scaled, upscales_with_the_kernel_of_the_pixel_size)
         }
         EXPECT_TRUE(two.tags.empty());
     }
-    EXPECT_NE(timing_lines.str().find(" \t<- upscaling"), std::string::npos);
+    EXPECT_NE(timing_lines.text().find(" \t<- upscaling"), std::string::npos);
 }
 
 TYPED_TEST(scaled, interpolates_both_axes_when_only_one_side_grows)
@@ -133,7 +133,7 @@ TYPED_TEST(scaled, averages_areas_exactly_along_rows_and_then_columns)
         const auto pattern = image_of<TypeParam>(37, 23, bytes, [](int x, int y) { return (x * 11 + y * 29) & 0xFF; });
         EXPECT_EQ(values_of(pattern.scaled_bilinear(37, 23)), values_of(pattern));
     }
-    EXPECT_EQ(timing_lines.str().find("upscaling"), std::string::npos);
+    EXPECT_EQ(timing_lines.text().find("upscaling"), std::string::npos);
 }
 
 // The averaging of one line exactly as written down: S values to D results, each the mean of

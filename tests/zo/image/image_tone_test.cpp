@@ -85,8 +85,8 @@ TEST(gamma, changes_colour_and_keeps_alpha)
     image.gamma(raw_gamma);
     EXPECT_EQ(at(image, 0), bgra(136, 186, 21, 7));
     EXPECT_EQ(at(image, 1), bgra(0, 255, 255, 200));
-    EXPECT_NE(out.str().find("<- gamma"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("calc gamma lut 8bit"), std::string::npos) << out.str();
+    EXPECT_NE(out.text().find("<- gamma"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("calc gamma lut 8bit"), std::string::npos) << out.text();
 }
 
 TEST(gamma, sixteen_bit_pixels_of_the_qimage_store)
@@ -113,7 +113,7 @@ TEST(tone, unsupported_pixel_sizes_print_and_stay)
     rgb.adjust_black_white(0.1f);
     grey.adjust_black_white(0.1f);
     null_image.gamma(raw_gamma);
-    const std::string text = out.str();
+    const std::string text = out.text();
     for (const char* line : {"gamma does not support images with 3 bytes per pixel. Only 1, 4 or 8 bytes per pixel are supported.\n",
                              "adjust_black_white does not support images with 3 bytes per pixel. Only 4 or 8 bytes per pixel are supported.\n",
                              "adjust_black_white does not support images with 1 bytes per pixel. Only 4 or 8 bytes per pixel are supported.\n",
@@ -157,7 +157,7 @@ TEST(black_white, the_worked_examples)
         image.adjust_black_white(0.1f);
         EXPECT_EQ(at(image, 50), bgra(0, 127, 255));
     }
-    EXPECT_NE(out.str().find("<- adjust_black_white"), std::string::npos);
+    EXPECT_NE(out.text().find("<- adjust_black_white"), std::string::npos);
 }
 
 TEST(black_white, points_of_the_edge_cases)

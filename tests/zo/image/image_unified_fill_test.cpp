@@ -96,7 +96,7 @@ TEST(fill, freeimage_store_of_another_pixel_size_is_refused_and_left_unchanged)
     {
         zo_test::stdout_capture out;
         grey.fill(zo::pixel_argb(0xFFFFFFFFu));
-        said = out.str();
+        said = out.text();
     }
     EXPECT_EQ(said, "fill does not support images with 1 bytes per pixel. Only 4 bytes per pixel are supported.\n");
     for (int y = 0; y < 2; ++y) {

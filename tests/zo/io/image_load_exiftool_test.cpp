@@ -221,7 +221,7 @@ TEST_F(full_load, adobe_rgb_from_the_exif_colour_space)
     ASSERT_TRUE(image.load(jpeg, false, false, true));
     EXPECT_EQ(image.tags.at(QStringLiteral("ColorSpace")), QStringLiteral("Uncalibrated"));
     EXPECT_EQ(zo::icc_profile_description(image.icc_profile), QStringLiteral("Compatible with Adobe RGB (1998)"));
-    EXPECT_NE(out.str().find("AdobeRGB profile detected\n"), std::string::npos);
+    EXPECT_NE(out.text().find("AdobeRGB profile detected\n"), std::string::npos);
 }
 
 // The full load waits for ExifTool while events run; an event handled meanwhile sees the previous

@@ -44,7 +44,7 @@ loaded load(const QString& path, const exif_tag_map& tags = {})
     loaded result;
     zo_test::stdout_capture out;
     result.image = zo::image_freeimage(path, tags);
-    result.out = out.str();
+    result.out = out.text();
     return result;
 }
 
@@ -534,7 +534,7 @@ TEST_F(image_load, the_path_constructors_and_loading_from_memory)
     from_memory.loadFromData(zo_test::read_bytes(png), {{"ColorSpace", "sRGB"}});
     EXPECT_EQ(from_memory.width(), 4);
     EXPECT_EQ(bgra_at(from_memory, 3, 1), pattern_pixel(3, 1));
-    EXPECT_NE(out.str().find("Image has no embedded ICC profile. Trying EXIF... sRGB profile detected\n"), std::string::npos);
+    EXPECT_NE(out.text().find("Image has no embedded ICC profile. Trying EXIF... sRGB profile detected\n"), std::string::npos);
 
     zo::image_freeimage unknown(2, 2);
     unknown.loadFromData(QByteArray(500, '\x11'), {});
@@ -557,7 +557,7 @@ TEST(freeimage_format_for_path, signature_then_extension)
         SCOPED_TRACE(r.name);
         zo_test::stdout_capture out;
         EXPECT_EQ(zo::freeimage_format_for_path(r.path), r.format);
-        EXPECT_EQ(out.str(), r.line);
+        EXPECT_EQ(out.text(), r.line);
     }
 }
 
@@ -607,7 +607,7 @@ TEST_F(image_load, tone_steps_on_the_freeimage_store)
     image.adjust_black_white(0.1f);
     EXPECT_NE(rgba16_at(image, 0, 0), before);
     EXPECT_EQ(rgba16_at(image, 0, 0)[3], 65535);
-    EXPECT_NE(out.str().find("calc gamma lut 16bit"), std::string::npos);
+    EXPECT_NE(out.text().find("calc gamma lut 16bit"), std::string::npos);
 }
 
 TEST_F(image_load, simple_stores_from_a_loaded_image)
