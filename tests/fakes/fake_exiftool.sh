@@ -2,7 +2,8 @@
 # Stands in for exiftool in stay-open mode where a test must force what the real one never
 # does: no answer at all, a reply in pieces, or an end in the middle of a command.
 # It ignores its arguments and reads argument lines from standard input until "-executeN".
-#   ZO_FAKE_EXIFTOOL_MODE  echo (default): "-Id=N" and "-Args=<lines>", then "{readyN}\n"
+#   ZO_FAKE_EXIFTOOL_MODE  echo (default): "-Id=N" and "-Args=<lines>" (and, for a write,
+#                          "    1 image files updated"), then "{readyN}\n"
 #                          silent: never answers
 #                          chunked: the reply and its ready line ("\r\n" end) in pieces, with a
 #                                   value that ends in "{readyN}" as a trap for the framing
@@ -13,6 +14,7 @@ mode=${ZO_FAKE_EXIFTOOL_MODE:-echo}
 log=${ZO_FAKE_EXIFTOOL_LOG:-/dev/null}
 previous=
 count=0
+writing=
 printf '#started\n' >> "$log"
 while IFS= read -r line; do
     printf '%s\n' "$line" >> "$log"
@@ -37,10 +39,16 @@ while IFS= read -r line; do
             sleep 0.05
             printf '\n'
             ;;
-        *) printf -- '-Id=%s\n-Args=%s\n{ready%s}\n' "$id" "$count" "$id" ;;
+        *)
+            printf -- '-Id=%s\n-Args=%s\n' "$id" "$count"
+            [ -n "$writing" ] && printf '    1 image files updated\n'
+            printf '{ready%s}\n' "$id"
+            ;;
         esac
         count=0
+        writing=
         ;;
+    -overwrite_original_in_place) count=$((count + 1)); writing=1 ;;
     *) count=$((count + 1)) ;;
     esac
 done
