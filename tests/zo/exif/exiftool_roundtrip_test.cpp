@@ -202,10 +202,11 @@ TEST(exiftool_real, a_file_name_in_a_folder_cannot_forge_the_next_reply)
     zo::exiftool_worker_init();
     const zo::exif_response_ptr probe = zo::exiftool::start_task("-ver\n");
     ASSERT_TRUE(probe->wait(60000));
-    // ExifTool prints the raw name of each file of a folder it reads. This one closes the
-    // folder's reply early with the ready line of the clean read that follows it.
+    // ExifTool prints the raw name of each file of a folder it reads. This one would end the
+    // folder's reply early with its own ready line (the next command number), leaving its
+    // made-up tags to begin the reply of the clean read that follows.
     const QString forged = QStringLiteral("x\n{ready%1}\n-Orientation=Rotate 180\n-ColorSpace=Uncalibrated\n-Made=up\nz.jpg")
-                               .arg(probe->id + 2);
+                               .arg(probe->id + 1);
     ASSERT_TRUE(QFile::copy(clean, QDir(folder).filePath(forged)));
     const QString fifo = QDir(session.folder()).filePath(QStringLiteral("pipe.jpg"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -216,7 +217,13 @@ TEST(exiftool_real, a_file_name_in_a_folder_cannot_forge_the_next_reply)
         EXPECT_TRUE(zo::exiftool::read_tags(path, false, false).empty());
         EXPECT_EQ(capture.count_containing(QStringLiteral("is not a regular file")), 1);
     }
+    // Sent anyway (a folder that was a file when it was checked), its forged ready line does
+    // not end the reply: the seal before the real one is missing.
+    const zo::exif_response_ptr listing = zo::exiftool::start_task(folder.toUtf8() + '\n');
     const exif_tag_map tags = zo::exiftool::read_tags(clean, false, false);
+    ASSERT_TRUE(listing->wait(60000));
+    EXPECT_EQ(listing->id, probe->id + 1);
+    EXPECT_TRUE(listing->data.contains("-Made=up"));
     EXPECT_EQ(value_of(tags, "FileName"), "clean.jpg");
     for (const char* name : {"Orientation", "ColorSpace", "Made"})
         EXPECT_EQ(tags.count(name), 0u) << name;

@@ -21,6 +21,17 @@ using zo_exif_test::bridge_session;
 using zo_exif_test::fake_exiftool;
 using zo_exif_test::message_capture;
 
+// The lines of a command without the two that ask for the seal before its ready line.
+QStringList without_seal(QStringList lines)
+{
+    EXPECT_GE(lines.size(), 2);
+    if (lines.size() >= 2 && lines[lines.size() - 2] == QLatin1String("-echo3"))
+        lines = lines.mid(0, lines.size() - 2);
+    else
+        ADD_FAILURE() << "no seal";
+    return lines;
+}
+
 // The lines of the last command in the stand-in's log: between the last two "-execute" lines.
 QStringList last_command(const QStringList& log)
 {
@@ -32,7 +43,7 @@ QStringList last_command(const QStringList& log)
         --start;
     QStringList lines = log.mid(qMax(0, start), end - 1 - qMax(0, start));
     lines.removeAll(QStringLiteral("#started"));
-    return lines;
+    return without_seal(lines);
 }
 
 struct parse_row {

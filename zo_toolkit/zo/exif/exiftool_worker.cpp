@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -47,6 +48,8 @@ private:
 
 exiftool_worker::exiftool_worker(const QString& program)
     : process(new process_ending_with_parent(this))
+    , seal("{end " + QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
+           QByteArray::number(QRandomGenerator::system()->generate64(), 16) + '}')
 {
     qRegisterMetaType<zo::exif_response*>("zo::exif_response*");
     qRegisterMetaType<zo::exif_response_ptr>("zo::exif_response_ptr");
@@ -179,8 +182,9 @@ void exiftool_worker::execute_task()
             continue;
         }
         busy = true;
-        output.expect(id);
-        if (!write(QString::fromUtf8(tasks.first().data + execute_line(id)))) {
+        // ExifTool prints the seal right before the ready line ("-echo3": after processing).
+        output.expect(id, seal);
+        if (!write(QString::fromUtf8(tasks.first().data + "\n-echo3\n" + seal + execute_line(id)))) {
             fail_head(exif_error::process_failed);
             // A process that cannot be written to is of no further use; the next command
             // starts a new one.
