@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -108,9 +109,14 @@ TEST(ipc_other_user, the_client_leaves_a_stranger_server)
     if (::geteuid() != 0)
         GTEST_SKIP() << "switching to another user needs root";
     message_capture capture;
-    const QString endpoint = ipc_test::free_endpoint();
-    stranger other(zo::ipc_v2::port_from_endpoint(endpoint), true);
-    ASSERT_TRUE(other.ready());
+    // The child may find a port taken by a test running beside this one: try the next.
+    QString endpoint;
+    std::unique_ptr<stranger> other;
+    for (int i = 0; i < 50 && !(other && other->ready()); ++i) {
+        endpoint = ipc_test::next_endpoint(i);
+        other = std::make_unique<stranger>(zo::ipc_v2::port_from_endpoint(endpoint), true);
+    }
+    ASSERT_TRUE(other->ready());
     zo::ipc_v2_client client;
     int ready = 0;
     QObject::connect(&client, &zo::ipc_v2::ready, [&] { ++ready; });

@@ -42,6 +42,17 @@ QByteArray read_exactly(QIODevice& device, int count, int timeout_ms)
     return device.read(count);
 }
 
+namespace {
+
+// Endpoint names for one purpose share a prefix, so their ports (the byte sums) keep to a range
+// of their own while the tests of this binary run in parallel processes.
+QString endpoint_name(int prefix_length, int i)
+{
+    return QString(prefix_length, QLatin1Char('~')) + QStringLiteral("%1.%2").arg(::getpid()).arg(i);
+}
+
+} // namespace
+
 QString listen_anywhere(zo::ipc_v2_server& server, bool paused)
 {
     for (int i = 0; i < 500; ++i) {
@@ -52,10 +63,25 @@ QString listen_anywhere(zo::ipc_v2_server& server, bool paused)
     return QString();
 }
 
+QString listen_raw_anywhere(QTcpServer& server)
+{
+    for (int i = 0; i < 500; ++i) {
+        const QString name = endpoint_name(20, i);
+        if (server.listen(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(name)))
+            return name;
+    }
+    return QString();
+}
+
+QString next_endpoint(int i)
+{
+    return endpoint_name(30, i);
+}
+
 QString free_endpoint()
 {
     for (int i = 0; i < 500; ++i) {
-        const QString name = QStringLiteral("zo.free.%1.%2").arg(::getpid()).arg(i);
+        const QString name = endpoint_name(40, i);
         QTcpServer probe;
         if (probe.listen(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(name)))
             return name;

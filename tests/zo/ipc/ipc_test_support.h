@@ -10,6 +10,7 @@
 #include <functional>
 
 class QIODevice;
+class QTcpServer;
 
 namespace zo {
 class ipc_v2_server;
@@ -27,6 +28,10 @@ QByteArray read_exactly(QIODevice& device, int count, int timeout_ms = 5000);
 // Makes the server listen on an endpoint whose port is free now (tests run in parallel);
 // the endpoint's name.
 QString listen_anywhere(zo::ipc_v2_server& server, bool paused = false);
+// The same for a plain QTcpServer.
+QString listen_raw_anywhere(QTcpServer& server);
+// Endpoint names for a listener started elsewhere, to try one after the other.
+QString next_endpoint(int i);
 // A name whose port nobody listens on now.
 QString free_endpoint();
 

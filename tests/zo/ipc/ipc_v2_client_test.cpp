@@ -32,8 +32,8 @@ class ipc_v2_client_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        endpoint = ipc_test::free_endpoint();
-        ASSERT_TRUE(raw_server.listen(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(endpoint)));
+        endpoint = ipc_test::listen_raw_anywhere(raw_server);
+        ASSERT_FALSE(endpoint.isEmpty());
         int ready = 0;
         QObject::connect(&client, &zo::ipc_v2::ready, [&] { ++ready; });
         ASSERT_TRUE(client.connect_to_endpoint(endpoint));

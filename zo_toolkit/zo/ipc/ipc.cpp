@@ -40,25 +40,15 @@ void ipc::reset_input()
 void ipc::read_frames(QLocalSocket* socket)
 {
     input += socket->readAll();
-    qint64 offset = 0;
-    for (;;) {
-        const QByteArray rest = QByteArray::fromRawData(input.constData() + offset,
-                                                        static_cast<int>(input.size() - offset));
-        ipc_wire::call_frame frame;
-        qint64 consumed = 0;
-        const ipc_wire::read_status status = ipc_wire::read_call_frame(rest, frame, consumed);
-        if (status == ipc_wire::read_status::incomplete)
-            break;
-        if (status == ipc_wire::read_status::corrupt) {
-            qWarning() << "Unreadable frame received; closing the connection";
-            input.clear();
-            socket->abort();
-            return;
-        }
-        offset += consumed;
-        receive(frame.function, frame.args);
-    }
-    input.remove(0, static_cast<int>(offset));
+    const bool readable = ipc_wire::take_frames(input, &ipc_wire::read_call_frame, [this](const ipc_wire::call_frame& f) {
+        receive(f.function, f.args);
+        return true;
+    });
+    if (readable)
+        return;
+    qWarning() << "Unreadable frame received; closing the connection";
+    input.clear();
+    socket->abort();
 }
 
 void ipc::receive(const QString& function, const QByteArray& args)

@@ -83,28 +83,17 @@ void ipc_v2::read_data(QIODevice* device)
     if (!device)
         return;
     input += device->readAll();
-    qint64 offset = 0;
-    for (;;) {
-        const QByteArray rest = QByteArray::fromRawData(input.constData() + offset,
-                                                        static_cast<int>(input.size() - offset));
-        ipc_wire::command_frame frame;
-        qint64 consumed = 0;
-        const ipc_wire::read_status status = ipc_wire::read_command_frame(rest, frame, consumed);
-        if (status == ipc_wire::read_status::incomplete)
-            break;
-        if (status == ipc_wire::read_status::corrupt || !dispatch(frame)) {
-            qWarning("%s: Unreadable frame received; closing the connection.", qUtf8Printable(name()));
-            input.clear();
-            // Aborting emits the socket's disconnected() at once, which ends the connection.
-            if (auto* socket = qobject_cast<QAbstractSocket*>(device))
-                socket->abort();
-            else
-                device->close();
-            return;
-        }
-        offset += consumed;
-    }
-    input.remove(0, static_cast<int>(offset));
+    const bool readable = ipc_wire::take_frames(input, &ipc_wire::read_command_frame,
+                                                [this](const ipc_wire::command_frame& f) { return dispatch(f); });
+    if (readable)
+        return;
+    qWarning("%s: Unreadable frame received; closing the connection.", qUtf8Printable(name()));
+    input.clear();
+    // Aborting emits the socket's disconnected() at once, which ends the connection.
+    if (auto* socket = qobject_cast<QAbstractSocket*>(device))
+        socket->abort();
+    else
+        device->close();
 }
 
 bool ipc_v2::dispatch(const ipc_wire::command_frame& frame)

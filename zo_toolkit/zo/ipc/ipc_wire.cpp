@@ -116,7 +116,7 @@ read_status read_counted(cursor& c, bool is_string, quint32& count)
     return read_status::complete;
 }
 
-read_status frame_string(cursor& c, QString& s)
+read_status read_string(cursor& c, QString& s)
 {
     quint32 count = 0;
     const read_status st = read_counted(c, true, count);
@@ -125,7 +125,7 @@ read_status frame_string(cursor& c, QString& s)
     return st;
 }
 
-read_status frame_bytes(cursor& c, QByteArray& b)
+read_status read_bytes(cursor& c, QByteArray& b)
 {
     quint32 count = 0;
     const read_status st = read_counted(c, false, count);
@@ -137,32 +137,12 @@ read_status frame_bytes(cursor& c, QByteArray& b)
 // Inside a payload every byte is there: a count past the end is simply corrupt.
 bool body_string(cursor& c, QString& s)
 {
-    quint32 count = 0;
-    if (!c.u32(count))
-        return false;
-    if (count == null_count) {
-        s = QString();
-        return true;
-    }
-    if (count % 2 != 0 || c.remaining() < static_cast<qint64>(count))
-        return false;
-    s = count == 0 ? QString(QLatin1String("")) : c.utf16(count);
-    return true;
+    return read_string(c, s) == read_status::complete;
 }
 
 bool body_bytes(cursor& c, QByteArray& b)
 {
-    quint32 count = 0;
-    if (!c.u32(count))
-        return false;
-    if (count == null_count) {
-        b = QByteArray();
-        return true;
-    }
-    if (c.remaining() < static_cast<qint64>(count))
-        return false;
-    b = count == 0 ? QByteArray("") : c.take(count);
-    return true;
+    return read_bytes(c, b) == read_status::complete;
 }
 
 // The smallest encoding of one element bounds an element count before anything is built:
@@ -291,14 +271,14 @@ read_status read_command_frame(const QByteArray& bytes, command_frame& frame, qi
 {
     cursor c(bytes);
     command_frame f;
-    read_status st = frame_string(c, f.tag);
+    read_status st = read_string(c, f.tag);
     if (st != read_status::complete)
         return st;
     quint32 id = 0;
     if (!c.u32(id))
         return read_status::incomplete;
     f.id = static_cast<qint32>(id);
-    st = frame_bytes(c, f.payload);
+    st = read_bytes(c, f.payload);
     if (st != read_status::complete)
         return st;
     frame = std::move(f);
@@ -310,10 +290,10 @@ read_status read_call_frame(const QByteArray& bytes, call_frame& frame, qint64& 
 {
     cursor c(bytes);
     call_frame f;
-    read_status st = frame_string(c, f.function);
+    read_status st = read_string(c, f.function);
     if (st != read_status::complete)
         return st;
-    st = frame_bytes(c, f.args);
+    st = read_bytes(c, f.args);
     if (st != read_status::complete)
         return st;
     frame = std::move(f);

@@ -47,6 +47,29 @@ struct call_frame {
 read_status read_command_frame(const QByteArray& bytes, command_frame& frame, qint64& consumed);
 read_status read_call_frame(const QByteArray& bytes, call_frame& frame, qint64& consumed);
 
+// Reads every whole frame at the front of `input` with `read` (one of the two above), hands
+// each to `take` (returning bool) and removes them from `input`. False at the first frame that
+// can never be read or that `take` refuses; the caller then drops the connection.
+template <class Frame, class Take>
+bool take_frames(QByteArray& input, read_status (*read)(const QByteArray&, Frame&, qint64&), Take&& take)
+{
+    qint64 offset = 0;
+    for (;;) {
+        const QByteArray rest =
+            QByteArray::fromRawData(input.constData() + offset, static_cast<int>(input.size() - offset));
+        Frame frame;
+        qint64 consumed = 0;
+        const read_status status = read(rest, frame, consumed);
+        if (status == read_status::incomplete)
+            break;
+        if (status == read_status::corrupt || !take(frame))
+            return false;
+        offset += consumed;
+    }
+    input.remove(0, static_cast<int>(offset));
+    return true;
+}
+
 // A byte string that holds exactly one QVariant (trailing bytes are corrupt). False when the
 // bytes do not decode; `value` is then invalid.
 bool decode_variant(const QByteArray& bytes, QVariant& value);
