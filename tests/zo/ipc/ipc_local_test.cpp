@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -64,15 +65,17 @@ TEST_F(ipc_local_test, calls_of_one_arrival_run_in_order_and_bad_arguments_give_
     QStringList runs;
     server.register_callback("Load", [&](QVariantMap args) { runs << "Load " + args.value("Files").toStringList().join(","); });
     server.register_callback("Quit", [&](QVariantMap args) { runs << QStringLiteral("Quit %1").arg(args.size()); });
+    server.register_callback("Boom", [](QVariantMap) { throw std::runtime_error("disk gone"); });
     auto client = connect_raw();
     ASSERT_TRUE(wait_until([&] { return server.is_connected(); }));
     send(*client, qt_call_frame("Load", QVariantMap{{"Files", QStringList{"/a", "/b"}}}) +
-                      qt_call_frame("Nobody", QVariantMap()) +
+                      qt_call_frame("Nobody", QVariantMap()) + qt_call_frame("Boom", QVariantMap()) +
                       hex("00 00 00 08 00 51 00 75 00 69 00 74  00 00 00 03 FF FF FF"));  // "Quit", args garbage
     ASSERT_TRUE(wait_until([&] { return runs.size() == 2; }));
     EXPECT_EQ(runs, (QStringList{"Load /a,/b", "Quit 0"}));
     EXPECT_EQ(capture.count_containing("Warning: No callback found for command \"Nobody\""), 1);
     EXPECT_EQ(capture.count_containing("Critical: Deserialized variant is not valid!"), 1);
+    EXPECT_EQ(capture.count_containing("Warning: Callback for command \"Boom\" failed: disk gone"), 1);
 }
 
 TEST_F(ipc_local_test, calls_leave_as_exact_frames_both_ways)

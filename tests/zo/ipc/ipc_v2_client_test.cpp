@@ -106,6 +106,20 @@ TEST_F(ipc_v2_client_test, call_with_no_time_gives_up_at_once)
     EXPECT_EQ(capture.count_containing("Received reply for command"), 0);
 }
 
+TEST_F(ipc_v2_client_test, a_wait_that_runs_out_emits_error_then_finished)
+{
+    zo::ipc_v2_response* response = client.send_command("Slow", QVariantMap());
+    QStringList order;
+    QObject::connect(response, &zo::ipc_v2_response::error, [&](zo::ipc_v2_response::ipc_v2_error code) {
+        order << QStringLiteral("error %1").arg(code);
+    });
+    QObject::connect(response, &zo::ipc_v2_response::finished, [&] { order << "finished"; });
+    EXPECT_FALSE(response->wait(20));
+    ASSERT_TRUE(wait_until([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (QStringList{"error 1", "finished"}));
+    EXPECT_FALSE(response->is_ready());
+}
+
 TEST_F(ipc_v2_client_test, a_detached_response_deletes_itself_after_finished)
 {
     client.send_command_detached("Fire", QVariantMap());
