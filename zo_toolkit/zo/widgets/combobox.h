@@ -17,8 +17,8 @@ public:
     // to the parent (a scrolled panel keeps scrolling).
     bool ignore_wheel = true;
 
-    static const char* const sheet;        // framed
-    static const char* const sheet_flat;   // borderless, grey text
+    static QString sheet();        // framed
+    static QString sheet_flat();   // borderless, grey text
 
 signals:
     // After every mouse release on the box.

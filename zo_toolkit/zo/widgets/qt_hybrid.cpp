@@ -19,6 +19,21 @@ void qt_hybrid::add_paint_handler(std::function<void(QPainter&)> paint)
     paint_handlers.emplace(0, std::move(h));
 }
 
+namespace {
+
+// A child's size along one axis of the container's size `total`: at least the minimum, and at
+// most the maximum when one is given (offset or share above 0).
+int extent(int offset, float share, int min_offset, float min_share, int max_offset, float max_share, float total)
+{
+    int size = static_cast<int>(float(offset) + share * total);
+    size = std::max(size, static_cast<int>(float(min_offset) + min_share * total));
+    if (max_offset > 0 || max_share > 0.0f)
+        size = std::min(size, static_cast<int>(total * max_share + float(max_offset)));
+    return size;
+}
+
+} // namespace
+
 void qt_hybrid::update_child_geometry()
 {
     const float W = float(width());
@@ -28,14 +43,10 @@ void qt_hybrid::update_child_geometry()
         int x = static_cast<int>(float(c.x) + c.x_factor * W);
         int y = static_cast<int>(float(c.y) + c.y_factor * H);
 
-        int w = static_cast<int>(float(c.width) + c.width_factor * W);
-        w = std::max(w, static_cast<int>(float(c.min_width) + c.min_width_factor * W));
-        if (c.max_width > 0 || c.max_width_factor > 0.0f)
-            w = std::min(w, static_cast<int>(W * c.max_width_factor + float(c.max_width)));
-        int h = static_cast<int>(float(c.height) + c.height_factor * H);
-        h = std::max(h, static_cast<int>(float(c.min_height) + c.min_height_factor * H));
-        if (c.max_height > 0 || c.max_height_factor > 0.0f)
-            h = std::min(h, static_cast<int>(H * c.max_height_factor + float(c.max_height)));
+        const int w = extent(c.width, c.width_factor, c.min_width, c.min_width_factor, c.max_width,
+                             c.max_width_factor, W);
+        const int h = extent(c.height, c.height_factor, c.min_height, c.min_height_factor, c.max_height,
+                             c.max_height_factor, H);
 
         x += static_cast<int>(float(w) * c.anchor_x);
         y += static_cast<int>(float(h) * c.anchor_y);
