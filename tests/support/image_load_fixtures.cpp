@@ -207,4 +207,40 @@ QByteArray tiff_claiming(unsigned width, unsigned height)
     return out;
 }
 
+QByteArray tiff_grey16(unsigned width, unsigned height, bool is_signed, const std::vector<quint16>& samples)
+{
+    QByteArray out;
+    const auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    const auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    struct entry { quint16 tag; quint16 type; quint32 count; quint32 value; };
+    const quint32 entries = 10;
+    const quint32 strip = 8 + 2 + entries * 12 + 4;
+    const entry ifd[entries] = {
+        {256, 4, 1, width},                               // ImageWidth
+        {257, 4, 1, height},                              // ImageLength
+        {258, 3, 1, 16},                                  // BitsPerSample
+        {259, 3, 1, 1},                                   // no compression
+        {262, 3, 1, 1},                                   // min-is-black
+        {273, 4, 1, strip},                               // StripOffsets
+        {277, 3, 1, 1},                                   // SamplesPerPixel
+        {278, 4, 1, height},                              // RowsPerStrip
+        {279, 4, 1, static_cast<quint32>(samples.size() * 2)}, // StripByteCounts
+        {339, 3, 1, is_signed ? 2u : 1u},                 // SampleFormat
+    };
+    out.append("II", 2);
+    u16(42);
+    u32(8);
+    u16(static_cast<quint16>(entries));
+    for (const entry& e : ifd) {
+        u16(e.tag);
+        u16(e.type);
+        u32(e.count);
+        u32(e.value);
+    }
+    u32(0);
+    for (quint16 v : samples)
+        u16(v);
+    return out;
+}
+
 } // namespace zo_test
