@@ -8,7 +8,7 @@
 #include <QSettings>
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent)
+    : zo::main_window(parent)
 {
     image_label_ = new QLabel(this);
     image_label_->setAlignment(Qt::AlignCenter);
@@ -21,7 +21,7 @@ bool MainWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::FileOpen)
         load_image(static_cast<QFileOpenEvent*>(e)->file());
-    return QMainWindow::event(e);
+    return zo::main_window::event(e);
 }
 
 void MainWindow::load_image(const QString& path)
@@ -43,5 +43,5 @@ void MainWindow::load_image(const QString& path)
 void MainWindow::closeEvent(QCloseEvent* e)
 {
     QSettings().setValue(QStringLiteral("window_geometry"), saveGeometry());
-    QMainWindow::closeEvent(e);
+    zo::main_window::closeEvent(e);
 }

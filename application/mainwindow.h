@@ -14,14 +14,14 @@
 #include "zo/image/image_crossbreed.h"
 #include "zo/image/image_unified.h"
 #include "zo/image/pixel_argb.h"
+#include "zo/widgets/main_window.h"
 
-#include <QMainWindow>
 #include <QRect>
 #include <QString>
 
 class QLabel;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public zo::main_window {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);

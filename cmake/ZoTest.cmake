@@ -14,6 +14,9 @@ function(zo_add_test name)
   endif()
   zo_simd_source_properties(${ARG_SOURCES})
   add_executable(${name} ${ARG_SOURCES})
+  # The calling folder, for files kept beside the tests (golden outputs). __FILE__ cannot serve:
+  # ccache's base directory turns it into a path relative to the build tree.
+  target_compile_definitions(${name} PRIVATE ZO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE zo_test_support sarnel_app zo_resources GTest::gtest GTest::gmock ${ARG_LIBS})
   if(NOT ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE zo_test_main)

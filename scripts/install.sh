@@ -9,7 +9,7 @@ packages=(
   # Qt 5.15
   qtbase5-dev qttools5-dev qttools5-dev-tools qt5-image-formats-plugins libqt5svg5-dev
   # image libraries
-  libfreeimage-dev libraw-dev liblcms2-dev libpng-dev
+  libfreeimage-dev libraw-dev liblcms2-dev libpng-dev libtiff-dev
   # metadata: the real ExifTool, run in stay-open mode
   libimage-exiftool-perl
   # fonts embedded into the program

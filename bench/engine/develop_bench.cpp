@@ -102,7 +102,7 @@ engine::sampling_frame full_frame()
     return f;
 }
 
-// The kernel written straight from its description, on the same runner and rows.
+// The plain per-pixel reference kernel (no tables, pow per pixel), on the same runner and rows.
 void BM_develop_reference(benchmark::State& state)
 {
     const band_count bands(state);

@@ -168,16 +168,43 @@ QByteArray jpeg_claiming(const QByteArray& jpeg, int width, int height)
     return out;
 }
 
-QByteArray tiff_claiming(unsigned width, unsigned height)
+namespace {
+
+struct tiff_entry { quint16 tag; quint16 type; quint32 count; quint32 value; };
+
+// A little-endian TIFF: the header, one IFD of the entries at offset 8, then `tail` (whose
+// offset is tiff_tail_offset(entries)).
+QByteArray little_endian_tiff(const std::vector<tiff_entry>& ifd, const QByteArray& tail)
 {
     QByteArray out;
     const auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char*>(&v), 2); };
     const auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
-    // Header, then one IFD at offset 8; the bits-per-sample values and the strip follow it.
-    struct entry { quint16 tag; quint16 type; quint32 count; quint32 value; };
-    const quint32 entries = 10;
-    const quint32 after_ifd = 8 + 2 + entries * 12 + 4;
-    const entry ifd[entries] = {
+    out.append("II", 2);
+    u16(42);
+    u32(8);
+    u16(static_cast<quint16>(ifd.size()));
+    for (const tiff_entry& e : ifd) {
+        u16(e.tag);
+        u16(e.type);
+        u32(e.count);
+        u32(e.value);
+    }
+    u32(0);
+    return out + tail;
+}
+
+quint32 tiff_tail_offset(std::size_t entries)
+{
+    return static_cast<quint32>(8 + 2 + entries * 12 + 4);
+}
+
+} // namespace
+
+QByteArray tiff_claiming(unsigned width, unsigned height)
+{
+    // The bits-per-sample values and the strip follow the IFD.
+    const quint32 after_ifd = tiff_tail_offset(10);
+    const std::vector<tiff_entry> ifd = {
         {256, 4, 1, width},            // ImageWidth, LONG
         {257, 4, 1, height},           // ImageLength
         {258, 3, 3, after_ifd},        // BitsPerSample 8, 8, 8 (offset)
@@ -189,22 +216,31 @@ QByteArray tiff_claiming(unsigned width, unsigned height)
         {279, 4, 1, 16},               // StripByteCounts: far fewer than claimed
         {284, 3, 1, 1},                // planar configuration: chunky
     };
-    out.append("II", 2);
-    u16(42);
-    u32(8);
-    u16(static_cast<quint16>(entries));
-    for (const entry& e : ifd) {
-        u16(e.tag);
-        u16(e.type);
-        u32(e.count);
-        u32(e.value);
-    }
-    u32(0);
-    u16(8);
-    u16(8);
-    u16(8);
-    out.append(QByteArray(16, '\x40'));
-    return out;
+    QByteArray tail;
+    for (int i = 0; i < 3; ++i)
+        tail.append("\x08\x00", 2);
+    tail.append(QByteArray(16, '\x40'));
+    return little_endian_tiff(ifd, tail);
+}
+
+QByteArray tiff_grey16(unsigned width, unsigned height, bool is_signed, const std::vector<quint16>& samples)
+{
+    const std::vector<tiff_entry> ifd = {
+        {256, 4, 1, width},                                    // ImageWidth
+        {257, 4, 1, height},                                   // ImageLength
+        {258, 3, 1, 16},                                       // BitsPerSample
+        {259, 3, 1, 1},                                        // no compression
+        {262, 3, 1, 1},                                        // min-is-black
+        {273, 4, 1, tiff_tail_offset(10)},                     // StripOffsets
+        {277, 3, 1, 1},                                        // SamplesPerPixel
+        {278, 4, 1, height},                                   // RowsPerStrip
+        {279, 4, 1, static_cast<quint32>(samples.size() * 2)}, // StripByteCounts
+        {339, 3, 1, is_signed ? 2u : 1u},                      // SampleFormat
+    };
+    QByteArray strip;
+    for (quint16 v : samples)
+        strip.append(reinterpret_cast<const char*>(&v), 2);
+    return little_endian_tiff(ifd, strip);
 }
 
 } // namespace zo_test

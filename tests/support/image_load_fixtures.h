@@ -73,4 +73,8 @@ QByteArray jpeg_claiming(const QByteArray& jpeg, int width, int height);
 // width x height pixels.
 QByteArray tiff_claiming(unsigned width, unsigned height);
 
+// A little-endian, uncompressed TIFF of one 16-bit grey sample per pixel (min-is-black), rows
+// top-down; signed samples (SampleFormat 2) when is_signed, else unsigned.
+QByteArray tiff_grey16(unsigned width, unsigned height, bool is_signed, const std::vector<quint16>& samples);
+
 } // namespace zo_test

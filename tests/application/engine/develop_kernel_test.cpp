@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const ::testing::TestParamInfo<exact_row>& info) { return std::string(info.param.name); });
 
-// ---- The description's edge cases ----
+// ---- Single steps at their edges: eye off, levels, tint, sampling frame, hatching, bands ----
 
 develop_params plain_params()
 {

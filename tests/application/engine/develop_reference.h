@@ -1,7 +1,7 @@
 #pragma once
 
-// The develop kernel written straight from its description, one pixel and one step at a time:
-// no tables, pow per pixel, the colour converters called as the steps name them. The product's
+// A plain second develop kernel, one pixel and one step at a time: no tables, pow per pixel,
+// the colour converters called one after the other in the kernel's order of steps. The product's
 // kernel must match it bit for bit. Header-only so that the benchmark can time it too.
 
 #include "engine/develop_params.h"

@@ -165,7 +165,10 @@ TEST(lut_rgba, a_table_without_its_entries_or_an_input_off_the_grid_is_refused)
     zo::lut_rgba edge_1 = make_table(1, [](int, int, int) { return zo::pixel_argb_float{}; });
     zo::lut_rgba short_values = noisy_table(4);
     short_values.values.pop_back();
-    for (const zo::lut_rgba* t : {&empty, &edge_1, &short_values}) {
+    // 2^22 cubed wraps to 0 in 64 bits: the edge must be refused, not taken as matching no entries.
+    zo::lut_rgba huge_edge;
+    huge_edge.edge_length = 1 << 22;
+    for (const zo::lut_rgba* t : {&empty, &edge_1, &short_values, &huge_edge}) {
         EXPECT_THROW((void)t->sample_at_17(0, 0, 0), std::string);
         EXPECT_THROW((void)t->sample_at_8bit(0, 0, 0), std::string);
     }

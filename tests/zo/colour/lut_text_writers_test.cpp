@@ -242,6 +242,11 @@ TEST(lut_text_writers, a_table_without_its_entries_is_refused_before_any_file)
     EXPECT_THROW((void)zo::save_as_cube(t, dir.filePath("x.cube"), 17, "", ""), std::string);
     EXPECT_THROW((void)zo::save_as_3dl(t, dir.filePath("x.3dl"), "", ""), std::string);
     EXPECT_THROW((void)zo::save_as_mga(t, dir.filePath("x.mga"), "", "", title), std::string);
+    // An edge whose cube wraps to 0 in 64 bits, with no entries at all.
+    zo::lut_rgba wrapping;
+    wrapping.edge_length = 1 << 22;
+    EXPECT_THROW((void)zo::save_as_cube(wrapping, dir.filePath("x.cube"), 17, "", ""), std::string);
+    EXPECT_THROW((void)zo::save_as_3dl(wrapping, dir.filePath("x.3dl"), "", ""), std::string);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 

@@ -14,7 +14,7 @@ namespace {
 using clock_point = std::chrono::steady_clock::time_point;
 using std::chrono::nanoseconds;
 
-struct section_spec {
+struct section_row {
     const char* label;
     long long at_ns;   // since the timer's start
     int byte_count;
@@ -24,7 +24,7 @@ struct report_row {
     const char* name;
     std::string timer_name;
     unsigned long long byte_count;
-    std::vector<section_spec> sections;
+    std::vector<section_row> sections;
     long long now_ns;
     std::string want;
 };
@@ -47,7 +47,7 @@ TEST(timer, report_lines)
         SCOPED_TRACE(r.name);
         zo::timer t(r.timer_name, false, r.byte_count);
         t.start = clock_point(nanoseconds(1000000000));
-        for (const section_spec& s : r.sections)
+        for (const section_row& s : r.sections)
             t.sections.push_back({s.label, t.start + nanoseconds(s.at_ns), s.byte_count});
         std::ostringstream out;
         t.write_report(out, t.start + nanoseconds(r.now_ns));

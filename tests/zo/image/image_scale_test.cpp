@@ -136,7 +136,7 @@ TYPED_TEST(scaled, averages_areas_exactly_along_rows_and_then_columns)
     EXPECT_EQ(timing_lines.text().find("upscaling"), std::string::npos);
 }
 
-// The averaging of one line exactly as written down: S values to D results, each the mean of
+// The averaging of one line done the slow, obvious way: S values to D results, each the mean of
 // S / D values, shares counted in units of 1/D, single precision, halves away from zero.
 std::vector<int> average_line(const std::vector<int>& v, int d)
 {

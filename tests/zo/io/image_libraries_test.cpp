@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -31,6 +32,23 @@ TEST(image_library_messages, handler_line_formats)
     zo_test::image_stderr_capture capture;
     zo::lcms_error_handler(nullptr, 3, "Corrupted profile");
     EXPECT_EQ(capture.text(), "LCMS2 Error (3): Corrupted profile\n");
+}
+
+TEST(image_library_messages, libtiff_lines_but_the_harmless_unknown_tags)
+{
+    struct row { const char* name; bool is_error; const char* module; const char* text; const char* want; };
+    const row rows[] = {
+        {"an error", true, "TIFFReadDirectory", "Cannot read strip", "LibTIFF Error (TIFFReadDirectory): Cannot read strip\n"},
+        {"a warning", false, "TIFFFetchNormalTag", "ASCII value not NUL-terminated", "LibTIFF Warning (TIFFFetchNormalTag): ASCII value not NUL-terminated\n"},
+        {"an EXIF tag libtiff does not define", true, "TIFFFieldWithTag", "Internal error, unknown tag 0x829a", ""},
+        {"a private tag read without a definition", false, "TIFFReadDirectory", "Unknown field with tag 50341 (0xc4a5) encountered", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        zo_test::image_stderr_capture capture;
+        zo::tiff_message_handler(r.is_error, r.module, r.text);
+        EXPECT_EQ(capture.text(), r.want);
+    }
 }
 
 TEST(image_library_messages, the_set_up_routes_both_libraries_into_the_handlers)
@@ -56,6 +74,11 @@ TEST(icc_fixed_point, conversions)
     const row rows[] = {
         {"D50 X", 0.9642, 0xF6D6},  {"D50 Y", 1.0, 0x10000},  {"D50 Z", 0.8249, 0xD32D},
         {"zero", 0.0, 0},           {"minus one", -1.0, 0xFFFF0000u}, {"minus a half", -0.5, 0xFFFF8000u},
+        // Beyond the range the nearest end; NaN 0.
+        {"NaN", std::nan(""), 0},
+        {"infinity", HUGE_VAL, 0x7FFFFFFFu},  {"minus infinity", -HUGE_VAL, 0x80000000u},
+        {"above the range", 1e9, 0x7FFFFFFFu}, {"below the range", -1e9, 0x80000000u},
+        {"the largest value", 32767.99998474, 0x7FFFFFFFu}, {"the smallest value", -32768.0, 0x80000000u},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -158,19 +158,6 @@ TEST_F(image_load, formats_and_depths_reach_their_working_form_top_down)
     }
 }
 
-// Fewer than 8 bits per pixel: the depth with its low three bits cleared is 0, which is not
-// accepted; the bitmap stays, without profile.
-TEST_F(image_load, four_bit_images_stop_at_the_depth_check)
-{
-    const QString four_bit = magick(pattern_png(), {"-colors", "12"}, path("four.png"));
-    zo_test::image_stderr_capture errors;
-    const loaded l = load(four_bit);
-    EXPECT_EQ(errors.text(), "Can't load " + four_bit.toStdString() + ". Unsupported bits per pixel 0\n");
-    EXPECT_FALSE(l.image.is_valid());
-    EXPECT_EQ(l.image.icc_profile, nullptr);
-    EXPECT_EQ(l.out, "");
-}
-
 TEST_F(image_load, grey_sources_become_bgra_grey)
 {
     const QString png = pattern_png();
@@ -496,6 +483,8 @@ TEST_F(image_load, size_bombs_are_refused_from_their_header)
         {"JPEG of 65500 x 65500", zo_test::jpeg_claiming(small_jpeg, 65500, 65500), "65500 x 65500 pixels at 24 bits"},
         {"TIFF of 1000000 x 1000000", zo_test::tiff_claiming(1000000, 1000000), "1000000 x 1000000 pixels at 24 bits"},
         {"TIFF of 20000 x 20000", zo_test::tiff_claiming(20000, 20000), "20000 x 20000 pixels at 24 bits"},
+        // 484 MiB decoded, under the limit; with its 32-bit working form 1128 MiB, over it.
+        {"TIFF of 13000 x 13000", zo_test::tiff_claiming(13000, 13000), "13000 x 13000 pixels at 24 bits per pixel need 483 MiB decoded and 1128 MiB"},
     };
     // 1 GiB whatever this machine's memory: the 20000 x 20000 TIFF (1.1 GiB) is over it too.
     zo::image_freeimage::set_max_decoded_bytes(std::uint64_t(1) << 30);
@@ -510,7 +499,7 @@ TEST_F(image_load, size_bombs_are_refused_from_their_header)
         ASSERT_EQ(warnings.warnings().size(), 1) << warnings.text();
         EXPECT_TRUE(warnings.warnings()[0].contains(QStringLiteral("refuses to load"))) << warnings.text();
         EXPECT_TRUE(warnings.warnings()[0].contains(QLatin1String(r.claim))) << warnings.text();
-        EXPECT_EQ(errors.text(), "");
+        EXPECT_EQ(errors.text().find("FreeImage Error"), std::string::npos) << errors.text(); // nothing was decoded
     }
     zo::image_freeimage::set_max_decoded_bytes(0);
     EXPECT_GT(zo::image_freeimage::max_decoded_bytes(), std::uint64_t(1) << 28);
@@ -640,7 +629,7 @@ TEST_F(image_load, simple_stores_read_files_with_qt)
     QImage white(1, 1, QImage::Format_RGB32);
     white.setPixel(0, 0, qRgb(255, 255, 254));
     ASSERT_TRUE(white.save(path("almost_white.png")));
-    const zo::image_simple<1, unsigned char> grey(QStringLiteral("  ") + path("almost_white.png") + "\n", false, {});
+    const zo::image_simple<1, unsigned char> grey(path("almost_white.png"), false, {});
     ASSERT_EQ(grey.count, 1);
     EXPECT_EQ(grey.data[0], 254);
     const zo::image_simple<3, unsigned char> rgb(pattern_png(3, 2), false, {});

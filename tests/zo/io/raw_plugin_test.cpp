@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -455,6 +456,12 @@ TEST(raw_datastream, reads_relative_to_its_start_and_ends_cleanly)
     EXPECT_EQ(stream.read(read.data(), 1, 1), 0);
 
     EXPECT_EQ(stream.seek(-10, SEEK_SET), -1);
+    // Offsets whose sum with the base would overflow are refused; the position stays.
+    EXPECT_EQ(stream.seek(5, SEEK_SET), 0);
+    EXPECT_EQ(stream.seek(std::numeric_limits<INT64>::max(), SEEK_CUR), -1);
+    EXPECT_EQ(stream.seek(std::numeric_limits<INT64>::min(), SEEK_CUR), -1);
+    EXPECT_EQ(stream.seek(std::numeric_limits<INT64>::max(), SEEK_END), -1);
+    EXPECT_EQ(stream.tell(), 5);
     EXPECT_EQ(stream.seek(-3, SEEK_END), 0);
     EXPECT_EQ(stream.get_char(), static_cast<unsigned char>(big[big.size() - 3]));
     EXPECT_EQ(stream.make_jas_stream(), nullptr);

@@ -6,14 +6,19 @@
 #include "zo/colour/lut_rgba.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace zo::lut_detail {
 
-// The invariant every sampler and writer relies on: N ≥ 2 and exactly N³ entries.
+// The invariant every sampler and writer relies on: N ≥ 2 and exactly N³ entries. N³ is taken in
+// 64 bits, where it can't wrap: an edge whose cube no vector could hold is refused first.
 inline bool holds_all_entries(const lut_rgba& lut)
 {
-    const std::size_t n = lut.edge_length >= 2 ? static_cast<std::size_t>(lut.edge_length) : 0;
-    return n != 0 && lut.values.size() == n * n * n;
+    constexpr std::uint64_t largest_edge = 2097151; // (2^21 − 1)³ < 2^63
+    if (lut.edge_length < 2 || static_cast<std::uint64_t>(lut.edge_length) > largest_edge)
+        return false;
+    const std::uint64_t n = static_cast<std::uint64_t>(lut.edge_length);
+    return static_cast<std::uint64_t>(lut.values.size()) == n * n * n;
 }
 
 // One axis of a read: the lower grid index (0..N − 2) and the fraction towards the next (0..1).

@@ -2,6 +2,8 @@
 
 #include "zo/image/image_simple.h"
 
+#include "zo/image/image_file_reader.h"
+
 #include <QImage>
 
 #include <cstring>
@@ -13,7 +15,8 @@ template <int N, typename T>
 image_simple<N, T>::image_simple(const QString& path, bool, const exif_tag_map&)
 {
     static_assert(sizeof(T) == 1, "files are read into byte stores only");
-    const QImage read(path.trimmed());
+    // The ARGB32 conversion and this store's own buffer follow the decoded image.
+    const QImage read = read_image_file(path, 4 + N, Q_FUNC_INFO);
     if (read.isNull())
         return;
     const QImage argb = read.convertToFormat(QImage::Format_ARGB32);

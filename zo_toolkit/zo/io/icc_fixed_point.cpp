@@ -21,8 +21,15 @@ double s15fixed16_to_double(std::uint32_t value)
 
 std::uint32_t double_to_s15fixed16(double v)
 {
-    // Through a signed 64-bit value, so that negative numbers wrap instead of being undefined.
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(v * 65536.0 + 0.5)));
+    // Values beyond the range (infinities too) take the nearest end; NaN is 0. Within it, through
+    // a signed 64-bit value, so that negative numbers wrap instead of being undefined.
+    if (std::isnan(v))
+        return 0;
+    const double scaled = std::floor(v * 65536.0 + 0.5);
+    const double lowest = -2147483648.0; // -32768.0
+    const double highest = 2147483647.0; // 32767.99998
+    const double clamped = scaled < lowest ? lowest : (scaled > highest ? highest : scaled);
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(clamped));
 }
 
 } // namespace zo

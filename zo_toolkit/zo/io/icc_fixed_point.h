@@ -14,7 +14,8 @@ std::uint32_t swap_bytes32(std::uint32_t value);
 double s15fixed16_to_double(std::uint32_t value);
 
 // floor(v * 65536 + 0.5) as the 32-bit word of an s15Fixed16 number; negative results in two's
-// complement. 0.9642 gives 0xF6D6, 1.0 gives 0x10000. v is expected within the s15Fixed16 range.
+// complement. 0.9642 gives 0xF6D6, 1.0 gives 0x10000. Values beyond -32768 .. 32767.99998
+// (infinities too) give the nearest end, NaN gives 0.
 std::uint32_t double_to_s15fixed16(double v);
 
 } // namespace zo

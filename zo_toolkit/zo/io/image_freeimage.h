@@ -103,25 +103,28 @@ public:
 
     // Reads an image file into this image, which holds nothing yet (a loaded image's handles are
     // released first). In order:
-    // - a file that can't be opened or is empty leaves the image empty, without a message;
-    // - the format comes from the bytes' signature, else from the path's extension; an image
-    //   whose decoded size (width x height x bits per pixel / 8, read from the header before
-    //   anything is decoded) exceeds max_decoded_bytes() is refused with a warning;
-    // - FreeImage decodes it as it reads the file (JPEG accurately; camera raw with 0x140),
-    //   files of any size up to the limit above; the rows are flipped
-    //   top-down; depths other than 8, 16, 24, 32, 48, 64, 96, 128 bits stop here (a line on
-    //   standard error, the bitmap kept without profile);
+    // - the path is used exactly as given; a file that can't be opened or is empty leaves the
+    //   image empty, without a message;
+    // - the format comes from the bytes' signature, else from the path's extension; a PNG whose
+    //   ancillary chunk declares more bytes than the file holds, and an image whose decoded
+    //   bitmap and working form together (read from the header before anything is decoded)
+    //   exceed zo::max_decoded_bytes(), are refused with a warning;
+    // - FreeImage decodes it as it reads the file (JPEG accurately; camera raw with 0x140);
+    //   the rows are flipped top-down; depths it can't bring to a working form stop here (a line
+    //   on standard error naming the depth);
     // - the profile is the embedded one when it is an RGB profile (the pixels are RGB from here
-    //   on, so a grey or CMYK profile is logged and passed over), else chosen from the tags:
+    //   on, so a grey or CMYK profile, or bytes Little CMS can't read, are logged and passed
+    //   over), else chosen from the tags:
     //   "ColorSpace" "Uncalibrated" with an "InteropIndex" beginning "R03" gives the built-in
     //   Adobe RGB (1998) profile, anything else sRGB; each choice is reported on standard output;
-    // - the pixels are brought to 32-bit BGRA (8-bit sources, grey and integer types) or 64-bit
+    // - the pixels are brought to 32-bit BGRA (1- to 32-bit sources, grey and integer types,
+    //   signed ones included) or 64-bit
     //   RGBA16 (16-bit colour and floating-point sources; floats are clamped to 0..1, NaN is 0);
-    //   other types stay as decoded;
     // - the profile's bytes are attached to the bitmap; a profile whose PCS illuminant is not D50
     //   is converted to sRGB in place when a transform can be built for the pixels (else the
     //   pixels keep their profile, with a warning); the transforms go to sRGB.
-    // A file that can't be decoded leaves no bitmap (FreeImage's message goes to standard error).
+    // A load that fails at any step leaves the image empty (FreeImage's and libtiff's messages go
+    // to standard error), never half made.
     // Pixel passes run in row bands on the thread pool.
     void load(const QString& path, const exif_tag_map& tags);
     // The same for bytes already in memory; a format that no signature recognises leaves the
@@ -151,10 +154,9 @@ public:
     // profile handle, without bitmap, or without (or with too few) profile bytes.
     bool has_d50_illuminant() const;
 
-    // The largest decoded size load accepts, in bytes: half the machine's physical memory unless
-    // a test set another limit. Any thread.
+    // zo::max_decoded_bytes() (zo/image/decode_limit.h), which every image reader applies.
     static std::uint64_t max_decoded_bytes();
-    // Sets the limit; 0 restores half the physical memory. For tests.
+    // zo::set_max_decoded_bytes. For tests.
     static void set_max_decoded_bytes(std::uint64_t bytes);
 
     // The bitmap's FreeImage profile record (flags, size, data); null without bitmap.

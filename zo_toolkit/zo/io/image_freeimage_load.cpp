@@ -5,7 +5,9 @@
 
 #include "zo/core/assert.h"
 #include "zo/core/qstring_ostream.h"
+#include "zo/image/decode_limit.h"
 #include "zo/image/image_simple.h"
+#include "zo/image/png_chunks.h"
 #include "zo/image/image_threaded_process.h"
 #include "zo/io/icc_fixed_point.h"
 #include "zo/io/icc_profile_text.h"
@@ -22,14 +24,11 @@
 #include <FreeImage.h>
 #include <lcms2.h>
 
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <vector>
-
-#include <unistd.h>
 
 namespace zo {
 
@@ -50,8 +49,6 @@ const char* const load_function_text = "void zo::image_freeimage::load(QString, 
 const char* const load_from_data_function_text =
     "void zo::image_freeimage::loadFromData(const QByteArray&, const exif_tag_map&)";
 
-std::atomic<std::uint64_t> decoded_bytes_limit {0};
-
 // Runs `band` over row bands of the rows 0 .. rows - 1, columns 0 .. width - 1, on the band
 // runner's pool of this store.
 void for_row_bands(int width, int rows, const std::function<void(QRect)>& band)
@@ -60,16 +57,34 @@ void for_row_bands(int width, int rows, const std::function<void(QRect)>& band)
 }
 
 // FreeImage reads through these from a Qt device (a file, or a buffer over bytes in memory), so a
-// file is decoded as it is read instead of first being copied whole into memory. The handle is
-// the QIODevice; nothing is ever written.
+// file is decoded as it is read instead of first being copied whole into memory. The handle is a
+// device_cursor; nothing is ever written.
+//
+// The cursor behaves as a C file does, whatever the device: a seek past the end succeeds and
+// later reads there give nothing (a QBuffer refuses such a seek, and a decoder that skips a block
+// by seeking would then read the block's bytes as its next headers). A read that comes short
+// fills the rest of the caller's buffer with zeros: decoders that loop on a byte read without
+// checking the count (GIF's "read sub-blocks until a length of 0") then see the end of their
+// chain instead of the last byte again and again.
+struct device_cursor {
+    QIODevice* device;
+    qint64 position;
+};
+
 unsigned DLL_CALLCONV device_read(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
-    auto* device = static_cast<QIODevice*>(handle);
+    auto* cursor = static_cast<device_cursor*>(handle);
     const qint64 wanted = static_cast<qint64>(size) * count;
     if (size == 0 || wanted == 0)
         return 0;
-    const qint64 got = device->read(static_cast<char*>(buffer), wanted);
-    return got <= 0 ? 0u : static_cast<unsigned>(got / size);
+    qint64 got = 0;
+    const qint64 end = cursor->device->size();
+    if (cursor->position < end && (cursor->device->pos() == cursor->position || cursor->device->seek(cursor->position)))
+        got = std::max<qint64>(0, cursor->device->read(static_cast<char*>(buffer), std::min(wanted, end - cursor->position)));
+    cursor->position += got;
+    if (got < wanted)
+        std::memset(static_cast<char*>(buffer) + got, 0, static_cast<std::size_t>(wanted - got));
+    return static_cast<unsigned>(got / size);
 }
 
 unsigned DLL_CALLCONV device_write(void*, unsigned, unsigned, fi_handle)
@@ -79,26 +94,31 @@ unsigned DLL_CALLCONV device_write(void*, unsigned, unsigned, fi_handle)
 
 int DLL_CALLCONV device_seek(fi_handle handle, long offset, int origin)
 {
-    auto* device = static_cast<QIODevice*>(handle);
-    qint64 position = offset;
+    auto* cursor = static_cast<device_cursor*>(handle);
+    qint64 base = 0;
     if (origin == SEEK_CUR)
-        position += device->pos();
+        base = cursor->position;
     else if (origin == SEEK_END)
-        position += device->size();
+        base = cursor->device->size();
     else if (origin != SEEK_SET)
         return -1;
-    return position >= 0 && device->seek(position) ? 0 : -1;
+    // Before the start is refused, as by a file; a sum beyond qint64 is too.
+    if ((offset > 0 && base > std::numeric_limits<qint64>::max() - offset) || base + offset < 0)
+        return -1;
+    cursor->position = base + offset;
+    return 0;
 }
 
 long DLL_CALLCONV device_tell(fi_handle handle)
 {
-    return static_cast<long>(static_cast<QIODevice*>(handle)->pos());
+    return static_cast<long>(static_cast<device_cursor*>(handle)->position);
 }
 
 // Camera raw files go to the project's LibRaw loader: FreeImage's own RAW plug-in ignores the
 // noise-reduction flags.
-FIBITMAP* load_from_handle(FREE_IMAGE_FORMAT format, FreeImageIO& io, QIODevice& source, int flags)
+FIBITMAP* load_from_handle(FREE_IMAGE_FORMAT format, FreeImageIO& io, device_cursor& source, int flags)
 {
+    source.position = 0;
     if (format == FIF_RAW)
         return raw_plugin_load(&io, &source, -1, flags, nullptr);
     return FreeImage_LoadFromHandle(format, &io, &source, flags);
@@ -123,15 +143,6 @@ QByteArray adobe_rgb_bytes()
     if (bytes.isEmpty())
         std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
     return bytes;
-}
-
-std::uint64_t physical_memory_bytes()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page_size <= 0)
-        return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
 }
 
 QString describe_colour_space(cmsColorSpaceSignature space)
@@ -294,12 +305,15 @@ FIBITMAP* working_form(FIBITMAP* bitmap)
         case 8:
             return indexed8_to_bgra32(bitmap);
         default:
-            return FreeImage_ConvertTo32Bits(bitmap);
+            return FreeImage_ConvertTo32Bits(bitmap); // 1, 4 and 16 bits, palette or grey
         }
     case FIT_UINT16:
+    case FIT_INT16:
     case FIT_UINT32:
+    case FIT_INT32:
     case FIT_FLOAT:
     case FIT_DOUBLE:
+    case FIT_COMPLEX:
         return standard_type_to_bgra32(bitmap);
     case FIT_RGB16:
         return convert_in_bands(bitmap, FIT_RGBA16, 64, &rgb16_to_rgba16_band);
@@ -316,6 +330,23 @@ FIBITMAP* working_form(FIBITMAP* bitmap)
     }
 }
 
+// Bytes per pixel that working_form allocates beside the decoded bitmap of this type and depth.
+std::uint64_t working_bytes_per_pixel(FREE_IMAGE_TYPE type, unsigned bits)
+{
+    switch (type) {
+    case FIT_BITMAP:
+        return bits == 32 ? 0 : 4;
+    case FIT_RGBA16:
+        return 0;
+    case FIT_RGB16:
+    case FIT_RGBF:
+    case FIT_RGBAF:
+        return 8;
+    default:
+        return 1 + 4; // the standard 8-bit type, then 32 bits
+    }
+}
+
 // The bitmap holds 4 samples of 8 bits (B, G, R, A) or 4 of 16 bits (R, G, B, A), the layouts
 // the transforms of create_transform are built for.
 bool has_transformable_layout(FIBITMAP* bitmap)
@@ -324,9 +355,20 @@ bool has_transformable_layout(FIBITMAP* bitmap)
     return (type == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32) || type == FIT_RGBA16;
 }
 
-bool is_accepted_depth(unsigned bits)
+// The two forms every later step takes: 32-bit BGRA and 64-bit RGBA16.
+bool is_working_form(FIBITMAP* bitmap)
 {
-    switch (bits) {
+    return has_transformable_layout(bitmap);
+}
+
+// The decoded bitmap is one that normalisation turns into a working form: FreeImage's types of
+// whole-byte samples, and standard bitmaps of 1, 4, 8, 16, 24 or 32 bits (palette, grey or colour).
+bool is_accepted_depth(FIBITMAP* bitmap)
+{
+    const unsigned bits = FreeImage_GetBPP(bitmap);
+    if (FreeImage_GetImageType(bitmap) == FIT_BITMAP)
+        return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    switch (bits & ~7u) {
     case 8: case 16: case 24: case 32: case 48: case 64: case 96: case 128: return true;
     default: return false;
     }
@@ -342,7 +384,8 @@ int load_steps::format_from_signature(QIODevice& source)
     if (!source.isOpen() || !source.seek(0) || source.size() <= 0)
         return FIF_UNKNOWN;
     FreeImageIO io = device_io();
-    const int format = FreeImage_GetFileTypeFromHandle(&io, &source, 0);
+    device_cursor cursor {&source, 0};
+    const int format = FreeImage_GetFileTypeFromHandle(&io, &cursor, 0);
     source.seek(0);
     return format;
 }
@@ -357,37 +400,30 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     }
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     FreeImageIO io = device_io();
-    if (!source.seek(0))
+    device_cursor cursor {&source, 0};
+
+    // libpng allocates an ancillary chunk's declared length before it reads the chunk: a few
+    // bytes may ask for gigabytes.
+    if (fif == FIF_PNG && !png_chunks_within_data(source, name))
         return false;
 
     // A header may claim any size and the decoders allocate what it claims before they find out
     // that the data is missing, so the size is read and checked first. A header that can't be
     // read fails the load here, with FreeImage's message (the decoder would fail on it again).
     if (FreeImage_FIFSupportsNoPixels(fif)) {
-        FIBITMAP* header = load_from_handle(fif, io, source, FIF_LOAD_NOPIXELS | load_flags(format));
+        FIBITMAP* header = load_from_handle(fif, io, cursor, FIF_LOAD_NOPIXELS | load_flags(format));
         if (!header)
             return false;
-        const std::uint64_t width = FreeImage_GetWidth(header);
-        const std::uint64_t height = FreeImage_GetHeight(header);
-        const unsigned bits = FreeImage_GetBPP(header);
+        decode_cost cost;
+        cost.width = FreeImage_GetWidth(header);
+        cost.height = FreeImage_GetHeight(header);
+        cost.decoded_bits = FreeImage_GetBPP(header);
+        cost.working_bytes_per_pixel = working_bytes_per_pixel(FreeImage_GetImageType(header), cost.decoded_bits);
         FreeImage_Unload(header);
-        const std::uint64_t decoded = (width * bits + 7) / 8 * height;
-        const std::uint64_t limit = image_freeimage::max_decoded_bytes();
-        if (decoded > limit) {
-            qWarning().noquote() << QString("%1 refuses to load %2: its %3 x %4 pixels at %5 bits per pixel need %6 MiB, "
-                                            "more than the %7 MiB allowed (half of the physical memory)")
-                                        .arg(Q_FUNC_INFO, name)
-                                        .arg(width)
-                                        .arg(height)
-                                        .arg(bits)
-                                        .arg(decoded >> 20)
-                                        .arg(limit >> 20);
-            return false;
-        }
-        if (!source.seek(0))
+        if (!decode_cost_fits(Q_FUNC_INFO, name, cost))
             return false;
     }
-    image.bitmap = load_from_handle(fif, io, source, load_flags(format));
+    image.bitmap = load_from_handle(fif, io, cursor, load_flags(format));
     return image.bitmap != nullptr;
 }
 
@@ -435,13 +471,12 @@ image_freeimage::image_freeimage(const char* path)
 
 std::uint64_t image_freeimage::max_decoded_bytes()
 {
-    const std::uint64_t limit = decoded_bytes_limit.load();
-    return limit != 0 ? limit : physical_memory_bytes() / 2;
+    return zo::max_decoded_bytes();
 }
 
 void image_freeimage::set_max_decoded_bytes(std::uint64_t bytes)
 {
-    decoded_bytes_limit.store(bytes);
+    zo::set_max_decoded_bytes(bytes);
 }
 
 void image_freeimage::load(const QString& path, const exif_tag_map& tags)
@@ -483,18 +518,29 @@ void image_freeimage::load_from(QIODevice& source, const QString* path, const ex
         return;
     load_steps::flip_top_down(*this);
 
-    const unsigned depth = FreeImage_GetBPP(bitmap) & ~7u;
-    if (!is_accepted_depth(depth)) {
+    // A load that stops from here on leaves the image empty, never half made.
+    if (!is_accepted_depth(bitmap)) {
+        const unsigned depth = FreeImage_GetBPP(bitmap);
         if (path)
             std::cerr << "Can't load " << *path << ". Unsupported bits per pixel " << depth << std::endl;
         else
             std::cerr << "Can't load image. Unsupported bits per pixel " << depth << std::endl;
+        release();
         return;
     }
 
     QByteArray chosen_bytes;
     choose_profile(path, tags, chosen_bytes);
     load_steps::normalise_pixel_type(*this);
+    if (!is_working_form(bitmap)) {
+        qWarning().noquote() << QString("%1 can't bring the pixels of %2 (FreeImage type %3, %4 bits per pixel) to "
+                                        "8 or 16 bits per sample")
+                                    .arg(Q_FUNC_INFO, path ? *path : QStringLiteral("the image"))
+                                    .arg(static_cast<int>(FreeImage_GetImageType(bitmap)))
+                                    .arg(FreeImage_GetBPP(bitmap));
+        release();
+        return;
+    }
     if (!chosen_bytes.isEmpty())
         FreeImage_CreateICCProfile(bitmap, chosen_bytes.data(), chosen_bytes.size());
     convert_to_srgb_unless_d50(chosen_bytes);
@@ -512,13 +558,21 @@ void image_freeimage::choose_profile(const QString* path, const exif_tag_map& ta
         std::cout << subject << " has embedded ICC profile. Description: " << icc_profile_description(icc_profile)
                   << std::endl;
         // The pixels are RGB once normalised: a profile of other colours would fail every
-        // transform and be written into the saved RGB files.
-        if (!icc_profile || cmsGetColorSpace(icc_profile) == cmsSigRgbData)
+        // transform and be written into the saved RGB files. So would bytes that Little CMS
+        // can't read, which other programs refuse too.
+        if (icc_profile && cmsGetColorSpace(icc_profile) == cmsSigRgbData)
             return;
-        qWarning().noquote() << QString("%1 passes over the embedded %2 profile of %3: its pixels are loaded as RGB")
-                                    .arg(Q_FUNC_INFO, describe_colour_space(cmsGetColorSpace(icc_profile)), subject);
-        cmsCloseProfile(icc_profile);
-        icc_profile = nullptr;
+        if (icc_profile) {
+            qWarning().noquote() << QString("%1 passes over the embedded %2 profile of %3: its pixels are loaded as RGB")
+                                        .arg(Q_FUNC_INFO, describe_colour_space(cmsGetColorSpace(icc_profile)), subject);
+            cmsCloseProfile(icc_profile);
+            icc_profile = nullptr;
+        } else {
+            qWarning().noquote() << QString("%1 passes over the embedded profile of %2: its %3 bytes are not a "
+                                            "profile Little CMS can read")
+                                        .arg(Q_FUNC_INFO, subject)
+                                        .arg(chosen_bytes.size());
+        }
         chosen_bytes.clear();
         FreeImage_DestroyICCProfile(bitmap);
         ignored_embedded = true;

@@ -2,9 +2,14 @@
 
 #include <FreeImage.h>
 #include <lcms2.h>
+#include <tiffio.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
 
 namespace zo {
 
@@ -20,6 +25,30 @@ void lcms_message(cmsContext context, cmsUInt32Number error_code, const char* te
     lcms_error_handler(context, error_code, text);
 }
 
+std::string format_tiff_text(const char* format, va_list arguments)
+{
+    if (!format)
+        return std::string();
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    return text;
+}
+
+void tiff_warning(const char* module, const char* format, va_list arguments)
+{
+    tiff_message_handler(false, module, format_tiff_text(format, arguments).c_str());
+}
+
+void tiff_error(const char* module, const char* format, va_list arguments)
+{
+    tiff_message_handler(true, module, format_tiff_text(format, arguments).c_str());
+}
+
+bool starts_with(const char* text, const char* start)
+{
+    return text && std::strncmp(text, start, std::strlen(start)) == 0;
+}
+
 void deinit_at_exit()
 {
     deinit_image_libraries();
@@ -33,6 +62,8 @@ void init_image_libraries()
         FreeImage_Initialise(FALSE);
         FreeImage_SetOutputMessage(&freeimage_message);
         cmsSetLogErrorHandler(&lcms_message);
+        TIFFSetWarningHandler(&tiff_warning);
+        TIFFSetErrorHandler(&tiff_error);
         std::atexit(&deinit_at_exit);
         return true;
     }();
@@ -58,6 +89,23 @@ void lcms_error_handler(void* context, std::uint32_t error_code, const char* tex
 {
     (void)context;
     std::cerr << "LCMS2 Error (" << error_code << "): " << (text ? text : "") << std::endl;
+}
+
+} // namespace zo
+
+namespace zo {
+
+void tiff_message_handler(bool is_error, const char* module, const char* text)
+{
+    if (starts_with(text, "Internal error, unknown tag") || starts_with(text, "Unknown field with tag"))
+        return;
+    // One write per line: the handler runs on any decoding thread.
+    std::string line = is_error ? "LibTIFF Error (" : "LibTIFF Warning (";
+    line += module ? module : "";
+    line += "): ";
+    line += text ? text : "";
+    line += '\n';
+    std::cerr << line << std::flush;
 }
 
 } // namespace zo

@@ -1,14 +1,14 @@
 #pragma once
 
-// The one-time set-up of the image libraries (FreeImage and Little CMS 2) and the routing of their
-// own messages to standard error.
+// The one-time set-up of the image libraries (FreeImage, Little CMS 2, and libtiff, which FreeImage
+// decodes TIFF files with) and the routing of their own messages to standard error.
 
 #include <cstdint>
 
 namespace zo {
 
 // Runs its body once per process, also when several threads construct images at the same time:
-// initialises FreeImage with its built-in formats, installs the two message handlers below and
+// initialises FreeImage with its built-in formats, installs the three message handlers below and
 // registers deinit_image_libraries to run at process exit. Every zo::image_freeimage constructor
 // but copy and move calls it.
 void init_image_libraries();
@@ -24,5 +24,13 @@ void freeimage_error_handler(int format_id, const char* message);
 // Little CMS's message handler. Writes "LCMS2 Error (<code>): <text>" and a line end to standard
 // error. context is Little CMS's cmsContext, unused. Any thread.
 void lcms_error_handler(void* context, std::uint32_t error_code, const char* text);
+
+// libtiff's warning and error handler. Writes
+//   LibTIFF Warning (<module>): <text>     or     LibTIFF Error (<module>): <text>
+// and a line end to standard error, except for the lines that are known to be harmless: libtiff
+// names every EXIF tag it has no definition for ("Internal error, unknown tag 0x829a" from
+// TIFFFieldWithTag, once per tag and pass, in every file with EXIF data) and every private tag
+// it reads without a definition ("Unknown field with tag ..."). Any thread.
+void tiff_message_handler(bool is_error, const char* module, const char* text);
 
 } // namespace zo

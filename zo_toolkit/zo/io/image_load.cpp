@@ -5,6 +5,7 @@
 
 #include "zo/exif/exiftool.h"
 #include "zo/image/image_crossbreed.h"
+#include "zo/image/image_file_reader.h"
 #include "zo/image/image_orientation.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/image_unified.h"
@@ -52,7 +53,8 @@ image_freeimage read_pixels(const image_freeimage*, const QString& path, bool, c
 image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool, const exif_tag_map&)
 {
     image_crossbreed store;
-    const QImage read(path);
+    // The ARGB32 conversion is the store's image.
+    const QImage read = read_image_file(path, 4, Q_FUNC_INFO);
     if (read.isNull())
         return store;
     QImage& pixels = store;

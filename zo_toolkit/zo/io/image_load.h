@@ -37,19 +37,22 @@ int format_from_signature(QIODevice& source);
 
 // Releases the image's bitmap, profile and transforms, then decodes the source as `format` with
 // its load flags into a new bitmap (FreeImage's bottom-up row order), reading as it decodes.
-// Before anything is decoded the header is read, where the format allows, and an image whose
-// decoded size exceeds image_freeimage::max_decoded_bytes() is refused with a warning naming
-// `name`. False when there is no bitmap afterwards.
+// Before anything is decoded a PNG's chunk lengths are checked and the header is read, where the
+// format allows: an image whose decoded bitmap and working form together exceed
+// zo::max_decoded_bytes() is refused with a warning naming `name`. The source is read as a C
+// file would be: a seek past the end succeeds, reads there give nothing and zero the buffer.
+// False when there is no bitmap afterwards.
 bool decode(image_freeimage& image, QIODevice& source, int format, const QString& name);
 
 // Flips the rows so that row 0 is the top row.
 void flip_top_down(image_freeimage& image);
 
-// Brings the pixels to a working form: FIT_BITMAP to 32-bit BGRA; grey and integer types
-// (UINT16, UINT32, FLOAT, DOUBLE) through FreeImage's standard type with linear scaling to 32-bit
-// BGRA; RGB16 to RGBA16 with alpha 65535; RGBF and RGBAF to RGBA16, each sample v becoming
-// v * 65535 (single precision, truncated) clamped to 0..65535, NaN 0, alpha 65535 for RGBF.
-// Other types stay. A conversion that can't be made leaves the decoded bitmap.
+// Brings the pixels to a working form: FIT_BITMAP of any depth to 32-bit BGRA; grey and integer
+// types (UINT16, INT16, UINT32, INT32, FLOAT, DOUBLE, COMPLEX) through FreeImage's standard type
+// with linear scaling to 32-bit BGRA; RGB16 to RGBA16 with alpha 65535; RGBF and RGBAF to
+// RGBA16, each sample v becoming v * 65535 (single precision, truncated) clamped to 0..65535,
+// NaN 0, alpha 65535 for RGBF.
+// RGBA16 stays. A conversion that can't be made leaves the decoded bitmap, which load refuses.
 void normalise_pixel_type(image_freeimage& image);
 
 } // namespace load_steps

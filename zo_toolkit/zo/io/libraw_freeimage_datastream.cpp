@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace zo {
@@ -92,6 +93,10 @@ int LibRaw_freeimage_datastream::seek(INT64 offset, int origin)
     case SEEK_END: base = end_; break;
     default: return -1;
     }
+    // Checked before adding: offsets near the ends of INT64 would overflow.
+    if ((offset > 0 && base > std::numeric_limits<INT64>::max() - offset)
+        || (offset < 0 && base < std::numeric_limits<INT64>::min() - offset))
+        return -1;
     const INT64 target = base + offset;
     if (target < start_)
         return -1;

@@ -1,5 +1,7 @@
 #include "zo/io/png_coding.h"
 
+#include "zo/image/png_chunks.h"
+
 #include <QDebug>
 #include <QString>
 
@@ -109,6 +111,16 @@ bool png_reader::read_header(const unsigned char* bytes, std::size_t size)
 {
     png_image_free(&state_->image);
     state_->image = fresh_image();
+    const bool chunks_fit = bytes && png_chunks_within_data(
+        [bytes, size](std::uint64_t offset, unsigned char* out) {
+            if (offset > size || size - offset < 8)
+                return false;
+            std::memcpy(out, bytes + offset, 8);
+            return true;
+        },
+        size, QStringLiteral("the PNG in memory"));
+    if (!chunks_fit)
+        return false;
     state_->has_header = bytes && size != 0 && png_image_begin_read_from_memory(&state_->image, bytes, size);
     if (!state_->has_header) {
         qWarning().noquote() << QString("%1 libpng could not read a PNG header from %2 bytes: %3")

@@ -1,0 +1,412 @@
+// Hostile and unusual files: reproducers of decoder loops and allocation bombs, loaded in a child
+// process (zo_load_probe) with a time-out and a reading of its peak memory; 1- and 4-bit files;
+// an embedded profile Little CMS can't read; file names with blanks; libtiff's console lines.
+// Every fixture is made here from its bytes or with ImageMagick.
+
+#include "zo/image/image_crossbreed.h"
+#include "zo/image/image_simple.h"
+#include "zo/image/image_unified.h"
+#include "zo/io/image_freeimage.h"
+#include "zo/io/image_libraries.h"
+#include "zo/io/icc_profile_text.h"
+#include "support/image_load_fixtures.h"
+#include "support/process_runner.h"
+#include "support/stream_capture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <FreeImage.h>
+#include <lcms2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// --- fixtures from their bytes -----------------------------------------------------------------
+
+QByteArray bytes_of(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+// A 1 x 1 GIF whose comment block declares 200 bytes where 2 follow: a zero length and the
+// trailer. A reader that can't seek past the end skips the 200 bytes one at a time and finds the
+// trailer; the comment reader then asks for bytes after the end for ever. Guards the endless
+// loop of loading such a GIF from memory.
+QByteArray gif_with_comment_past_the_end()
+{
+    return bytes_of({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x00, 0, 0,   // screen 1 x 1, no colour table
+                     0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00,                       // image 1 x 1
+                     2, 2, 0x44, 0x01, 0x00,                                   // LZW: clear, 0, end
+                     0x21, 0xFE, 0xC8, 0x00, 0x3B});                           // comment of "200" bytes
+}
+
+quint32 crc32_of(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A 44-byte PNG: a 1 x 1 grey header, then a text chunk that declares 0x7FFFFFF0 bytes and holds
+// three. Guards libpng's allocation of the declared length before it reads the chunk.
+QByteArray png_with_huge_text_chunk()
+{
+    QByteArray ihdr("IHDR");
+    ihdr += bytes_of({0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0});
+    QByteArray out = bytes_of({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});
+    out += ihdr;
+    char crc[4];
+    qToBigEndian<quint32>(crc32_of(ihdr), crc);
+    out.append(crc, 4);
+    out += bytes_of({0x7F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't', 'a', 'b', 'c'});
+    return out;
+}
+
+// A 3 x 1 signed 16-bit grey TIFF: -32768, 0, 32767. It used to load as 2 bytes per pixel, which
+// the next step refused with an assertion that nothing caught.
+QByteArray signed_16_bit_tiff()
+{
+    return zo_test::tiff_grey16(3, 1, true, {0x8000, 0x0000, 0x7FFF});
+}
+
+class hostile_files : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = QDir(dir.path()).filePath(name);
+        EXPECT_TRUE(zo_test::write_bytes(path, bytes));
+        return path;
+    }
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    QTemporaryDir dir;
+};
+
+struct probe_result {
+    bool finished = false;
+    bool holds_pixels = false;
+    long peak_kib = 0;
+    std::string err;
+};
+
+// Loads the file through the store in a child process, killed after 20 seconds.
+probe_result probe(const char* store, const QString& file)
+{
+    const zo_test::process_result run = zo_test::run_process(QStringLiteral(ZO_LOAD_PROBE), {QString::fromLatin1(store), file},
+                                                             QProcessEnvironment::systemEnvironment(), 20000);
+    probe_result result;
+    result.finished = run.finished && run.status == QProcess::NormalExit && run.exit_code == 0;
+    result.err = run.err.toStdString();
+    // The probe's own line comes last, after the load's progress lines.
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    int holds = 0;
+    if (std::sscanf(lines.last().constData(), "%d %ld", &holds, &result.peak_kib) != 2)
+        result.finished = false;
+    result.holds_pixels = holds == 1;
+    return result;
+}
+
+// --- reproducers ------------------------------------------------------------------------------
+
+// A header that claims 65500 x 65500 (or 65535 x 65535) is refused from the header through every
+// store, before anything is decoded, and the decoder loops and bombs of the fuzzing reproducers
+// end at once: each load finishes within the time-out, holds no pixels, and the process's peak
+// memory stays within a few MiB of loading a small file through the same store.
+TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
+{
+    const QString small_jpeg = zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 2, 2);
+    const QString jpeg_bomb = write(QStringLiteral("bomb.jpg"), zo_test::jpeg_claiming(zo_test::read_bytes(small_jpeg), 65500, 65500));
+    const QString tiff_bomb = write(QStringLiteral("bomb.tif"), zo_test::tiff_claiming(65535, 65535));
+    const QString gif = write(QStringLiteral("comment.gif"), gif_with_comment_past_the_end());
+    const QString png = write(QStringLiteral("text.png"), png_with_huge_text_chunk());
+    const QString small_png = zo_test::write_pattern_png(dir.path(), QStringLiteral("small.png"), 4, 4);
+
+    struct row { const char* name; QString file; std::vector<const char*> stores; };
+    const std::vector<const char*> every_store = {"freeimage", "freeimage-memory", "simple1", "simple3", "simple4", "crossbreed"};
+    const row rows[] = {
+        {"JPEG claiming 65500 x 65500", jpeg_bomb, every_store},
+        {"TIFF claiming 65535 x 65535", tiff_bomb, every_store},
+        {"GIF whose comment runs past the end", gif, {"freeimage", "freeimage-memory"}},
+        {"PNG with a text chunk of 2 GiB", png, {"freeimage", "freeimage-memory", "decode-png", "simple4", "crossbreed"}},
+    };
+    constexpr long allowance_kib = 24 * 1024;
+    for (const row& r : rows) {
+        for (const char* store : r.stores) {
+            SCOPED_TRACE(std::string(r.name) + " through " + store);
+            const probe_result baseline = probe(store, std::string(store) == "decode-png" ? small_png : small_jpeg);
+            ASSERT_TRUE(baseline.finished) << baseline.err;
+            EXPECT_TRUE(baseline.holds_pixels) << baseline.err;
+            const probe_result hostile = probe(store, r.file);
+            ASSERT_TRUE(hostile.finished) << "no end within 20 s\n" << hostile.err;
+            EXPECT_FALSE(hostile.holds_pixels);
+            EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
+        }
+    }
+}
+
+TEST_F(hostile_files, a_signed_16_bit_tiff_loads_as_grey)
+{
+    const QString tiff = write(QStringLiteral("signed.tif"), signed_16_bit_tiff());
+    const probe_result in_child = probe("freeimage", tiff);
+    ASSERT_TRUE(in_child.finished) << in_child.err;
+    EXPECT_TRUE(in_child.holds_pixels);
+
+    zo_test::stdout_capture out;
+    zo::image_unified<zo::image_freeimage> image;
+    ASSERT_TRUE(image.load(tiff, true, false, false));
+    ASSERT_EQ(image.bytes_per_pixel(), 4);
+    ASSERT_EQ(image.width(), 3);
+    // Scaled linearly from the lowest to the highest sample: black, middle grey, white.
+    const unsigned char* p = image.scanline(0);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[4 + 0], p[4 + 2]);
+    EXPECT_NEAR(p[4 + 0], 127, 1);
+    EXPECT_EQ(p[8 + 1], 255);
+    EXPECT_EQ(p[8 + 3], 255);
+    // The next steps of a loaded image take it.
+    zo::image_freeimage grey = image;
+    grey.convert_to_8_bits();
+    EXPECT_EQ(grey.bytes_per_pixel(), 1);
+}
+
+// --- depths, profiles, names ---------------------------------------------------------------
+
+// The PNG's bit depth and colour type from its header.
+std::pair<int, int> png_depth_and_type(const QString& file)
+{
+    const QByteArray bytes = zo_test::read_bytes(file);
+    if (bytes.size() < 26)
+        return {-1, -1};
+    return {static_cast<unsigned char>(bytes[24]), static_cast<unsigned char>(bytes[25])};
+}
+
+TEST_F(hostile_files, one_and_four_bit_files_load_as_imagemagick_decodes_them)
+{
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 7, 5);
+    struct row { const char* name; QStringList options; int depth; int colour_type; };
+    const row rows[] = {
+        {"4-bit palette", {"-colors", "12"}, 4, 3},
+        {"1-bit bilevel", {"-monochrome"}, 1, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString file = zo_test::magick(pattern, r.options, path(QString::fromLatin1(r.name).replace(' ', '_') + ".png"));
+        ASSERT_EQ(png_depth_and_type(file), std::make_pair(r.depth, r.colour_type));
+        QByteArray want;
+        ASSERT_TRUE(zo_test::run_image_tool(QStringLiteral("convert"), {file, "-depth", "8", "rgba:-"}, &want));
+        ASSERT_EQ(want.size(), 7 * 5 * 4);
+
+        zo_test::stdout_capture out;
+        zo_test::image_stderr_capture errors;
+        const zo::image_freeimage image(file, exif_tag_map());
+        EXPECT_EQ(errors.text(), "");
+        ASSERT_EQ(image.bytes_per_pixel(), 4);
+        int wrong = 0;
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                const unsigned char* got = image.scanline(y) + 4 * x;
+                const char* rgba = want.constData() + 4 * (y * 7 + x);
+                wrong += got[2] != static_cast<unsigned char>(rgba[0]) || got[1] != static_cast<unsigned char>(rgba[1])
+                    || got[0] != static_cast<unsigned char>(rgba[2]) || got[3] != static_cast<unsigned char>(rgba[3]);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_NE(image.forward_transform(), nullptr);
+    }
+}
+
+QByteArray attached_profile(const zo::image_freeimage& image)
+{
+    const FIICCPROFILE* record = image.get_icc_profile();
+    if (!record || !record->data || record->size == 0)
+        return QByteArray();
+    return QByteArray(static_cast<const char*>(record->data), static_cast<int>(record->size));
+}
+
+// The profile bytes FreeImage finds in a saved file.
+QByteArray profile_in_file(const QString& file)
+{
+    const QByteArray name = QFile::encodeName(file);
+    FIBITMAP* bitmap = FreeImage_Load(FreeImage_GetFileType(name.constData(), 0), name.constData(), 0);
+    if (!bitmap)
+        return QByteArray("no image");
+    const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
+    QByteArray bytes;
+    if (record && record->data && record->size)
+        bytes = QByteArray(static_cast<const char*>(record->data), static_cast<int>(record->size));
+    FreeImage_Unload(bitmap);
+    return bytes;
+}
+
+// Bytes that Little CMS can't open are passed over like a grey profile on RGB pixels: the tags
+// decide (here: none, so sRGB), and no saved file carries the bad bytes.
+TEST_F(hostile_files, an_embedded_profile_little_cms_cannot_read_is_dropped)
+{
+    const QString png = zo_test::write_pattern_png(dir.path(), QStringLiteral("p.png"), 4, 3);
+    const QByteArray junk(300, 'x');
+    {
+        const QByteArray name = QFile::encodeName(png);
+        FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, name.constData(), 0);
+        ASSERT_NE(bitmap, nullptr);
+        FreeImage_CreateICCProfile(bitmap, const_cast<char*>(junk.constData()), junk.size());
+        ASSERT_TRUE(FreeImage_Save(FIF_TIFF, bitmap, QFile::encodeName(path("junk.tif")).constData(), 0));
+        FreeImage_Unload(bitmap);
+    }
+    ASSERT_EQ(profile_in_file(path("junk.tif")), junk);
+
+    zo_test::load_warning_capture warnings;
+    zo_test::stdout_capture out;
+    zo_test::image_stderr_capture errors;
+    const zo::image_freeimage image(path("junk.tif"), exif_tag_map());
+    ASSERT_EQ(image.bytes_per_pixel(), 4);
+    EXPECT_EQ(zo::icc_profile_description(image.icc_profile), QStringLiteral("sRGB built-in"));
+    EXPECT_NE(out.text().find(" has no usable embedded ICC profile. Trying EXIF... EXIF profile detection failed"),
+              std::string::npos) << out.text();
+    ASSERT_EQ(warnings.warnings().size(), 1) << warnings.text();
+    EXPECT_TRUE(warnings.warnings()[0].contains(QStringLiteral("300 bytes are not a profile"))) << warnings.text();
+    const QByteArray srgb = attached_profile(image);
+    EXPECT_NE(srgb, junk);
+    EXPECT_NE(image.forward_transform(), nullptr);
+
+    for (const char* name : {"saved.jpg", "saved.tif", "saved.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(image.save(path(name), -1, 1, QString()));
+        const QByteArray saved = profile_in_file(path(name));
+        EXPECT_TRUE(saved.isEmpty() || saved == srgb);
+    }
+}
+
+// Linux names may begin or end with blanks or a line feed: each name loads its own file, in
+// every store, and a name whose file does not exist fails although a trimmed one would exist.
+TEST_F(hostile_files, names_with_blanks_load_their_own_file)
+{
+    const QRgb plain = qRgb(200, 30, 40);
+    const QRgb blank = qRgb(10, 220, 90);
+    const auto write_colour = [this](const QString& name, QRgb colour) {
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(path(name), "PNG"));
+    };
+    // The store's first pixel, or 0 when it holds none.
+    const auto first_pixel = [](const QString& file, int store) -> QRgb {
+        switch (store) {
+        case 0: {
+            zo_test::stdout_capture out;
+            const zo::image_freeimage image(file, exif_tag_map());
+            return image.bytes_per_pixel() == 4 ? image.get(0, 0).argb() : 0;
+        }
+        case 1: {
+            const zo::image_simple<3, unsigned char> image(file, false, exif_tag_map());
+            const auto* p = static_cast<const unsigned char*>(image.data);
+            return image.count ? qRgb(p[0], p[1], p[2]) : 0;
+        }
+        case 2: {
+            const zo::image_simple<4, unsigned char> image(file, false, exif_tag_map());
+            const auto* p = static_cast<const unsigned char*>(image.data);
+            return image.count ? qRgb(p[2], p[1], p[0]) : 0;
+        }
+        default: {
+            zo::image_unified<zo::image_crossbreed> image;
+            return image.load(file, true, false, false) ? image.pixel(0, 0) : 0;
+        }
+        }
+    };
+    const char* store_names[] = {"FreeImage", "three-byte", "four-byte", "crossbreed"};
+    for (const QString& trimmed : {QStringLiteral("trail.png"), QStringLiteral("lead.png"), QStringLiteral("line.png")}) {
+        const QString odd = trimmed == QLatin1String("trail.png") ? trimmed + " "
+            : trimmed == QLatin1String("lead.png")                ? " " + trimmed
+                                                                   : trimmed + "\n";
+        write_colour(trimmed, plain);
+        write_colour(odd, blank);
+        for (int store = 0; store < 4; ++store) {
+            SCOPED_TRACE(trimmed.toStdString() + " in the " + store_names[store] + " store");
+            EXPECT_EQ(first_pixel(path(trimmed), store), plain);
+            EXPECT_EQ(first_pixel(path(odd), store), blank);
+            EXPECT_EQ(first_pixel(path(trimmed + "  "), store), 0u);
+        }
+    }
+}
+
+// --- libtiff's lines -------------------------------------------------------------------------
+
+// Collects what the process writes to file descriptor 2 while it lives, beside std::cerr: libtiff
+// wrote there directly before its messages were routed.
+class descriptor_2_capture {
+public:
+    descriptor_2_capture()
+        : file_(std::tmpfile())
+        , saved_(dup(2))
+    {
+        std::fflush(stderr);
+        dup2(fileno(file_), 2);
+    }
+    ~descriptor_2_capture()
+    {
+        restore();
+        std::fclose(file_);
+    }
+    std::string text()
+    {
+        restore();
+        std::string out;
+        std::rewind(file_);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+            out.append(buffer, n);
+        return out;
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    FILE* file_;
+    int saved_;
+};
+
+TEST_F(hostile_files, tiff_loads_print_no_libtiff_lines)
+{
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 6, 4);
+    // ImageMagick's TIFF with EXIF data, and one the program saved itself.
+    const QString magick_tiff = zo_test::magick(pattern, {"-set", "exif:DateTimeOriginal", "2024:01:02 03:04:05"}, path("magick.tif"));
+    {
+        zo_test::stdout_capture out;
+        const zo::image_freeimage image(pattern, exif_tag_map());
+        ASSERT_TRUE(image.save(path("own.tif"), -1, 1, QString()));
+    }
+    for (const QString& file : {magick_tiff, path("own.tif")}) {
+        SCOPED_TRACE(file.toStdString());
+        descriptor_2_capture descriptor;
+        zo_test::image_stderr_capture errors;
+        zo_test::stdout_capture out;
+        const zo::image_freeimage image(file, exif_tag_map());
+        EXPECT_EQ(image.width(), 6);
+        EXPECT_EQ(errors.text(), "");
+        EXPECT_EQ(descriptor.text(), "");
+    }
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+// A child process for the loading tests that must survive a fault: it loads one file through
+// one store and prints "<1 when the store holds pixels, else 0> <peak resident set in KiB>" on
+// standard output. A test runs it with a time-out (an endless decoder loop can't be stopped
+// inside the test's own process) and reads the peak to see what a refused load allocated.
+//
+//   zo_load_probe <store> <file>
+//   store: freeimage | freeimage-memory | simple1 | simple3 | simple4 | crossbreed | decode-png
+
+#include "zo/image/image_crossbreed.h"
+#include "zo/image/image_simple.h"
+#include "zo/image/image_unified.h"
+#include "zo/io/image_freeimage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <cstring>
+
+#include <sys/resource.h>
+
+namespace {
+
+template <typename Impl>
+bool load_quick(const QString& path)
+{
+    zo::image_unified<Impl> image;
+    return image.load(path, true, false, false);
+}
+
+bool run(const char* store, const QString& path)
+{
+    if (std::strcmp(store, "freeimage") == 0)
+        return zo::image_freeimage(path, exif_tag_map()).bytes_per_pixel() != 0;
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (std::strcmp(store, "freeimage-memory") == 0) {
+        zo::image_freeimage image;
+        image.loadFromData(bytes, exif_tag_map());
+        return image.bytes_per_pixel() != 0;
+    }
+    if (std::strcmp(store, "simple1") == 0)
+        return load_quick<zo::image_simple<1, unsigned char>>(path);
+    if (std::strcmp(store, "simple3") == 0)
+        return load_quick<zo::image_simple<3, unsigned char>>(path);
+    if (std::strcmp(store, "simple4") == 0)
+        return load_quick<zo::image_simple<4, unsigned char>>(path);
+    if (std::strcmp(store, "crossbreed") == 0)
+        return load_quick<zo::image_crossbreed>(path);
+    if (std::strcmp(store, "decode-png") == 0) {
+        zo::array<unsigned char> png(static_cast<std::size_t>(bytes.size()));
+        if (!bytes.isEmpty())
+            std::memcpy(png.data, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        zo::image_unified<zo::image_simple<4, unsigned char>> image;
+        return image.decode_png(png);
+    }
+    std::fprintf(stderr, "unknown store %s\n", store);
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    QCoreApplication app(argc, argv);
+    const bool holds = run(argv[1], QString::fromLocal8Bit(argv[2]));
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%d %ld\n", holds ? 1 : 0, usage.ru_maxrss);
+    return 0;
+}
