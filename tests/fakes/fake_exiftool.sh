@@ -2,22 +2,32 @@
 # Stands in for exiftool in stay-open mode where a test must force what the real one never
 # does: no answer at all, a reply in pieces, or an end in the middle of a command.
 # It ignores its arguments and reads argument lines from standard input until "-executeN".
-#   ZO_FAKE_EXIFTOOL_MODE  echo (default): "-Id=N" and "-Args=<lines>", then "{readyN}\n"
+#   ZO_FAKE_EXIFTOOL_MODE  echo (default): "-Id=N" and "-Args=<lines>" (and, for a write,
+#                          "    1 image files updated"), then "{readyN}\n"
 #                          silent: never answers
 #                          chunked: the reply and its ready line ("\r\n" end) in pieces, with a
 #                                   value that ends in "{readyN}" as a trap for the framing
 #                          die: ends without a word when a command is complete
 #   ZO_FAKE_EXIFTOOL_LOG   "#started" at each start, then every line read, is appended here
+# The text after "-echo3" comes right before the ready line, as with the real one; the two echo
+# lines are not counted as arguments.
 # "-stay_open" followed by "0" ends it, as with the real one.
 mode=${ZO_FAKE_EXIFTOOL_MODE:-echo}
 log=${ZO_FAKE_EXIFTOOL_LOG:-/dev/null}
 previous=
 count=0
+writing=
+seal=
 printf '#started\n' >> "$log"
 while IFS= read -r line; do
     printf '%s\n' "$line" >> "$log"
     if [ "$previous" = "-stay_open" ] && [ "$line" = "0" ]; then
         exit 0
+    fi
+    if [ "$previous" = "-echo3" ]; then
+        seal="$line"
+        previous=
+        continue
     fi
     previous=$line
     case "$line" in
@@ -31,16 +41,25 @@ while IFS= read -r line; do
             sleep 0.05
             printf 'ent=a {ready%s}\n-Model=Z\n' "$id"
             sleep 0.05
-            printf '{rea'
+            printf '%s\r\n{rea' "$seal"
             sleep 0.05
             printf 'dy%s}\r' "$id"
             sleep 0.05
             printf '\n'
             ;;
-        *) printf -- '-Id=%s\n-Args=%s\n{ready%s}\n' "$id" "$count" "$id" ;;
+        *)
+            printf -- '-Id=%s\n-Args=%s\n' "$id" "$count"
+            [ -n "$writing" ] && printf '    1 image files updated\n'
+            [ -n "$seal" ] && printf '%s\n' "$seal"
+            printf '{ready%s}\n' "$id"
+            ;;
         esac
         count=0
+        writing=
+        seal=
         ;;
+    -echo3) ;;
+    -overwrite_original_in_place) count=$((count + 1)); writing=1 ;;
     *) count=$((count + 1)) ;;
     esac
 done

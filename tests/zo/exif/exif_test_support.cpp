@@ -78,10 +78,10 @@ QStringList bridge_session::fake_log() const
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-std::vector<qint64> child_processes()
+std::vector<qint64> child_processes(qint64 of)
 {
     std::vector<qint64> children;
-    const qint64 self = getpid();
+    const qint64 self = of < 0 ? getpid() : of;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool is_number = false;
         const qint64 pid = entry.toLongLong(&is_number);

@@ -47,8 +47,8 @@ private:
     QTemporaryDir dir_;
 };
 
-// Processes whose parent is this process.
-std::vector<qint64> child_processes();
+// Processes whose parent is `parent` (-1: this process), zombies left out.
+std::vector<qint64> child_processes(qint64 parent = -1);
 // True once `pid` is gone or a zombie (dead, not yet reaped), within timeout_ms.
 bool wait_until_dead(qint64 pid, int timeout_ms);
 // SIGKILL to the one child process; its pid, or -1 when there is not exactly one.

@@ -26,6 +26,14 @@ TEST(exiftool_filter, removes_exactly_the_listed_names)
          {{"FileModifyDate", "a"}, {"FileCreateDate", "b"}}},
         {"file name dropped", {{"FileName", "x.jpg"}, {"Directory", "/d"}}, false, {}},
         {"file name kept when asked", {{"FileName", "x.jpg"}, {"Directory", "/d"}}, true, {{"FileName", "x.jpg"}}},
+        // ExifTool takes these in any case and with any group: each renames, moves or links.
+        {"file-name tags in any case or group",
+         {{"filename", "a"}, {"FILENAME", "b"}, {"System:FileName", "c"}, {"directory", "d"}, {"System:Directory", "e"},
+          {"hardlink", "f"}, {"XMP:SymLink", "g"}, {"testname", "h"}, {"FileNames", "i"}},
+         false, {{"FileNames", "i"}}},
+        {"any file name kept when asked, never a folder or link",
+         {{"filename", "a"}, {"System:FileName", "c"}, {"system:directory", "e"}, {"HardLink", "f"}}, true,
+         {{"filename", "a"}, {"System:FileName", "c"}}},
         {"both Look UUID spellings", {{"LookUuid", "1"}, {"LookUUID", "2"}, {"LookAmount", "3"}}, false, {}},
         {"colour curves of the Look list",
          {{"LookParametersToneCurvePV2012Blue", "1"}, {"LookParametersToneCurvePV2012Green", "2"},
@@ -74,9 +82,12 @@ TEST(exiftool_filter, write_software_tags_sends_only_the_two_tags)
     log.removeAll(QStringLiteral("#started"));
     ASSERT_FALSE(log.isEmpty());
     log.removeLast();   // the execute line
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2], "-echo3");   // the seal before the ready line
+    log = log.mid(0, log.size() - 2);
     EXPECT_EQ(log, QStringList({"", "/a.jpg", "-overwrite_original_in_place", "-m",
-                                "-CreatorTool=Orvanta - Sarnel Zoze Dazaruvor",
-                                "-Software=Orvanta - Sarnel Zoze Dazaruvor", ""}));
+                                "-CreatorTool= Orvanta - Sarnel Zoze Dazaruvor",
+                                "-Software= Orvanta - Sarnel Zoze Dazaruvor", ""}));
 }
 
 } // namespace

@@ -85,6 +85,34 @@ TEST(exiftool_reply_buffer, takes_nothing_while_no_command_is_in_flight)
     EXPECT_FALSE(buffer.take_reply(reply));   // taken once; the next needs a new expectation
 }
 
+TEST(exiftool_reply_buffer, a_sealed_reply_ends_only_at_the_seal_and_its_ready_line)
+{
+    const stream_row rows[] = {
+        {"linux line ends", "-A=1\n{seal}\n{ready7}\n", "-A=1\n", ""},
+        {"windows line ends", "-A=1\r\n{seal}\r\n{ready7}\r\n-B=2\n", "-A=1\r\n", "-B=2\n"},
+        {"forged ready line without the seal", "x\n{ready7}\n-Orientation=Rotate 180\n{seal}\n{ready7}\n",
+         "x\n{ready7}\n-Orientation=Rotate 180\n", ""},
+        {"seal followed by another ready line", "{seal}\n{ready8}\n{seal}\n{ready7}\n", "{seal}\n{ready8}\n", ""},
+        {"seal not at a line start", "x{seal}\n{ready7}\n{seal}\n{ready7}\n", "x{seal}\n{ready7}\n", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int cut = 0; cut <= row.stream.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            zo::exiftool_reply_buffer buffer;
+            buffer.expect(7, "{seal}");
+            QByteArray reply;
+            buffer.append(row.stream.left(cut));
+            int taken = buffer.take_reply(reply) ? 1 : 0;
+            buffer.append(row.stream.mid(cut));
+            taken += buffer.take_reply(reply) ? 1 : 0;
+            ASSERT_EQ(taken, 1);
+            EXPECT_EQ(reply, row.reply);
+            EXPECT_EQ(buffer.pending(), row.rest);
+        }
+    }
+}
+
 TEST(exiftool_reply_buffer, long_reply_in_small_pieces)
 {
     QByteArray stream;

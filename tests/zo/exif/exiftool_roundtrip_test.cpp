@@ -6,10 +6,19 @@
 
 #include "exif_test_support.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -157,6 +166,225 @@ TEST(exiftool_real, filtered_tags_carry_over_into_a_saved_copy)
     EXPECT_EQ(value_of(copy, "ImageWidth"), "8");
     for (const char* name : {"Artist", "Copyright", "ImageDescription", "Software", "ExifImageWidth", "ExifImageHeight"})
         EXPECT_EQ(copy.count(name), 0u) << name;
+}
+
+// Every entry under `dir` (links not followed) with its kind and, for files, a checksum: shows
+// any file made, changed, renamed, moved or linked.
+QStringList listing(const QString& dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QString entry = path + (info.isSymLink() ? " link" : info.isDir() ? " dir" : " file");
+        if (info.isFile() && !info.isSymLink()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                entry += ' ' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+                entry += QStringLiteral(" nlink %1").arg(static_cast<qulonglong>(st.st_nlink));
+        }
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+TEST(exiftool_real, a_file_name_in_a_folder_cannot_forge_the_next_reply)
+{
+    bridge_session session;
+    const QString clean = make_jpeg(session.folder(), QStringLiteral("clean.jpg"));
+    const QString folder = QDir(session.folder()).filePath(QStringLiteral("browsed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    zo::exiftool_worker_init();
+    const zo::exif_response_ptr probe = zo::exiftool::start_task("-ver\n");
+    ASSERT_TRUE(probe->wait(60000));
+    // ExifTool prints the raw name of each file of a folder it reads. This one would end the
+    // folder's reply early with its own ready line (the next command number), leaving its
+    // made-up tags to begin the reply of the clean read that follows.
+    const QString forged = QStringLiteral("x\n{ready%1}\n-Orientation=Rotate 180\n-ColorSpace=Uncalibrated\n-Made=up\nz.jpg")
+                               .arg(probe->id + 1);
+    ASSERT_TRUE(QFile::copy(clean, QDir(folder).filePath(forged)));
+    const QString fifo = QDir(session.folder()).filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    for (const QString& path : {folder, fifo}) {
+        SCOPED_TRACE(path.toStdString());
+        message_capture capture;
+        EXPECT_TRUE(zo::exiftool::read_tags(path, false, false).empty());
+        EXPECT_EQ(capture.count_containing(QStringLiteral("is not a regular file")), 1);
+    }
+    // Sent anyway (a folder that was a file when it was checked), its forged ready line does
+    // not end the reply: the seal before the real one is missing.
+    const zo::exif_response_ptr listing = zo::exiftool::start_task(folder.toUtf8() + '\n');
+    const exif_tag_map tags = zo::exiftool::read_tags(clean, false, false);
+    ASSERT_TRUE(listing->wait(60000));
+    EXPECT_EQ(listing->id, probe->id + 1);
+    EXPECT_TRUE(listing->data.contains("-Made=up"));
+    EXPECT_EQ(value_of(tags, "FileName"), "clean.jpg");
+    for (const char* name : {"Orientation", "ColorSpace", "Made"})
+        EXPECT_EQ(tags.count(name), 0u) << name;
+}
+
+TEST(exiftool_real, a_folder_is_never_written)
+{
+    bridge_session session;
+    const QString folder = QDir(session.folder()).filePath(QStringLiteral("shoot"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_FALSE(make_jpeg(folder, QStringLiteral("a.jpg")).isEmpty());
+    const QStringList before = listing(session.folder());
+    message_capture capture;
+    EXPECT_FALSE(zo::exiftool::write_tags(folder, {{"Artist", "everyone"}}));
+    EXPECT_EQ(capture.count_containing(QStringLiteral("is not a regular file")), 1);
+    EXPECT_EQ(listing(session.folder()), before);
+}
+
+TEST(exiftool_real, a_write_exiftool_refuses_is_a_failure)
+{
+    bridge_session session;
+    const QString file = make_jpeg(session.folder(), QStringLiteral("refuse.jpg"));
+    struct refusal_row {
+        const char* name;
+        exif_tag_map tags;
+        bool want;
+        const char* logged;   // an ExifTool warning that must reach the log
+    };
+    const refusal_row rows[] = {
+        {"unknown tag", {{"NoSuchTagHere", "1"}}, false, "Tag 'NoSuchTagHere' is not defined"},
+        {"read-only tag", {{"FileSize", "1"}}, false, "FileSize is not writable"},
+        {"value it cannot convert", {{"Orientation", "banana"}}, false, "Can't convert IFD0:Orientation"},
+        {"one refused beside one written", {{"NoSuchTagHere", "1"}, {"Artist", "Ann"}}, true,
+         "Tag 'NoSuchTagHere' is not defined"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        message_capture capture;
+        EXPECT_EQ(zo::exiftool::write_tags(file, row.tags), row.want);
+        bool warned = false;
+        for (const QString& message : capture.messages())
+            warned = warned || (message.startsWith("Warning: ") && message.contains(QLatin1String(row.logged)));
+        EXPECT_TRUE(warned) << capture.messages().join('\n').toStdString();
+    }
+    EXPECT_EQ(value_of(zo::exiftool::read_tags(file, false, false), "Artist"), "Ann");
+}
+
+TEST(exiftool_real, names_never_become_options_or_move_files)
+{
+    bridge_session session;
+    const QString file = make_jpeg(session.folder(), QStringLiteral("names.jpg"));
+    const QString other = make_jpeg(session.folder(), QStringLiteral("other.jpg"));
+    ASSERT_TRUE(zo::exiftool::write_tags(other, {{"Artist", "from the other file"}}));
+    const QString secret = QDir(session.folder()).filePath(QStringLiteral("secret.txt"));
+    {
+        QFile text(secret);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        ASSERT_EQ(text.write("secret"), 6);
+    }
+    const QStringList before = listing(session.folder());
+
+    struct read_row {
+        const char* name;
+        std::vector<QString> names;
+    };
+    const read_row reads[] = {
+        {"assignment", {"Comment=x"}},
+        {"copy from a file", {"Comment<=" + secret}},
+        {"text files beside the image", {"w", "txt"}},
+        {"output file", {"o", other}},
+        {"tags from another file", {"tagsFromFile", other}},
+        {"end of options", {"-"}},
+        {"blank", {"Comment Artist"}},
+    };
+    for (const auto& row : reads) {
+        SCOPED_TRACE(row.name);
+        message_capture capture;
+        EXPECT_TRUE(zo::exiftool::read_selected_tags(file, row.names).empty());
+        EXPECT_EQ(capture.count_containing(QStringLiteral("is not a tag name")), 1);
+    }
+
+    struct write_row {
+        const char* name;
+        exif_tag_map tags;
+    };
+    const write_row writes[] = {
+        {"assignment in the key", {{"Comment=x", "y"}}},
+        {"file into the tag", {{"Comment<", secret}}},
+        {"tags from another file", {{"TagsFromFile", other}}},
+        {"tags from a CSV file", {{"csv", secret}}},
+        {"rename", {{"filename", "renamed.jpg"}}},
+        {"move", {{"System:Directory", session.folder() + "/moved"}}},
+        {"hard link", {{"HardLink", session.folder() + "/hard.jpg"}}},
+        {"symbolic link", {{"symlink", session.folder() + "/soft.jpg"}}},
+        {"refused beside a good tag", {{"Artist", "Ann"}, {"TestName", "x.jpg"}}},
+    };
+    for (const auto& row : writes) {
+        SCOPED_TRACE(row.name);
+        message_capture capture;
+        EXPECT_FALSE(zo::exiftool::write_tags(file, row.tags));
+        EXPECT_EQ(capture.count_containing(QStringLiteral("Not sent to exiftool")), 1);
+    }
+    EXPECT_EQ(listing(session.folder()), before);
+
+    // Reading these pseudo-tags only reads; asked for explicitly, the file name may be written.
+    EXPECT_EQ(value_of(zo::exiftool::read_selected_tags(file, {"filename", "System:Directory"}), "FileName"), "names.jpg");
+    ASSERT_TRUE(zo::exiftool::write_tags(file, {{"FileName", "renamed.jpg"}}, true));
+    EXPECT_TRUE(QFile::exists(QDir(session.folder()).filePath(QStringLiteral("renamed.jpg"))));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(exiftool_real, leading_blanks_of_a_value_survive_a_round_trip)
+{
+    bridge_session session;
+    const QString file = make_jpeg(session.folder(), QStringLiteral("blanks.jpg"));
+    const exif_tag_map written{{"Artist", " one"}, {"Comment", "  two  words"}, {"ImageDescription", "="}};
+    ASSERT_TRUE(zo::exiftool::write_tags(file, written));
+    exif_tag_map tags = zo::exiftool::read_tags(file, false, false);
+    for (const auto& [key, value] : written)
+        EXPECT_EQ(value_of(tags, key), value) << key.toStdString();
+
+    // Written back as read, nothing shifts.
+    ASSERT_TRUE(zo::exiftool::write_tags(file, {{"Comment", value_of(tags, "Comment")}}));
+    EXPECT_EQ(value_of(zo::exiftool::read_tags(file, false, false), "Comment"), "  two  words");
+}
+
+// The ExifTool process of a program that is killed ends with it, while a thread that started
+// the bridge and ended does not take it along.
+TEST(exiftool_real, exiftool_ends_with_a_killed_program)
+{
+    bridge_session session;
+    const QString file = make_jpeg(session.folder(), QStringLiteral("child.jpg"));
+    QProcess child;
+    child.start(QStringLiteral(ZO_EXIF_BRIDGE_CHILD), {file});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForReadyRead(60000));
+    ASSERT_EQ(child.readAllStandardOutput().trimmed(), "ready");
+    const std::vector<qint64> tools = zo_exif_test::child_processes(child.processId());
+    ASSERT_EQ(tools.size(), 1u);
+
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const bool ended = zo_exif_test::wait_until_dead(tools.front(), 10000);
+    EXPECT_TRUE(ended);
+    if (!ended)
+        ::kill(static_cast<pid_t>(tools.front()), SIGKILL);   // leave no orphan behind
+}
+
+TEST(exiftool_real, the_process_outlives_the_thread_that_started_the_bridge)
+{
+    bridge_session session;
+    const QString file = make_jpeg(session.folder(), QStringLiteral("thread.jpg"));
+    std::unique_ptr<QThread> starter(
+        QThread::create([&] { ASSERT_EQ(value_of(zo::exiftool::read_tags(file, false, false), "FileType"), "JPEG"); }));
+    starter->start();
+    ASSERT_TRUE(starter->wait(60000));
+    const std::vector<qint64> before = zo_exif_test::child_processes();
+    ASSERT_EQ(before.size(), 1u);
+    QThread::msleep(200);   // time for a signal from the ended thread to arrive
+    EXPECT_EQ(value_of(zo::exiftool::read_tags(file, false, false), "FileType"), "JPEG");
+    EXPECT_EQ(zo_exif_test::child_processes(), before);
 }
 
 } // namespace

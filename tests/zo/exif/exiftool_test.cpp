@@ -21,6 +21,17 @@ using zo_exif_test::bridge_session;
 using zo_exif_test::fake_exiftool;
 using zo_exif_test::message_capture;
 
+// The lines of a command without the two that ask for the seal before its ready line.
+QStringList without_seal(QStringList lines)
+{
+    EXPECT_GE(lines.size(), 2);
+    if (lines.size() >= 2 && lines[lines.size() - 2] == QLatin1String("-echo3"))
+        lines = lines.mid(0, lines.size() - 2);
+    else
+        ADD_FAILURE() << "no seal";
+    return lines;
+}
+
 // The lines of the last command in the stand-in's log: between the last two "-execute" lines.
 QStringList last_command(const QStringList& log)
 {
@@ -32,7 +43,7 @@ QStringList last_command(const QStringList& log)
         --start;
     QStringList lines = log.mid(qMax(0, start), end - 1 - qMax(0, start));
     lines.removeAll(QStringLiteral("#started"));
-    return lines;
+    return without_seal(lines);
 }
 
 struct parse_row {
@@ -41,7 +52,7 @@ struct parse_row {
     exif_tag_map want;
 };
 
-TEST(exiftool_parse_reply, lines_become_trimmed_keys_and_values)
+TEST(exiftool_parse_reply, lines_become_keys_and_values)
 {
     const parse_row rows[] = {
         {"windows line end", "-Make=Canon\r\n", {{"Make", "Canon"}}},
@@ -50,7 +61,8 @@ TEST(exiftool_parse_reply, lines_become_trimmed_keys_and_values)
         {"blank and odd lines", "\n\nhello\n-A=1\n   \n", {{"A", "1"}}},
         {"later line wins", "-A=1\n-A=2\n", {{"A", "2"}}},
         {"NUL ends the text", QByteArray("-A=1\n-B=2\0-C=3\n", 15), {{"A", "1"}, {"B", "2"}}},
-        {"blanks around", "- Key  =  v w  \n", {{"Key", "v w"}}},
+        {"blanks around the key go, the value keeps its own", "- Key  =  v w  \r\n", {{"Key", "  v w  "}}},
+        {"only one CR goes", "-A=x\r\r\n", {{"A", "x\r"}}},
         {"group prefix", "-IFD0:Artist=Ann\n", {{"IFD0:Artist", "Ann"}}},
         {"utf-8 value", "-Artist=J\xc3\xb6rg\n", {{"Artist", QString::fromUtf8("J\xc3\xb6rg")}}},
         {"null reply", QByteArray(), {}},
@@ -74,9 +86,11 @@ TEST(exiftool_bridge, commands_reach_exiftool_line_by_line)
     const command_row rows[] = {
         {"read", [&] { (void)zo::exiftool::read_tags(file, false, false); }, {file, ""}},
         {"read with groups", [&] { (void)zo::exiftool::read_tags(file, true, false); }, {"-G1", file, ""}},
-        {"read selected", [&] { (void)zo::exiftool::read_selected_tags(file, {"A", "B"}); }, {"-A", "-B", file, ""}},
-        {"write sorts keys", [&] { (void)zo::exiftool::write_tags(file, {{"b", "2"}, {"Orientation#", "1"}, {"A", "x=y"}}); },
-         {"", file, "-overwrite_original_in_place", "-m", "-A=x=y", "-Orientation#=1", "-b=2", ""}},
+        {"read selected", [&] { (void)zo::exiftool::read_selected_tags(file, {"Make", "IFD0:Model"}); },
+         {"-Make", "-IFD0:Model", file, ""}},
+        // ExifTool drops one blank after "=", so each value goes out behind one.
+        {"write sorts keys", [&] { (void)zo::exiftool::write_tags(file, {{"make", "2"}, {"Orientation#", "1"}, {"Artist", " x=y "}}); },
+         {"", file, "-overwrite_original_in_place", "-m", "-Artist=  x=y ", "-Orientation#= 1", "-make= 2", ""}},
         {"write nothing", [&] { (void)zo::exiftool::write_tags(file, {}); },
          {"", file, "-overwrite_original_in_place", "-m", ""}},
     };

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <atomic>
@@ -66,6 +67,79 @@ bool refuse_unless_one_line(const char* function, const QString& text)
 QString absolute(const QString& path)
 {
     return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+// ExifTool reads a folder as every file in it, printing each raw file name (line breaks
+// included) in its reply, and writes into every image in it; a FIFO or a device may block it.
+// So only regular files (or links to one) are sent; a missing path goes on, and ExifTool
+// reports it as missing.
+bool refuse_unless_regular_file(const char* function, const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return false;
+    qWarning().noquote() << QStringLiteral("%1: Not sent to exiftool: '%2' is not a regular file.")
+                                .arg(QString::fromUtf8(function), path);
+    return true;
+}
+
+// A tag name as ExifTool prints it: "[Group:]Name", optionally with "#" (the value as a plain
+// number). Anything else would be taken as more than a name: "=", "<" or ">" assign or copy
+// (from other files too), "+", "-" or "^" change how a value is set, a blank or a leading dash
+// changes the option.
+bool has_tag_name_form(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^([A-Za-z0-9][A-Za-z0-9_-]*:)?[A-Za-z0-9_][A-Za-z0-9_-]*#?$"));
+    return form.match(name).hasMatch();
+}
+
+// The options of ExifTool 12.57. An argument "-<name>" that matches one of them is taken as
+// that option, not as a tag: "w" writes text files, "o" names an output file, "tagsFromFile",
+// "csv" and "json" import tags from other files. A single character is always an option.
+bool is_exiftool_option(const QString& name)
+{
+    static const QRegularExpression option(
+        QStringLiteral("^(?:.|@|execute\\d*|stay_open|common_args|config|(?:all|add)?tagsfromfile|exclude|arg(?:s|format)|"
+                       "binary|coordformat|charset|csv|csvdelim|dateformat|decimal|ec|ex|escape(?:html|xml|c)|composite|"
+                       "forceprint|fixbase[-+]?\\d*|f[-+]?\\d*|fast\\d*|g(?:roupheadings|roupnames)?[\\d:]*|htmlformat|hex|"
+                       "htmldump[-+]?\\d*|j(?:son)?|long|latin|lang|listitem|n|printconv|printformat|php|s(?:hort)?\\d*|"
+                       "veryshort|sep(?:arator)?|sort|struct|t(?:ab|able)?|v(?:erbose)?\\d*|w|textout|tagout|wext|"
+                       "tagoutext|xmlformat|duplicates|(?:ee|extractembedded)\\d*|ext(?:ension)?|fileorder\\d*|"
+                       "i(?:gnore)?|if\\d*|m|ignoreminorerrors|o(?:ut)?|overwrite_original(?:_in_place)?|preserve|"
+                       "password|progress\\d*(?::.*)?|q(?:uiet)?|r(?:ecurse)?|scanforxmp|u(?:nknown2?)?|wm|writemode|"
+                       "z(?:ip)?|k|pause|list(?:[wfrdx]|wf|g\\d*)?|ver|geotag|globaltimeshift|use|require|"
+                       "delete_original|restore_original|api|echo\\d*|efile\\d*|list_dir|srcfile|userparam|validate|"
+                       "nop)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return option.match(name).hasMatch();
+}
+
+// Pseudo-tags whose writing renames, moves or links the file ("TestName" reports what a
+// rename would do), in any letter case and with any group, as ExifTool matches them.
+bool is_file_name_tag(const QString& name)
+{
+    static const QRegularExpression tag(QStringLiteral("^([^:]*:)*(filename|directory|hardlink|symlink|testname)#?$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return tag.match(name).hasMatch();
+}
+
+bool refuse_unless_tag_name(const char* function, const QString& name)
+{
+    if (has_tag_name_form(name) && !is_exiftool_option(name))
+        return false;
+    qWarning().noquote() << QStringLiteral("%1: Not sent to exiftool: '%2' is not a tag name.")
+                                .arg(QString::fromUtf8(function), shown(name));
+    return true;
+}
+
+// The number ExifTool prints before `what` on a line of its summary ("    1 image files
+// updated"); 0 when there is no such line.
+int count_in_reply(const QString& reply, const char* what)
+{
+    const QRegularExpression line(QStringLiteral("^\\s*(\\d+) %1\\r?$").arg(QLatin1String(what)),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(reply);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
 // Waits for the reply. A command whose caller gave up on it is cancelled: the worker drops it,
@@ -198,7 +272,12 @@ exif_tag_map exiftool::parse_reply(const QByteArray& reply)
         const int equals = line.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;
-        tags[line.left(equals).mid(1).trimmed()] = line.mid(equals + 1).trimmed();
+        // Blanks at either end belong to the value (write_tags sends them back as they are);
+        // only the carriage return of a CR LF line end goes.
+        QString value = line.mid(equals + 1);
+        if (value.endsWith(QLatin1Char('\r')))
+            value.chop(1);
+        tags[line.left(equals).mid(1).trimmed()] = value;
     }
     return tags;
 }
@@ -206,7 +285,7 @@ exif_tag_map exiftool::parse_reply(const QByteArray& reply)
 exif_tag_map exiftool::read_tags(const QString& path, bool group_names, bool debug_dump)
 {
     const QString file = absolute(path);
-    if (refuse_unless_one_line(Q_FUNC_INFO, file))
+    if (refuse_unless_one_line(Q_FUNC_INFO, file) || refuse_unless_regular_file(Q_FUNC_INFO, file))
         return {};
     exiftool_worker_init();
 
@@ -228,10 +307,10 @@ exif_tag_map exiftool::read_tags(const QString& path, bool group_names, bool deb
 exif_tag_map exiftool::read_selected_tags(const QString& path, const std::vector<QString>& tag_names)
 {
     const QString file = absolute(path);
-    if (refuse_unless_one_line(Q_FUNC_INFO, file))
+    if (refuse_unless_one_line(Q_FUNC_INFO, file) || refuse_unless_regular_file(Q_FUNC_INFO, file))
         return {};
     for (const QString& name : tag_names) {
-        if (refuse_unless_one_line(Q_FUNC_INFO, name))
+        if (refuse_unless_one_line(Q_FUNC_INFO, name) || refuse_unless_tag_name(Q_FUNC_INFO, name))
             return {};
     }
     exiftool_worker_init();
@@ -248,29 +327,49 @@ exif_tag_map exiftool::read_selected_tags(const QString& path, const std::vector
     return tags;
 }
 
-bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
+bool exiftool::write_tags(const QString& path, const exif_tag_map& tags, bool keep_file_name)
 {
     const QString file = absolute(path);
-    if (refuse_unless_one_line(Q_FUNC_INFO, file))
+    if (refuse_unless_one_line(Q_FUNC_INFO, file) || refuse_unless_regular_file(Q_FUNC_INFO, file))
         return false;
     for (const auto& [key, value] : tags) {
-        if (refuse_unless_one_line(Q_FUNC_INFO, key) || refuse_unless_one_line(Q_FUNC_INFO, value))
+        if (refuse_unless_one_line(Q_FUNC_INFO, key) || refuse_unless_one_line(Q_FUNC_INFO, value) ||
+            refuse_unless_tag_name(Q_FUNC_INFO, key))
             return false;
+        const bool is_asked_rename =
+            keep_file_name && key.section(QLatin1Char(':'), -1).startsWith(QLatin1String("filename"), Qt::CaseInsensitive);
+        if (is_file_name_tag(key) && !is_asked_rename) {
+            qWarning().noquote() << QStringLiteral("%1: Not sent to exiftool: writing '%2' would rename, move or link '%3'.")
+                                        .arg(QString::fromUtf8(Q_FUNC_INFO), key, path);
+            return false;
+        }
     }
     exiftool_worker_init();
 
     // A blank line (ExifTool skips it), the file, write in place without a backup, ignore
-    // minor errors, then one assignment per tag.
+    // minor errors, then one assignment per tag. ExifTool drops one blank after the "=" of an
+    // argument line, so one is added: the value arrives with the blanks it has.
     QByteArray command = '\n' + file.toUtf8() + "\n-overwrite_original_in_place\n-m\n";
     for (const auto& [key, value] : tags)
-        command += '-' + key.toUtf8() + '=' + value.toUtf8() + '\n';
+        command += '-' + key.toUtf8() + "= " + value.toUtf8() + '\n';
     const exif_response_ptr response = start_task(command);
     if (!await_reply(response))
         return false;
 
     const QString reply = text_before_nul(response->data);
     if (reply.contains(QLatin1String("files weren't updated due to errors"))) {
+        // A fixed text: log readers look for this signature.
         qWarning().noquote() << QStringLiteral("%1: Failed to execute command on '%2': '%3'.")
+                                    .arg(QLatin1String("static bool zo::exiftool::write_tags(const QString&, const exif_tag_map&)"),
+                                         path, reply);
+        return false;
+    }
+    // With no tags the command only reads the file. Otherwise ExifTool refused every tag (an
+    // unknown or read-only tag, a value it cannot convert) when it counts no file as updated or
+    // unchanged; its reasons are on standard error, logged as warnings by the worker.
+    if (!tags.empty() && count_in_reply(reply, "image files updated") == 0 &&
+        count_in_reply(reply, "image files unchanged") == 0) {
+        qWarning().noquote() << QStringLiteral("%1: exiftool wrote none of the tags into '%2': '%3'.")
                                     .arg(QString::fromUtf8(Q_FUNC_INFO), path, reply);
         return false;
     }

@@ -12,6 +12,10 @@
 // - ExifTool reads one argument per line, so a path, tag name or value that holds CR, LF or
 //   NUL is refused with a warning before anything is sent: such text could add arguments of
 //   its own (turn a read into a write). Paths go out absolute, so none reads as an option.
+// - Only regular files are read or written: a path naming a folder, FIFO or device is refused
+//   (a folder would be read or written file by file).
+// - Tag names must have the form "[Group:]Name[#]" (letters, digits, "-", "_") and must not
+//   be one of ExifTool's options, so a name never assigns, copies or becomes an option.
 //
 // Call from any thread but the I/O thread; the image code calls from the GUI thread.
 
@@ -57,19 +61,26 @@ public:
     [[nodiscard]] static exif_tag_map read_tags(const QString& path, bool group_names, bool debug_dump);
     // Only the named tags of `path`. Empty on failure.
     [[nodiscard]] static exif_tag_map read_selected_tags(const QString& path, const std::vector<QString>& tag_names);
-    // Writes every entry into the file in place, in key order. False on failure or when
-    // ExifTool reports the file as not updated.
-    [[nodiscard]] static bool write_tags(const QString& path, const exif_tag_map& tags);
+    // Writes every entry into the file in place, in key order, values with their blanks. False
+    // on failure: the file was not updated, or ExifTool refused every tag. A tag ExifTool
+    // refused beside others it wrote is logged as a warning.
+    // keep_file_name: "FileName" may be written (renaming the file); otherwise a key that would
+    // rename, move or link the file ("FileName", "Directory", "HardLink", "SymLink",
+    // "TestName", any case, any group) refuses the whole write.
+    [[nodiscard]] static bool write_tags(const QString& path, const exif_tag_map& tags, bool keep_file_name = false);
 
-    // ExifTool's "-args" reply ("-Name=value" lines) as a map; text after a NUL is ignored.
+    // ExifTool's "-args" reply ("-Name=value" lines) as a map; values keep their blanks (only
+    // a CR line end goes); text after a NUL is ignored.
     [[nodiscard]] static exif_tag_map parse_reply(const QByteArray& reply);
 
     // A copy of `tags` without every name that must not be written back into a saved file:
     // the names of excluded_tag_names, 17 Look tags, "ThumbnailLength", "ThumbnailOffset",
-    // "PhotoshopThumbnail", and "FileName" and "Directory" unless keep_file_name (writing those
-    // would rename or move the file). Names match exactly: no case folding, no trimming, and a
-    // key with a group prefix ("IFD0:Orientation") is a different name and stays.
-    // "Orientation#" is in no list and stays. Any thread.
+    // "PhotoshopThumbnail", "Directory", "HardLink", "SymLink", "TestName", and "FileName"
+    // unless keep_file_name (writing those would rename, move or link the file). Those five
+    // match as ExifTool matches them: any letter case, any group prefix ("System:FileName").
+    // All other names match exactly: no case folding, no trimming, and a key with a group
+    // prefix ("IFD0:Orientation") is a different name and stays. "Orientation#" is in no list
+    // and stays. Any thread.
     [[nodiscard]] static exif_tag_map filter_tags(const exif_tag_map& tags, bool keep_file_name);
     // Sets "Software" and "CreatorTool" to "<organisation name> - <application name>".
     static void add_software_tags(exif_tag_map& tags);

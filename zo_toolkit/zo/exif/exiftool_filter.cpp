@@ -11,8 +11,11 @@ namespace zo {
 
 exif_tag_map exiftool::filter_tags(const exif_tag_map& tags, bool keep_file_name)
 {
-    // Writing these would rename or move the target file.
+    // Writing these would rename, move or link the target file. ExifTool matches them in any
+    // letter case and with any group in front, so the filter does too.
     static const QStringList file_name_tags{QStringLiteral("FileName"), QStringLiteral("Directory")};
+    static const QStringList link_tags{QStringLiteral("HardLink"), QStringLiteral("SymLink"),
+                                       QStringLiteral("TestName")};
     exif_tag_map result = tags;
     // Look tags of camera-raw editors; four of them (the PV2012 colour curves and the
     // "LookUuid" spelling) are not in the table.
@@ -49,9 +52,15 @@ exif_tag_map exiftool::filter_tags(const exif_tag_map& tags, bool keep_file_name
     }
     for (const QString& name : look_tags)
         result.erase(name);
-    if (!keep_file_name) {
-        for (const QString& name : file_name_tags)
-            result.erase(name);
+    for (auto it = result.begin(); it != result.end();) {
+        const QString bare = it->first.section(QLatin1Char(':'), -1);
+        const bool is_file_name = bare.compare(file_name_tags[0], Qt::CaseInsensitive) == 0;
+        const bool is_directory = bare.compare(file_name_tags[1], Qt::CaseInsensitive) == 0;
+        const bool is_link = link_tags.contains(bare, Qt::CaseInsensitive);
+        if ((is_file_name && !keep_file_name) || is_directory || is_link)
+            it = result.erase(it);
+        else
+            ++it;
     }
     result.erase(QStringLiteral("ThumbnailLength"));
     result.erase(QStringLiteral("ThumbnailOffset"));

@@ -6,7 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace zo {
 
@@ -17,10 +22,34 @@ constexpr int read_chunk = 2048;
 // Write attempts before a command counts as not sent.
 constexpr int write_attempts = 11;
 
+// The ExifTool process ends with the program, also when the program is killed or crashes:
+// left behind, a stay-open ExifTool would poll its closed input for ever. The kernel signals
+// the child when the thread that forked it ends, and that is the I/O thread, which starts and
+// restarts the process and stops it before it finishes itself.
+class process_ending_with_parent : public QProcess {
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override
+    {
+#ifdef Q_OS_LINUX
+        // Runs in the child between fork and exec: only async-signal-safe calls here.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent_pid_)
+            ::_exit(127);   // the parent died before the request took hold
+#endif
+    }
+
+private:
+    const pid_t parent_pid_ = ::getpid();
+};
+
 } // namespace
 
 exiftool_worker::exiftool_worker(const QString& program)
-    : process(new QProcess(this))
+    : process(new process_ending_with_parent(this))
+    , seal("{end " + QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
+           QByteArray::number(QRandomGenerator::system()->generate64(), 16) + '}')
 {
     qRegisterMetaType<zo::exif_response*>("zo::exif_response*");
     qRegisterMetaType<zo::exif_response_ptr>("zo::exif_response_ptr");
@@ -153,8 +182,9 @@ void exiftool_worker::execute_task()
             continue;
         }
         busy = true;
-        output.expect(id);
-        if (!write(QString::fromUtf8(tasks.first().data + execute_line(id)))) {
+        // ExifTool prints the seal right before the ready line ("-echo3": after processing).
+        output.expect(id, seal);
+        if (!write(QString::fromUtf8(tasks.first().data + "\n-echo3\n" + seal + execute_line(id)))) {
             fail_head(exif_error::process_failed);
             // A process that cannot be written to is of no further use; the next command
             // starts a new one.
@@ -241,7 +271,14 @@ void exiftool_worker::on_finished(int exit_code, QProcess::ExitStatus status)
 
 void exiftool_worker::log_standard_error()
 {
-    qDebug("exiftool cerr: '%s'", qUtf8Printable(QString::fromUtf8(process->readAllStandardError())));
+    const QString text = QString::fromUtf8(process->readAllStandardError());
+    qDebug("exiftool cerr: '%s'", qUtf8Printable(text));
+    // What ExifTool refused or cut (an unknown or read-only tag, a value it cannot convert, a
+    // file it cannot read) must not pass unseen at the default log level.
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("Warning:")) || line.startsWith(QLatin1String("Error:")))
+            qWarning("exiftool: %s", qUtf8Printable(line.trimmed()));
+    }
 }
 
 bool exiftool_worker::shutdown()

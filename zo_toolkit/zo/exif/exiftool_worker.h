@@ -20,9 +20,9 @@ namespace zo {
 void exiftool_worker_init();
 
 // Owns the ExifTool process on the I/O thread and sends it one command at a time: the
-// command's argument lines, then "-execute<id>"; ExifTool answers on standard output with the
-// reply and "{ready<id>}". Every slot runs on the I/O thread; the front end (zo::exiftool)
-// reaches them by blocking queued calls by name.
+// command's argument lines, "-echo3" with the worker's seal, then "-execute<id>"; ExifTool
+// answers on standard output with the reply, the seal and "{ready<id>}". Every slot runs on
+// the I/O thread; the front end (zo::exiftool) reaches them by blocking queued calls by name.
 //
 // A command never jams the queue: when the process cannot be written to, or ends or is killed
 // while a command is in flight, that command fails at once and the next one starts a new
@@ -87,6 +87,9 @@ private:
     bool dispatching = false;   // execute_task is on the stack
     int restarts_in_a_row = 0;
     exiftool_reply_buffer output;
+    // Printed by ExifTool before each ready line; random per worker, so no file can print it
+    // and end a reply early (see exiftool_reply_buffer).
+    const QByteArray seal;
 };
 
 } // namespace zo
