@@ -124,9 +124,25 @@ private:
         }
     }
 
+    // Whether 16 neighbours from column c leave the scan's span flag as it is and append no
+    // seed: none of them unvisited outside the region, and none unvisited inside it unless the
+    // flag is set already. True for a missing row.
+    bool neighbours_pass(const unsigned char* s, const unsigned char* m, int c, bool span) const
+    {
+        if (!s)
+            return true;
+        const __m128i open = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c)),
+                                            _mm_set1_epi8(static_cast<char>(filters_detail::stain_unvisited)));
+        const __m128i inside = contains(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + c)));
+        if (_mm_movemask_epi8(_mm_andnot_si128(inside, open)) != 0)
+            return false;
+        return span || _mm_movemask_epi8(_mm_and_si128(inside, open)) == 0;
+    }
+
     // Fills pixels of row y from column c in direction step (+1 or -1) until a visited pixel,
     // a pixel outside the region (marked neutral) or the image border; returns the column after
-    // the last pixel filled.
+    // the last pixel filled. Going right, 16 pixels are filled at once where they all are
+    // unvisited members and their neighbours would change neither flag nor seed list.
     int scan(int c, int y, int step, std::int64_t& count)
     {
         unsigned char* s = row(s_, y);
@@ -137,7 +153,25 @@ private:
         const unsigned char* m_below = y + 1 < height_ ? m + width_ : nullptr;
         bool span_above = false;
         bool span_below = false;
-        for (; c >= 0 && c < width_; c += step) {
+        const __m128i unvisited = _mm_set1_epi8(static_cast<char>(filters_detail::stain_unvisited));
+        const __m128i filling = _mm_set1_epi8(static_cast<char>(filters_detail::stain_filling));
+        int pixels_before_next_block = 0;
+        while (c >= 0 && c < width_) {
+            if (step == 1 && pixels_before_next_block == 0 && c + 16 <= width_) {
+                const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c));
+                const __m128i members = _mm_and_si128(_mm_cmpeq_epi8(sv, unvisited),
+                                                      contains(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + c))));
+                if (_mm_movemask_epi8(members) == 0xFFFF && neighbours_pass(s_above, m_above, c, span_above)
+                    && neighbours_pass(s_below, m_below, c, span_below)) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(s + c), filling);
+                    count += 16;
+                    c += 16;
+                    continue;
+                }
+                pixels_before_next_block = 16;
+            }
+            if (pixels_before_next_block > 0)
+                --pixels_before_next_block;
             if (s[c] != filters_detail::stain_unvisited)
                 break;
             if (!contains(m[c])) {
@@ -150,6 +184,7 @@ private:
                 look(s_below, m_below, c, y + 1, span_below);
             s[c] = filters_detail::stain_filling;
             ++count;
+            c += step;
         }
         return c;
     }
@@ -228,6 +263,65 @@ void merge_bytes(unsigned char* b, const unsigned char* f, int count)
     }
     for (; i < count; ++i)
         b[i] = static_cast<unsigned char>(std::min(255, std::max(0, b[i] + f[i] - filters_detail::stain_neutral)));
+}
+
+// One row of the edge mask: 255 where the pixel is non-black (a one-byte pixel not 0, a 4-byte
+// one with B, G or R not 0), else 0; 16 pixels at a time.
+void mask_row(const unsigned char* pixels, unsigned char* out, int width, int bytes_per_pixel)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+    int x = 0;
+    if (bytes_per_pixel == 1) {
+        for (; x + 16 <= width; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_xor_si128(_mm_cmpeq_epi8(v, zero), ones));
+        }
+        for (; x < width; ++x)
+            out[x] = pixels[x] != 0 ? 255 : 0;
+        return;
+    }
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    auto black = [&](int first) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + static_cast<std::ptrdiff_t>(first) * 4));
+        return _mm_cmpeq_epi32(_mm_and_si128(v, colour), zero);
+    };
+    for (; x + 16 <= width; x += 16) {
+        const __m128i words = _mm_packs_epi16(_mm_packs_epi32(black(x), black(x + 4)),
+                                              _mm_packs_epi32(black(x + 8), black(x + 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_xor_si128(words, ones));
+    }
+    for (; x < width; ++x) {
+        const unsigned char* p = pixels + static_cast<std::ptrdiff_t>(x) * 4;
+        out[x] = (p[0] | p[1] | p[2]) != 0 ? 255 : 0;
+    }
+}
+
+// Blackens the pixels of one row whose result byte is 0: the byte, or B, G and R.
+void blacken_row(unsigned char* pixels, const unsigned char* result, int width, int bytes_per_pixel)
+{
+    auto blacken = [&](int x) {
+        unsigned char* p = pixels + static_cast<std::ptrdiff_t>(x) * bytes_per_pixel;
+        p[0] = 0;
+        if (bytes_per_pixel == 4) {
+            p[1] = 0;
+            p[2] = 0;
+        }
+    };
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(result + x));
+        unsigned removed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(r, zero)));
+        while (removed != 0) {
+            blacken(x + __builtin_ctz(removed));
+            removed &= removed - 1;
+        }
+    }
+    for (; x < width; ++x) {
+        if (result[x] == 0)
+            blacken(x);
+    }
 }
 
 } // namespace
@@ -312,20 +406,12 @@ void apply_stain_remover(image_unified<Impl>& image, int min_size, bool parallel
     const int width = image.rect().width();
     const int height = image.rect().height();
     const int work = work_amount(static_cast<std::int64_t>(width) * height);
-    const bool one_byte = rows.bytes_per_pixel == 1;
 
     mask_image mask(width, height);
     if (!rows.is_empty()) {
         filters_detail::run_row_bands<Impl>(image.rect(), parallel, [&](QRect band) {
-            for (int y = band.top(); y <= band.bottom(); ++y) {
-                const unsigned char* pixels = rows.row(y);
-                unsigned char* out = mask.data + static_cast<std::ptrdiff_t>(y) * width;
-                for (int x = 0; x < width; ++x) {
-                    const unsigned char* p = pixels + static_cast<std::ptrdiff_t>(x) * rows.bytes_per_pixel;
-                    const bool edge = one_byte ? p[0] != 0 : (p[0] | p[1] | p[2]) != 0;
-                    out[x] = edge ? 255 : 0;
-                }
-            }
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                mask_row(rows.row(y), mask.data + static_cast<std::ptrdiff_t>(y) * width, width, rows.bytes_per_pixel);
         });
     }
     log.log_section("Create binary edge mask", work);
@@ -358,20 +444,8 @@ void apply_stain_remover(image_unified<Impl>& image, int min_size, bool parallel
 
     if (!rows.is_empty()) {
         filters_detail::run_row_bands<Impl>(image.rect(), parallel, [&](QRect band) {
-            for (int y = band.top(); y <= band.bottom(); ++y) {
-                unsigned char* pixels = rows.row(y);
-                const unsigned char* removed = result.data + static_cast<std::ptrdiff_t>(y) * width;
-                for (int x = 0; x < width; ++x) {
-                    if (removed[x] != 0)
-                        continue;
-                    unsigned char* p = pixels + static_cast<std::ptrdiff_t>(x) * rows.bytes_per_pixel;
-                    p[0] = 0;
-                    if (!one_byte) {
-                        p[1] = 0;
-                        p[2] = 0;
-                    }
-                }
-            }
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                blacken_row(rows.row(y), result.data + static_cast<std::ptrdiff_t>(y) * width, width, rows.bytes_per_pixel);
         });
     }
     log.log_section("mask black", work);
