@@ -5,6 +5,7 @@
 #include "support/image_assertion_text.h"
 #include "support/image_band_count.h"
 #include "support/image_load_fixtures.h"
+#include "support/stream_capture.h"
 
 #include <QFile>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <random>
@@ -303,6 +305,36 @@ TYPED_TEST(stain_remover_store, blackens_the_colour_of_removed_pixels_only)
     auto empty = make_image<TypeParam>(0, 0, [](int, int) { return 0u; });
     zo::apply_stain_remover(empty, 2, true, false, QString());
     EXPECT_TRUE(empty.rect().isEmpty());
+}
+
+TEST(stain_remover, timing_logs_print_their_sections_only_when_asked)
+{
+    struct row {
+        bool parallel;
+        const char* search;
+    };
+    for (const row& r : {row{true, "1 searching for stains in both areas in parallel"},
+                         row{false, "1 searching for stains in both areas in sequence"}}) {
+        SCOPED_TRACE(r.search);
+        auto image = mask_from_text({"#..", "..#"});
+        std::string printed;
+        {
+            zo_test::stdout_capture capture;
+            zo::apply_stain_remover(image, 2, r.parallel, true, QString());
+            printed = capture.text();
+        }
+        // The inner log ends first; its sections and then the outer log's, in order.
+        std::size_t at = 0;
+        for (const char* label : {"<- remove_stains", "0 init", r.search, "<- apply_stain_remover",
+                                  "0 Create binary edge mask", "1 remove_stains", "2 mask black"}) {
+            const std::size_t found = printed.find(label, at);
+            ASSERT_NE(found, std::string::npos) << label << " in\n" << printed;
+            at = found + std::strlen(label);
+        }
+        zo_test::stdout_capture quiet;
+        zo::apply_stain_remover(image, 2, r.parallel, false, QString());
+        EXPECT_EQ(quiet.text(), "");
+    }
 }
 
 TEST(stain_remover, one_byte_freeimage_and_crossbreed_images_are_refused)
