@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -54,40 +55,35 @@ void threads_and_one_worker(benchmark::internal::Benchmark* b)
     b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
-// Sets the bands from the argument; true for the all-workers path.
-bool prepare(benchmark::State& state, const std::function<void(bool)>& run)
+// Times run(multi_threaded) over the scan's pixels: the argument sets the bands (after the
+// pools' first call with every thread), 0 takes the one-worker path.
+void time_pass(benchmark::State& state, const std::function<void(bool)>& run)
 {
     const bool multi_threaded = state.range(0) != 0;
     if (multi_threaded)
         zo_bench::use_bands(state, [&] { run(true); });
     else
         run(false);
-    return multi_threaded;
+    for (auto _ : state)
+        run(multi_threaded);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
 }
 
 void edge_grey_histogram(benchmark::State& state)
 {
     const auto& image = scan();
-    auto run = [&](bool multi_threaded) {
+    time_pass(state, [&](bool multi_threaded) {
         zo::edge_finder_options options;
         options.multi_threaded = multi_threaded;
         benchmark::DoNotOptimize(zo::fill_grey_histogram(image, options));
-    };
-    const bool multi_threaded = prepare(state, run);
-    for (auto _ : state)
-        run(multi_threaded);
-    state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+    });
 }
 BENCHMARK(edge_grey_histogram)->Apply(threads_and_one_worker);
 
 void edge_stretch_tones(benchmark::State& state)
 {
     zo::image_unified<f> image(scan());
-    auto run = [&](bool multi_threaded) { zo::stretch_tones(image, {20, 230}, multi_threaded); };
-    const bool multi_threaded = prepare(state, run);
-    for (auto _ : state)
-        run(multi_threaded);
-    state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+    time_pass(state, [&](bool multi_threaded) { zo::stretch_tones(image, {20, 230}, multi_threaded); });
 }
 BENCHMARK(edge_stretch_tones)->Apply(threads_and_one_worker);
 
@@ -96,11 +92,9 @@ void edge_transform_image(benchmark::State& state)
 {
     const auto& a = scan();
     const auto& b = brighter_scan();
-    auto run = [&](bool multi_threaded) { benchmark::DoNotOptimize(zo::transform_image(a, b, multi_threaded).bits()); };
-    const bool multi_threaded = prepare(state, run);
-    for (auto _ : state)
-        run(multi_threaded);
-    state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+    time_pass(state, [&](bool multi_threaded) {
+        benchmark::DoNotOptimize(zo::transform_image(a, b, multi_threaded).bits());
+    });
 }
 BENCHMARK(edge_transform_image)->Apply(threads_and_one_worker);
 
@@ -115,11 +109,7 @@ void edge_calc_edges(benchmark::State& state)
             image.get(300, y) = image.get(width - 300, y) = zo::pixel_argb(0xFFFFFFFFu);
         return image;
     }();
-    auto run = [&](bool multi_threaded) { benchmark::DoNotOptimize(zo::calc_edges(edges, multi_threaded)); };
-    const bool multi_threaded = prepare(state, run);
-    for (auto _ : state)
-        run(multi_threaded);
-    state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+    time_pass(state, [&](bool multi_threaded) { benchmark::DoNotOptimize(zo::calc_edges(edges, multi_threaded)); });
 }
 BENCHMARK(edge_calc_edges)->Apply(threads_and_one_worker);
 
