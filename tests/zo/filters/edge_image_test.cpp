@@ -311,6 +311,17 @@ TYPED_TEST(edge_image_store, no_lit_pixel_gives_the_whole_image_with_a_warning)
     }
 }
 
+TEST(edge_image, a_crossbreed_sharing_its_pixels_takes_its_own_copy_before_the_stretch)
+{
+    QImage shared(3, 2, QImage::Format_ARGB32);
+    shared.fill(0xFF404040u);
+    zo::image_unified<c> image;
+    static_cast<QImage&>(image) = shared;   // shares the pixel data
+    zo::stretch_tones(image, {0x40, 0x40}, true);
+    EXPECT_EQ(shared.pixel(1, 1), 0xFF404040u);
+    EXPECT_EQ(image.pixel(1, 1), 0xFFFFFFFFu);
+}
+
 TEST(edge_image, one_byte_freeimage_and_crossbreed_images_are_refused)
 {
     zo::image_unified<f> bitmap(zo::image_freeimage(4, 3, static_cast<unsigned char>(9)));
