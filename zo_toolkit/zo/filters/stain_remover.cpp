@@ -47,8 +47,8 @@ public:
     // Visits every pixel of the seed area, rows 0..area_height - 1, columns 0..area_width - 1,
     // top to bottom and left to right: an unvisited pixel outside the region becomes neutral, one
     // inside starts a fill of its region. Unvisited pixels outside the region are marked 16 at a
-    // time, but only those before the next fill's start and never beyond the area's row: a mark
-    // ahead of time would change the span flags of a fill that reaches it.
+    // time, but only those before the next fill's start (a mark ahead of a fill would change the
+    // span flags of that fill) and only inside the area's row, so nothing beyond it is written.
     void run(int area_width, int area_height)
     {
         const __m128i unvisited = _mm_set1_epi8(static_cast<char>(filters_detail::stain_unvisited));
