@@ -18,10 +18,6 @@ namespace zo_exif_test {
 
 namespace {
 
-
-QMutex capture_mutex;
-QStringList* captured = nullptr;
-
 // Field 4 of /proc/<pid>/stat is the parent; the command name (field 2) may hold blanks, so
 // the fields are counted from its closing parenthesis.
 bool read_stat(qint64 pid, char& state, qint64& parent)
@@ -116,47 +112,6 @@ qint64 kill_only_child()
         return -1;
     ::kill(static_cast<pid_t>(children.front()), SIGKILL);
     return wait_until_dead(children.front(), 5000) ? children.front() : -1;
-}
-
-message_capture::message_capture()
-{
-    QMutexLocker lock(&capture_mutex);
-    captured = new QStringList();
-    previous_ = qInstallMessageHandler(&message_capture::handler);
-}
-
-message_capture::~message_capture()
-{
-    qInstallMessageHandler(previous_);
-    QMutexLocker lock(&capture_mutex);
-    delete captured;
-    captured = nullptr;
-}
-
-void message_capture::handler(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    const char* level = type == QtDebugMsg      ? "Debug"
-                        : type == QtInfoMsg     ? "Info"
-                        : type == QtWarningMsg  ? "Warning"
-                        : type == QtCriticalMsg ? "Critical"
-                                                : "Fatal";
-    QMutexLocker lock(&capture_mutex);
-    if (captured)
-        captured->append(QStringLiteral("%1: %2").arg(QLatin1String(level), text));
-}
-
-QStringList message_capture::messages() const
-{
-    QMutexLocker lock(&capture_mutex);
-    return captured ? *captured : QStringList();
-}
-
-int message_capture::count_containing(const QString& part) const
-{
-    int count = 0;
-    for (const QString& message : messages())
-        count += message.contains(part) ? 1 : 0;
-    return count;
 }
 
 QString make_jpeg(const QString& dir, const QString& name, int width, int height)

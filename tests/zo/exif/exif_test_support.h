@@ -3,6 +3,8 @@
 // Helpers of the ExifTool bridge tests: a bridge session on a chosen program, the stand-in
 // script, the child processes of this test process, captured log messages and small JPEGs.
 
+#include "support/message_capture.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
@@ -52,19 +54,7 @@ bool wait_until_dead(qint64 pid, int timeout_ms);
 // SIGKILL to the one child process; its pid, or -1 when there is not exactly one.
 qint64 kill_only_child();
 
-// Collects every Qt message while it lives, as "<Level>: <text>" (Debug, Info, Warning,
-// Critical), from every thread.
-class message_capture {
-public:
-    message_capture();
-    ~message_capture();
-    [[nodiscard]] QStringList messages() const;
-    [[nodiscard]] int count_containing(const QString& part) const;
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
-    QtMessageHandler previous_;
-};
+using message_capture = zo_test::message_capture;
 
 // A small JPEG made with Qt, written at dir/name; its full path.
 QString make_jpeg(const QString& dir, const QString& name, int width = 16, int height = 8);

@@ -1,0 +1,253 @@
+// The server against a plain QTcpSocket that writes and checks exact bytes.
+
+#include "ipc_test_support.h"
+
+#include "support/message_capture.h"
+#include "zo/ipc/ipc_v2_response.h"
+#include "zo/ipc/ipc_v2_server.h"
+
+#include <QDate>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using ipc_test::hex;
+using ipc_test::qt_command_frame;
+using ipc_test::qt_reply_frame;
+using ipc_test::read_exactly;
+using ipc_test::wait_until;
+using zo_test::message_capture;
+
+namespace {
+
+const QByteArray invalid_payload = hex("00 00 00 05 00 00 00 00 01");
+
+class ipc_v2_server_test : public ::testing::Test {
+protected:
+    void SetUp() override { endpoint = ipc_test::listen_anywhere(server); ASSERT_FALSE(endpoint.isEmpty()); }
+
+    // A raw client, connected and taken by the server as its peer.
+    std::unique_ptr<QTcpSocket> connect_raw()
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        const int before = capture.count_containing("Peer connected from");
+        socket->connectToHost(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(endpoint));
+        EXPECT_TRUE(socket->waitForConnected(2000));
+        EXPECT_TRUE(wait_until([&] { return capture.count_containing("Peer connected from") > before; }));
+        return socket;
+    }
+
+    static void send(QTcpSocket& socket, const QByteArray& bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+
+    message_capture capture;
+    zo::ipc_v2_server server;
+    QString endpoint;
+};
+
+} // namespace
+
+TEST_F(ipc_v2_server_test, unknown_command_is_answered_with_the_19_bytes)
+{
+    auto client = connect_raw();
+    EXPECT_TRUE(server.is_connected());
+    EXPECT_EQ(server.name(), "<server>");
+    // ">" id 7, payload: "Nope" and an empty map
+    send(*client, hex("00 00 00 02 00 3E  00 00 00 07  00 00 00 15"
+                      "00 00 00 08 00 4E 00 6F 00 70 00 65  00 00 00 08 00 00 00 00 00"));
+    EXPECT_EQ(read_exactly(*client, 19), hex("00 00 00 02 00 3C 00 00 00 07 00 00 00 05 00 00 00 00 01"));
+    EXPECT_EQ(capture.count_containing("Debug: <server>: No handler registered for command 'Nope' (7) ."), 1);
+}
+
+TEST_F(ipc_v2_server_test, a_frame_arriving_byte_by_byte_is_dispatched_once)
+{
+    int calls = 0;
+    QVariantMap seen;
+    server.register_command("Echo", [&](QVariantMap args) {
+        ++calls;
+        seen = args;
+        return QVariant(QStringLiteral("done"));
+    });
+    auto client = connect_raw();
+    const QVariantMap args{{"Files", QStringList{"/scans/a.tif"}}};
+    const QByteArray frame = qt_command_frame(11, "Echo", args);
+    for (const char byte : frame) {
+        send(*client, QByteArray(1, byte));
+        ipc_test::spin(2);
+    }
+    const QByteArray want = qt_reply_frame(11, QStringLiteral("done"));
+    EXPECT_EQ(read_exactly(*client, want.size()), want);
+    ipc_test::spin(30);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, args);
+    EXPECT_EQ(client->bytesAvailable(), 0);
+}
+
+TEST_F(ipc_v2_server_test, two_frames_in_one_write_run_in_order_and_the_first_reply_leaves_first)
+{
+    QStringList order;
+    int first_replies_when_second_ran = -1;
+    server.register_void_command("A", [&](QVariantMap) { order << "A"; });
+    server.register_void_command("B", [&](QVariantMap) {
+        order << "B";
+        first_replies_when_second_ran = capture.count_containing("Sending reply for command 'A' (1).");
+    });
+    auto client = connect_raw();
+    send(*client, qt_command_frame(1, "A", QVariantMap()) + qt_command_frame(2, "B", QVariantMap()));
+    const QByteArray want = qt_reply_frame(1, QVariant()) + qt_reply_frame(2, QVariant());
+    EXPECT_EQ(read_exactly(*client, want.size()), want);
+    EXPECT_EQ(order, (QStringList{"A", "B"}));
+    EXPECT_EQ(first_replies_when_second_ran, 1);
+}
+
+TEST_F(ipc_v2_server_test, handler_kinds)
+{
+    server.register_command("Value", [](QVariantMap) { return QVariant(1); });
+    server.register_command("Value", [](QVariantMap args) { return args.value("n"); });  // replaces silently
+    server.register_command("Empty", zo::ipc_v2::handler_type());
+    server.register_void_command("Throw", [](QVariantMap) { throw std::string("assert \"x\" failed\n"); });
+    auto client = connect_raw();
+    send(*client, qt_command_frame(1, "Value", QVariantMap{{"n", "x"}}) +
+                      qt_command_frame(2, "Value", QVariant(QStringLiteral("not a map"))) +
+                      qt_command_frame(3, "Empty", QVariantMap()) + qt_command_frame(4, "Throw", QVariantMap()));
+    // The stored empty function neither runs nor answers: the next reply is the one to id 4.
+    const QByteArray want =
+        qt_reply_frame(1, QStringLiteral("x")) + qt_reply_frame(2, QVariant()) + qt_reply_frame(4, QVariant());
+    EXPECT_EQ(read_exactly(*client, want.size()), want);
+    ipc_test::spin(30);
+    EXPECT_EQ(client->bytesAvailable(), 0);
+    EXPECT_EQ(capture.count_containing("'Empty'"), 0);
+    EXPECT_EQ(capture.count_containing("Warning: <server>: Handler for command 'Throw' (4) failed: assert \"x\" failed"),
+              1);
+}
+
+TEST_F(ipc_v2_server_test, any_tag_but_a_command_tag_is_a_reply)
+{
+    auto client = connect_raw();
+    zo::ipc_v2_response* response = server.send_command("ActionDone", QVariantMap{{"Name", "Export"}});
+    EXPECT_EQ(response->id, 1);
+    const QByteArray command = qt_command_frame(1, "ActionDone", QVariantMap{{"Name", "Export"}});
+    EXPECT_EQ(read_exactly(*client, command.size()), command);
+    send(*client, qt_reply_frame(1, QStringLiteral("ok"), QStringLiteral("?")));
+    ASSERT_TRUE(wait_until([&] { return response->completed; }));
+    EXPECT_EQ(response->result(), QStringLiteral("ok"));
+    EXPECT_EQ(server.send_command("ActionDone", QVariantMap())->id, 2);
+}
+
+TEST_F(ipc_v2_server_test, paused_commands_queue_until_resume)
+{
+    server.pause();
+    QStringList order;
+    server.register_void_command("A", [&](QVariantMap) { order << "A"; });
+    server.register_void_command("B", [&](QVariantMap) { order << "B"; });
+    auto client = connect_raw();
+    send(*client, qt_command_frame(1, "A", QVariantMap()) + qt_command_frame(2, "B", QVariantMap()));
+    ipc_test::spin(60);
+    EXPECT_TRUE(order.isEmpty());
+    EXPECT_EQ(client->bytesAvailable(), 0);
+    server.resume();
+    const QByteArray want = qt_reply_frame(1, QVariant()) + qt_reply_frame(2, QVariant());
+    EXPECT_EQ(read_exactly(*client, want.size()), want);
+    EXPECT_EQ(order, (QStringList{"A", "B"}));
+}
+
+TEST_F(ipc_v2_server_test, a_second_client_replaces_the_first)
+{
+    server.register_command("Who", [](QVariantMap args) { return args.value("me"); });
+    auto first = connect_raw();
+    const quint16 first_port = first->localPort();
+    auto second = connect_raw();
+    ASSERT_TRUE(wait_until([&] { return first->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(capture.count_containing(QStringLiteral("Info: Peer 127.0.0.1:%1 disconnected").arg(first_port)), 1);
+    EXPECT_EQ(capture.count_containing(QStringLiteral("Info: Peer connected from 127.0.0.1:%1").arg(second->localPort())),
+              1);
+    send(*second, qt_command_frame(1, "Who", QVariantMap{{"me", "second"}}));
+    const QByteArray want = qt_reply_frame(1, QStringLiteral("second"));
+    EXPECT_EQ(read_exactly(*second, want.size()), want);
+    EXPECT_TRUE(server.is_connected());
+}
+
+TEST_F(ipc_v2_server_test, a_reply_whose_peer_has_gone_is_dropped)
+{
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "peer replaced" : "peer left");
+        server.pause();
+        int runs = 0;
+        server.register_void_command("Slow", [&](QVariantMap) { ++runs; });
+        auto first = connect_raw();
+        send(*first, qt_command_frame(5, "Slow", QVariantMap()));
+        ASSERT_TRUE(wait_until([&] { return first->bytesToWrite() == 0; }));
+        ipc_test::spin(30);  // the frame is read and queued
+        std::unique_ptr<QTcpSocket> second;
+        if (replaced) {
+            second = connect_raw();
+        } else {
+            first->disconnectFromHost();
+            ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
+        }
+        server.resume();
+        ASSERT_TRUE(wait_until([&] { return runs == 1; }));
+        ipc_test::spin(30);
+        EXPECT_EQ(capture.count_containing("Dropping reply for command 'Slow' (5)"), replaced ? 2 : 1);
+        if (second) {
+            EXPECT_EQ(second->bytesAvailable(), 0);
+            // The new peer's own command with the same id is answered once, to it.
+            send(*second, qt_command_frame(5, "Slow", QVariantMap()));
+            const QByteArray want = qt_reply_frame(5, QVariant());
+            EXPECT_EQ(read_exactly(*second, want.size()), want);
+            ipc_test::spin(30);
+            EXPECT_EQ(second->bytesAvailable(), 0);
+        }
+        server.disconnect_peer();
+    }
+    // No peer at all: a command to send is dropped without a write.
+    EXPECT_EQ(server.send_command("Nobody", QVariantMap())->id, 1);
+}
+
+TEST_F(ipc_v2_server_test, an_unreadable_frame_closes_only_its_connection)
+{
+    QByteArray deep = hex("00 00 00 08 00 00 00 00 01 00 00 00 02 00 6B");  // map {"k": ...}
+    QByteArray deep_frame_payload = hex("00 00 00 02 00 58");            // command "X"
+    for (int i = 0; i < 20; ++i)
+        deep_frame_payload += deep;
+    deep_frame_payload += hex("00 00 00 00 01");
+    QByteArray deep_frame = hex("00 00 00 02 00 3E 00 00 00 01");
+    deep_frame += hex("00 00 00 00");
+    const quint32 size = static_cast<quint32>(deep_frame_payload.size());
+    deep_frame[10] = char(size >> 24), deep_frame[11] = char(size >> 16), deep_frame[12] = char(size >> 8),
+    deep_frame[13] = char(size);
+    deep_frame += deep_frame_payload;
+
+    struct row {
+        const char* name;
+        QByteArray bytes;
+    };
+    const row rows[] = {
+        {"oversized payload count", hex("00 00 00 02 00 3E 00 00 00 01 7F FF FF FF 00 00")},
+        {"odd tag size", hex("00 00 00 01 3E 00 00 00 00 01")},
+        {"nested 20 deep", deep_frame},
+        {"payload of a type never carried", qt_command_frame(1, "X", QVariant(QDate(2020, 1, 1)))},
+        {"payload with a stray byte", qt_reply_frame(1, QVariant()).append('\0').replace(13, 1, "\x06")},
+    };
+    server.register_command("Ping", [](QVariantMap) { return QVariant(QStringLiteral("pong")); });
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int warnings = capture.count_containing("Warning: <server>: Unreadable frame received");
+        auto bad = connect_raw();
+        send(*bad, r.bytes);
+        ASSERT_TRUE(wait_until([&] { return bad->state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(capture.count_containing("Warning: <server>: Unreadable frame received"), warnings + 1);
+        EXPECT_TRUE(server.is_listening());
+        auto good = connect_raw();
+        send(*good, qt_command_frame(9, "Ping", QVariantMap()));
+        const QByteArray want = qt_reply_frame(9, QStringLiteral("pong"));
+        EXPECT_EQ(read_exactly(*good, want.size()), want);
+    }
+}

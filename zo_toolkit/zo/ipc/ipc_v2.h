@@ -1,0 +1,125 @@
+#pragma once
+
+// The command channel: one other program on this machine drives this one over TCP on
+// 127.0.0.1. Either side sends named commands with a map of named arguments; the receiver runs
+// the handler registered under that name and answers with a reply that carries one value. The
+// bytes are those of zo/ipc/ipc_wire.h. Everything runs on the GUI thread, driven by socket
+// signals and the channel's own zero-delay and 5 ms timers.
+//
+// Commands run one at a time in the order their frames arrived, at least 5 ms apart once a
+// backlog exists; a command's reply leaves before the next command starts. A reply goes only
+// to the connection its command came from, and is dropped when that connection has gone.
+// A frame that can never be read closes its connection with a warning.
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QtGlobal>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QIODevice;
+
+namespace zo {
+namespace ipc_wire {
+struct command_frame;
+}
+
+class ipc_v2_response;
+
+class ipc_v2 : public QObject {
+    Q_OBJECT
+
+public:
+    using handler_type = std::function<QVariant(QVariantMap)>;
+
+    struct queued_command {
+        QString command;
+        int id = 0;
+        QVariantMap args;
+        quint64 connection = 0;  // the connection the reply goes back to (see begin_connection)
+    };
+    struct queued_reply {
+        int id = 0;
+        QVariant result;
+    };
+
+    explicit ipc_v2(QObject* parent = nullptr);
+    ~ipc_v2() override;
+
+    // 1025 + (sum of the name's UTF-8 bytes as signed 8-bit numbers, modulo 65536) mod 64511:
+    // always in 1025..65535; the empty name gives 1025.
+    static quint16 port_from_endpoint(const QString& endpoint);
+
+    // Replace any handler of the same name, silently. A void handler is answered with an invalid
+    // value; a name stored with an empty function is neither run nor answered.
+    void register_void_command(const QString& name, const std::function<void(QVariantMap)>& handler);
+    void register_command(const QString& name, const handler_type& handler);
+
+    // While paused, arriving commands only queue; replies are handled all the same.
+    void pause();
+    void resume();
+    // Frames each handler call with two debug lines.
+    void set_verbose(bool on);
+
+    virtual bool is_connected() const = 0;
+    virtual QAbstractSocket::SocketError error() const = 0;
+    virtual QString error_string() const = 0;
+    // Sends a command and returns its response, a child of the channel that stays pending
+    // until its reply. Ids count from 1 on each side.
+    virtual ipc_v2_response* send_command(const QString& command, const QVariantMap& args);
+    // As send_command; the response deletes itself after finished().
+    virtual void send_command_detached(const QString& command, const QVariantMap& args);
+    // Sends and waits up to timeout_ms (see ipc_v2_response::wait); an invalid value when no
+    // reply came in time, and a later reply is then ignored.
+    virtual QVariant call(const QString& command, const QVariantMap& args, int timeout_ms);
+    virtual void send_data(const QByteArray& frame) = 0;
+    // Reads and dispatches every complete frame that `device` has brought.
+    virtual void read_data(QIODevice* device);
+    // Fills the first placeholder of the channel's log lines.
+    virtual QString name() const = 0;
+
+signals:
+    // The client has connected.
+    void ready();
+
+protected:
+    // Subclasses mark each connection's start and end. Every start and end gives connections
+    // a new number, so a reply never reaches a later connection than its command's.
+    void begin_connection();
+    void end_connection();
+
+    // Sends a reply to the command `id` that came over `connection`; dropped when that
+    // connection has ended.
+    void send_reply(int id, const QVariant& result, const QString& command, quint64 connection);
+    void execute_next_command();
+    void execute_next_reply();
+    void handle_reply(int id, const QVariant& result);
+
+    bool verbose = false;
+    bool paused = false;
+    bool executing_command = false;
+    QList<queued_command> command_queue;
+    bool executing_reply = false;
+    QList<queued_reply> reply_queue;
+    int next_id = 1;
+    QMap<QString, handler_type> handlers;
+    QMap<int, QPointer<ipc_v2_response>> pending;
+
+private:
+    void schedule_next_command(int delay_ms);
+    // Queues one frame's command or reply; false when its payload does not decode.
+    bool dispatch(const ipc_wire::command_frame& frame);
+
+    quint64 connection_number = 0;
+    bool connection_open = false;
+    // Bytes of the current connection that do not yet make a whole frame.
+    QByteArray input;
+};
+
+} // namespace zo

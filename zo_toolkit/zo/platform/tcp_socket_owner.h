@@ -1,0 +1,31 @@
+#pragma once
+
+// Who owns a TCP connection on this machine: the local command channel serves only the user
+// who runs the program, and a connection from 127.0.0.1 says nothing about its user by itself.
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace zo {
+
+// One end of an IPv4 TCP connection; the address in host byte order (127.0.0.1 = 0x7F000001).
+struct tcp4_end {
+    quint32 address = 0;
+    quint16 port = 0;
+};
+
+// The user id that owns the socket whose local end is `local` and whose remote end is `remote`,
+// from the system's table of IPv4 TCP sockets; empty when no such socket is listed or the table
+// can't be read.
+std::optional<unsigned> tcp4_socket_owner(const tcp4_end& local, const tcp4_end& remote);
+
+// The same lookup over the text of such a table, in the layout of Linux's /proc/net/tcp
+// (a heading line, then "sl local rem st queues timer retransmits uid ..." per socket).
+std::optional<unsigned> tcp4_socket_owner_in_table(const QByteArray& table, const tcp4_end& local,
+                                                   const tcp4_end& remote);
+
+// The effective user id of this process.
+unsigned current_user_id();
+
+} // namespace zo
