@@ -1,10 +1,12 @@
 #include "support/fuzz_entry_points.h"
 
+#include "zo/colour/icc_profile.h"
 #include "zo/core/json.h"
 #include "zo/core/typed_packet.h"
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace zo_fuzz {
 
@@ -48,6 +50,18 @@ int typed_packet_round_trip(const std::uint8_t* data, std::size_t size)
         require(same(zo::typed_packet(p.to_bytes(elements_only)), p));
     require(p.hex_dump().size() == p.to_bytes(false).size() * 3);
     (void)p.to_string(true, false);
+    return 0;
+}
+
+int icc_round_trip(const std::uint8_t* data, std::size_t size)
+{
+    zo::icc::profile first;
+    if (!first.from_bytes(data, size))
+        return 0;
+    const std::vector<std::uint8_t> written = first.to_bytes();
+    zo::icc::profile second;
+    require(second.from_bytes(written.data(), written.size()));
+    require(second.to_bytes() == written);
     return 0;
 }
 

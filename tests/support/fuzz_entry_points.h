@@ -14,4 +14,8 @@ int json_round_trip(const std::uint8_t* data, std::size_t size);
 // Bytes → packet → bytes → packet, in both record forms: the packets are equal.
 int typed_packet_round_trip(const std::uint8_t* data, std::size_t size);
 
+// Bytes → ICC profile → bytes → profile: when the first read succeeds, the second does too and
+// writes the same bytes.
+int icc_round_trip(const std::uint8_t* data, std::size_t size);
+
 } // namespace zo_fuzz
