@@ -99,6 +99,16 @@ std::optional<clut_layout> checked_clut(const std::vector<std::uint8_t>& bytes, 
     return layout;
 }
 
+// True when a tag of the table lies within the profile; else a warning from `function`.
+bool tag_within(std::uint32_t sig, std::uint64_t offset, std::uint64_t size, std::uint64_t data_size, const char* function)
+{
+    if (fits(offset, size, data_size))
+        return true;
+    warn(function, QString("tag '%1' at %2 with %3 bytes lies outside the profile of %4 bytes")
+                       .arg(four_characters(sig)).arg(offset).arg(size).arg(data_size));
+    return false;
+}
+
 } // namespace
 
 std::optional<header> header_from_big_endian(const std::uint8_t* data, std::size_t size)
@@ -171,11 +181,8 @@ void header_set_date_time(header& h, const QDateTime& time)
 std::shared_ptr<generic_tag> make_generic_tag(const std::uint8_t* data, std::size_t data_size, std::uint32_t sig,
                                               std::uint64_t offset, std::uint64_t size)
 {
-    if (!fits(offset, size, data_size)) {
-        warn(Q_FUNC_INFO, QString("tag '%1' at %2 with %3 bytes lies outside the profile of %4 bytes")
-                              .arg(four_characters(sig)).arg(offset).arg(size).arg(data_size));
+    if (!tag_within(sig, offset, size, data_size, Q_FUNC_INFO))
         return nullptr;
-    }
     auto t = std::make_shared<generic_tag>();
     t->signature = sig;
     t->bytes.assign(data + offset, data + offset + size);
@@ -185,11 +192,8 @@ std::shared_ptr<generic_tag> make_generic_tag(const std::uint8_t* data, std::siz
 std::shared_ptr<a2b0_tag> make_a2b0_tag(const std::uint8_t* data, std::size_t data_size, std::uint32_t sig,
                                         std::uint64_t offset, std::uint64_t size)
 {
-    if (!fits(offset, size, data_size)) {
-        warn(Q_FUNC_INFO, QString("tag '%1' at %2 with %3 bytes lies outside the profile of %4 bytes")
-                              .arg(four_characters(sig)).arg(offset).arg(size).arg(data_size));
+    if (!tag_within(sig, offset, size, data_size, Q_FUNC_INFO))
         return nullptr;
-    }
     const std::uint8_t* p = data + offset;
     if (size < 4 || read_u32(p) != signature("mAB ")) {
         warn(Q_FUNC_INFO, QString("Unsupported A2B0 table type '%1'").arg(size < 4 ? QString() : four_characters(read_u32(p))));
@@ -222,9 +226,10 @@ std::shared_ptr<a2b0_tag> make_a2b0_tag(const std::uint8_t* data, std::size_t da
 std::shared_ptr<mluc_tag> make_mluc_tag(const std::uint8_t* data, std::size_t data_size, std::uint32_t sig,
                                         std::uint64_t offset, std::uint64_t size)
 {
-    if (!fits(offset, size, data_size) || size < 16) {
-        warn(Q_FUNC_INFO, QString("tag '%1' at %2 with %3 bytes lies outside the profile of %4 bytes or holds no mluc header")
-                              .arg(four_characters(sig)).arg(offset).arg(size).arg(data_size));
+    if (!tag_within(sig, offset, size, data_size, Q_FUNC_INFO))
+        return nullptr;
+    if (size < 16) {
+        warn(Q_FUNC_INFO, QString("tag '%1' of %2 bytes is shorter than an mluc header").arg(four_characters(sig)).arg(size));
         return nullptr;
     }
     const std::uint8_t* p = data + offset;
