@@ -272,7 +272,7 @@ TEST(json_parser, readers_stay_inside_their_text)
 
 std::string read_golden(const QString& name)
 {
-    QFile f(QStringLiteral(ZO_CORE_GOLDEN_DIR "/") + name);
+    QFile f(QStringLiteral(ZO_TEST_SOURCE_DIR "/golden/") + name);
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
