@@ -19,6 +19,8 @@ packages=(
   # independent readers and fixture makers used by the tests
   xvfb xauth imagemagick libjpeg-turbo-progs libtiff-tools libraw-bin liblcms2-utils
   ffmpeg opencolorio-tools icc-profiles-free
+  # an independent JSON reader and MD5; a locale whose decimal separator is a comma
+  python3 locales-all
 )
 
 missing=()
