@@ -4,6 +4,7 @@
 // instantiate them (image_unified_pack.cpp for S4 and C; zo/io/image_freeimage_pack.cpp for F).
 
 #include "zo/core/timer.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/image/image_pack.h"
 #include "zo/image/image_unified.h"
 #include "zo/image/image_unified_rotated_impl.h"
@@ -33,6 +34,7 @@ void image_unified<Impl>::pack(const image_unified<image_simple<1, unsigned char
                                         .arg(red.height);
         return;
     }
+    advise_huge_pages(packed_rows);
     const image_rows red_rows = rows_of(red);
     const image_rows green_rows =
         green.width == red.width && green.height == red.height ? rows_of(green) : image_rows();
