@@ -16,16 +16,21 @@
 
 namespace zo_test {
 
-// The bytes of Little CMS's built-in sRGB profile ("sRGB built-in").
-inline QByteArray srgb_profile_bytes()
+// The bytes of profile, which is closed.
+inline QByteArray bytes_of_profile(cmsHPROFILE profile)
 {
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
     cmsUInt32Number size = 0;
     cmsSaveProfileToMem(profile, nullptr, &size);
     QByteArray bytes(static_cast<int>(size), '\0');
     cmsSaveProfileToMem(profile, bytes.data(), &size);
     cmsCloseProfile(profile);
     return bytes;
+}
+
+// The bytes of Little CMS's built-in sRGB profile ("sRGB built-in").
+inline QByteArray srgb_profile_bytes()
+{
+    return bytes_of_profile(cmsCreate_sRGBProfile());
 }
 
 // The bytes of a wide-gamut RGB profile with gamma 2.2 and its own description.
@@ -41,12 +46,7 @@ inline QByteArray wide_profile_bytes(const char* description)
     cmsMLUsetASCII(text, "en", "US", description);
     cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
     cmsMLUfree(text);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray bytes(static_cast<int>(size), '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return bytes_of_profile(profile);
 }
 
 class fake_screen_profile_source final : public zo::screen_profile_source {

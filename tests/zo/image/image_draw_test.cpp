@@ -1,6 +1,6 @@
 #include "zo/image/image_draw.h"
 
-#include "zo/io/image_freeimage.h"
+#include "support/image_records.h"
 #include "support/geometry_fixtures.h"
 #include "support/image_assertion_text.h"
 
@@ -17,21 +17,14 @@
 
 namespace {
 
-using s1_record = zo::image_unified<zo::image_simple<1, unsigned char>>;
-using s3_record = zo::image_unified<zo::image_simple<3, unsigned char>>;
-using s4_record = zo::image_unified<zo::image_simple<4, unsigned char>>;
-using c_record = zo::image_unified<zo::image_crossbreed>;
-using f_record = zo::image_unified<zo::image_freeimage>;
+using zo_test::s1_record;
+using zo_test::s3_record;
+using zo_test::s4_record;
+using zo_test::c_record;
+using zo_test::f_record;
+using zo_test::pixel_of;
 
 // A value of the record's pixel type with every byte b.
-template <typename Record>
-typename Record::fill_pixel pixel_of(unsigned char b)
-{
-    typename Record::fill_pixel p;
-    std::memset(static_cast<void*>(&p), b, sizeof(p));
-    return p;
-}
-
 template <typename Record>
 Record blank(int width, int height, unsigned char b = 0)
 {

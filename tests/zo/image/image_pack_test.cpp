@@ -1,6 +1,6 @@
 #include "zo/image/image_pack.h"
 
-#include "zo/io/image_freeimage.h"
+#include "support/image_records.h"
 #include "support/geometry_fixtures.h"
 #include "support/stream_capture.h"
 
@@ -14,10 +14,10 @@
 
 namespace {
 
-using s1_record = zo::image_unified<zo::image_simple<1, unsigned char>>;
-using s4_record = zo::image_unified<zo::image_simple<4, unsigned char>>;
-using c_record = zo::image_unified<zo::image_crossbreed>;
-using f_record = zo::image_unified<zo::image_freeimage>;
+using zo_test::s1_record;
+using zo_test::s4_record;
+using zo_test::c_record;
+using zo_test::f_record;
 
 s1_record plane(int width, int height, std::uint32_t seed)
 {

@@ -1,7 +1,7 @@
 #include "zo/image/image_translate.h"
 
 #include "zo/core/exception.h"
-#include "zo/io/image_freeimage.h"
+#include "support/image_records.h"
 #include "support/geometry_fixtures.h"
 #include "support/image_assertion_text.h"
 #include "support/image_band_count.h"
@@ -18,19 +18,12 @@
 
 namespace {
 
-using s1_record = zo::image_unified<zo::image_simple<1, unsigned char>>;
-using s3_record = zo::image_unified<zo::image_simple<3, unsigned char>>;
-using s4_record = zo::image_unified<zo::image_simple<4, unsigned char>>;
-using c_record = zo::image_unified<zo::image_crossbreed>;
-using f_record = zo::image_unified<zo::image_freeimage>;
-
-template <typename Record>
-typename Record::fill_pixel pixel_of(unsigned char b)
-{
-    typename Record::fill_pixel p;
-    std::memset(static_cast<void*>(&p), b, sizeof(p));
-    return p;
-}
+using zo_test::s1_record;
+using zo_test::s3_record;
+using zo_test::s4_record;
+using zo_test::c_record;
+using zo_test::f_record;
+using zo_test::pixel_of;
 
 // A new image whose pixels hold value(x, y) in every byte.
 template <typename Record, typename F>

@@ -46,25 +46,11 @@ void set_span(const image_rows& rows, int y, int first, int end, const unsigned 
 {
     unsigned char* p = pixel_address(rows, first, y);
     const std::int64_t count = end - first;
-    switch (rows.bytes_per_pixel) {
-    case 1:
-        fill_run_bpp1(p, count, value[0]);
-        break;
-    case 3: {
-        const unsigned char triple[3] = {value[0], value[1], value[2]};
-        fill_run_bpp3(p, count, triple);
-        break;
-    }
-    default:
-        if (alpha_only) {
-            for (std::int64_t i = 0; i < count; ++i)
-                p[i * 4 + 3] = value[3];
-        } else {
-            std::uint32_t word;
-            std::memcpy(&word, value, 4);
-            fill_run_bpp4(p, count, word);
-        }
-        break;
+    if (alpha_only) {
+        for (std::int64_t i = 0; i < count; ++i)
+            p[i * 4 + 3] = value[3];
+    } else {
+        fill_run(p, count, value, rows.bytes_per_pixel);
     }
 }
 

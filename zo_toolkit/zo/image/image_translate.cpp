@@ -9,30 +9,6 @@
 
 namespace zo {
 
-namespace {
-
-void fill_pixels(unsigned char* first, std::int64_t count, const unsigned char* fill, int bytes_per_pixel)
-{
-    switch (bytes_per_pixel) {
-    case 1:
-        fill_run_bpp1(first, count, fill[0]);
-        break;
-    case 3: {
-        const unsigned char triple[3] = {fill[0], fill[1], fill[2]};
-        fill_run_bpp3(first, count, triple);
-        break;
-    }
-    default: {
-        std::uint32_t word;
-        std::memcpy(&word, fill, 4);
-        fill_run_bpp4(first, count, word);
-        break;
-    }
-    }
-}
-
-} // namespace
-
 void translate_rows(const image_rows& source, const image_rows& result, int top, int bottom, int dx, int dy,
                     const unsigned char* fill)
 {
@@ -46,13 +22,13 @@ void translate_rows(const image_rows& source, const image_rows& result, int top,
         unsigned char* row = result.row(y);
         const std::int64_t sy = static_cast<std::int64_t>(y) - dy;
         if (sy < 0 || sy >= height || first > last) {
-            fill_pixels(row, width, fill, bytes);
+            fill_run(row, width, fill, bytes);
             continue;
         }
-        fill_pixels(row, first, fill, bytes);
+        fill_run(row, first, fill, bytes);
         std::memcpy(row + first * bytes, source.row(static_cast<int>(sy)) + (first + dx) * bytes,
                     static_cast<std::size_t>(last - first + 1) * bytes);
-        fill_pixels(row + (last + 1) * bytes, width - 1 - last, fill, bytes);
+        fill_run(row + (last + 1) * bytes, width - 1 - last, fill, bytes);
     }
 }
 
