@@ -57,12 +57,12 @@ inline QByteArray read_file(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Compares bytes with golden/<name> beside this file. On a mismatch the actual bytes go to
+// Compares bytes with golden/<name> beside this file (ZO_COLOUR_GOLDEN_DIR). On a mismatch the actual bytes go to
 // golden_actual/<name> beside the test binary, in the build tree, and both paths are printed.
 inline void expect_golden(const QByteArray& actual, const QString& name,
                           const std::function<QByteArray(QByteArray)>& mask = {})
 {
-    const QString golden = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/golden/" + name;
+    const QString golden = QStringLiteral(ZO_COLOUR_GOLDEN_DIR "/") + name;
     const QByteArray want = read_file(golden);
     const bool same = mask ? mask(actual) == mask(want) : actual == want;
     if (same && !want.isEmpty())
