@@ -9,6 +9,7 @@
 #include "zo/filters/blur_transparent_adjacent.h"
 #include "zo/filters/box_blur.h"
 #include "zo/io/image_freeimage.h"
+#include "support/bench_simd.h"
 #include "support/bench_threads.h"
 #include "support/scan_pattern.h"
 
@@ -33,16 +34,6 @@ Record scan_24mp()
     return made;
 }
 
-bool use_level(benchmark::State& state, zo::simd_level level)
-{
-    if (level == zo::simd_level::avx2 && !zo::simd_support::instance().avx2) {
-        state.SkipWithError("the processor has no AVX2");
-        return false;
-    }
-    zo::simd_support::set_level_limit(level);
-    return true;
-}
-
 enum class passes { both, rows, columns };
 
 template <typename Record>
@@ -53,7 +44,7 @@ void box_blur(benchmark::State& state, zo::simd_level level, int radius, passes 
         Record small(64, 64);
         small.blur_box(1, true, true);
     });
-    if (!use_level(state, level))
+    if (!zo_bench::use_simd_level(state, level))
         return;
     for (auto _ : state)
         image.blur_box(radius, which != passes::columns, which != passes::rows);
@@ -100,7 +91,7 @@ void filters_box_mask(benchmark::State& state, zo::simd_level level)
         s1_image small(64, 64);
         small.blur_box(1, true, true);
     });
-    if (!use_level(state, level))
+    if (!zo_bench::use_simd_level(state, level))
         return;
     for (auto _ : state)
         mask.blur_box(30, true, true);
@@ -127,7 +118,7 @@ void filters_box_transparent(benchmark::State& state, zo::simd_level level)
         s4_image small(64, 64);
         small.blur_transparent_adjacent(1);
     });
-    if (!use_level(state, level))
+    if (!zo_bench::use_simd_level(state, level))
         return;
     for (auto _ : state)
         image.blur_transparent_adjacent(8);

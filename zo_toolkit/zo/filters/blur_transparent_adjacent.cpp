@@ -288,42 +288,27 @@ void blur_transparent_adjacent_bpp4_avx2_freeimage(image_unified<image_freeimage
 template <typename Impl>
 void blur_transparent_adjacent_bpp1(image_unified<Impl>& img, int radius)
 {
-    if (img.bytes_per_pixel() != 1)
-        assert_check(false, image_simple_file_label, __LINE__,
-                     filter_frame::dispatcher_text<Impl>("blur_transparent_adjacent_bpp1", "int").c_str(),
-                     "img.bytes_per_pixel()==1");
-    if (radius <= 0)
-        return;
-    radius = min_int(radius, max_filter_radius);
-    const bool avx2 = simd_support::use_avx2();
+    filter_frame::driver_pair<Impl> drivers;
     if constexpr (std::is_same<Impl, image_freeimage>::value)
-        avx2 ? blur_transparent_adjacent_bpp1_avx2_freeimage(img, radius)
-             : blur_transparent_adjacent_bpp1_sse2_freeimage(img, radius);
+        drivers = {&blur_transparent_adjacent_bpp1_sse2_freeimage, &blur_transparent_adjacent_bpp1_avx2_freeimage};
     else
-        avx2 ? blur_transparent_adjacent_bpp1_avx2_simple1(img, radius)
-             : blur_transparent_adjacent_bpp1_sse2_simple1(img, radius);
+        drivers = {&blur_transparent_adjacent_bpp1_sse2_simple1, &blur_transparent_adjacent_bpp1_avx2_simple1};
+    filter_frame::dispatch(img, radius, 1, "blur_transparent_adjacent_bpp1", "img.bytes_per_pixel()==1", __LINE__,
+                           drivers, max_filter_radius);
 }
 
 template <typename Impl>
 void blur_transparent_adjacent_bpp4(image_unified<Impl>& img, int radius)
 {
-    if (img.bytes_per_pixel() != 4)
-        assert_check(false, image_simple_file_label, __LINE__,
-                     filter_frame::dispatcher_text<Impl>("blur_transparent_adjacent_bpp4", "int").c_str(),
-                     "img.bytes_per_pixel()==4");
-    if (radius <= 0)
-        return;
-    radius = min_int(radius, max_filter_radius);
-    const bool avx2 = simd_support::use_avx2();
+    filter_frame::driver_pair<Impl> drivers;
     if constexpr (std::is_same<Impl, image_freeimage>::value)
-        avx2 ? blur_transparent_adjacent_bpp4_avx2_freeimage(img, radius)
-             : blur_transparent_adjacent_bpp4_sse2_freeimage(img, radius);
+        drivers = {&blur_transparent_adjacent_bpp4_sse2_freeimage, &blur_transparent_adjacent_bpp4_avx2_freeimage};
     else if constexpr (std::is_same<Impl, image_crossbreed>::value)
-        avx2 ? blur_transparent_adjacent_bpp4_avx2_crossbreed(img, radius)
-             : blur_transparent_adjacent_bpp4_sse2_crossbreed(img, radius);
+        drivers = {&blur_transparent_adjacent_bpp4_sse2_crossbreed, &blur_transparent_adjacent_bpp4_avx2_crossbreed};
     else
-        avx2 ? blur_transparent_adjacent_bpp4_avx2_simple4(img, radius)
-             : blur_transparent_adjacent_bpp4_sse2_simple4(img, radius);
+        drivers = {&blur_transparent_adjacent_bpp4_sse2_simple4, &blur_transparent_adjacent_bpp4_avx2_simple4};
+    filter_frame::dispatch(img, radius, 4, "blur_transparent_adjacent_bpp4", "img.bytes_per_pixel()==4", __LINE__,
+                           drivers, max_filter_radius);
 }
 
 template void blur_transparent_adjacent_bpp1(image_unified<image_simple<1, unsigned char>>&, int);

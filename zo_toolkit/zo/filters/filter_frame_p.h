@@ -3,6 +3,8 @@
 // The frame the two-pass filters share: planes of the stores, the temporary, the band runs and the
 // dispatchers' assertion texts.
 
+#include "zo/core/assert.h"
+#include "zo/core/simd_support.h"
 #include "zo/filters/filter_kernels_p.h"
 #include "zo/image/huge_page_advice.h"
 #include "zo/image/image_operation_names.h"
@@ -34,6 +36,27 @@ std::string dispatcher_text(const char* name, const char* parameters)
 {
     return std::string("void zo::") + name + "(zo::image_unified<Impl>&, " + parameters + ") [with Impl = "
         + store_name<Impl>::text + "]";
+}
+
+// The two drivers of one store for a filter that takes a radius.
+template <typename Impl>
+struct driver_pair {
+    void (*sse2)(image_unified<Impl>&, int);
+    void (*avx2)(image_unified<Impl>&, int);
+};
+
+// The dispatcher's steps: the pixel-size assertion (expression, at `line`, naming the dispatcher
+// instance), then radius <= 0 returns, the radius is limited to radius_limit, and the AVX2 driver
+// runs when the probe and the switch allow it, else the SSE2 one.
+template <typename Impl>
+void dispatch(image_unified<Impl>& img, int radius, int bytes_per_pixel, const char* name, const char* expression,
+              int line, driver_pair<Impl> drivers, int radius_limit)
+{
+    if (img.bytes_per_pixel() != bytes_per_pixel)
+        assert_check(false, image_simple_file_label, line, dispatcher_text<Impl>(name, "int").c_str(), expression);
+    if (radius <= 0)
+        return;
+    (simd_support::use_avx2() ? drivers.avx2 : drivers.sse2)(img, radius < radius_limit ? radius : radius_limit);
 }
 
 template <typename Impl>

@@ -61,6 +61,17 @@ inline void column_start_sums(const zo::filter_kernels::plane& p, int first_byte
     }
 }
 
+// The same for the number of 0 bytes in each window (the shrink's counts), one byte per column.
+inline void column_start_zero_counts(const zo::filter_kernels::plane& p, int first_byte, int count, int y1,
+                                     int radius, int* counts)
+{
+    for (int j = 0; j < count; ++j) {
+        const int byte = first_byte + j;
+        counts[j] = clamped_window_sum(y1 - radius, y1 + radius - 1, p.height,
+                                       [&p, byte](int k) { return plane_row(p, k)[byte] == 0 ? 1 : 0; });
+    }
+}
+
 inline int clamp_byte(int v)
 {
     return v < 0 ? 0 : (v > 255 ? 255 : v);
