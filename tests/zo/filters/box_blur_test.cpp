@@ -5,6 +5,7 @@
 #include "filter_test_images.h"
 #include "support/image_assertion_text.h"
 #include "support/image_band_count.h"
+#include "support/stream_capture.h"
 
 #include <QDir>
 #include <QImage>
@@ -142,6 +143,21 @@ TEST(box_blur_driver, keeps_tags_flags_and_profile_with_one_pass)
         EXPECT_NE(image.icc_profile, nullptr);
         EXPECT_NE(image.forward_transform(), nullptr);
     }
+}
+
+// The pixels a crossbreed shares with another QImage are detached before the bands write, and
+// the timing logs stay silent.
+TEST(box_blur_driver, writes_only_its_own_pixels_and_prints_nothing)
+{
+    c_image image(40, 9);
+    zo_test::fill_pattern(zo::rows_of(image), 21);
+    const QImage shared = static_cast<const QImage&>(image);
+    const QImage kept = shared.copy();
+    const stdout_capture out;
+    image.blur_box(3, true, true);
+    EXPECT_EQ(shared, kept);
+    EXPECT_NE(static_cast<const QImage&>(image), kept);
+    EXPECT_EQ(out.text(), "");
 }
 
 TEST(box_blur_driver, leaves_images_without_pixels_and_limits_huge_radii)
