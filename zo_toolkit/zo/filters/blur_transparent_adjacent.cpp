@@ -186,16 +186,16 @@ void run_two_passes(image_unified<Impl>& image, const char* total_name, const ch
     const int w = rows.width;
     const int h = rows.height;
     timer total(total_name, false, static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * rows.bytes_per_pixel);
-    image_unified<Impl> temporary(w, h);
-    if (!filter_frame::temporary_is_usable(temporary, caller))
+    auto temporary = filter_frame::make_temporary<Impl>(w, h, caller);
+    if (!temporary)
         return;
     filter_frame::make_writable(image);
     total.log_section("init", 0);
     const plane img = filter_frame::plane_of(image);
-    const plane tmp = filter_frame::plane_of(temporary);
-    filter_frame::run_row_bands(temporary, w, h, [&](int y1, int y2) { rows_pass(img, tmp, y1, y2); });
+    const plane tmp = filter_frame::plane_of(*temporary);
+    filter_frame::run_row_bands(image, w, h, [&](int y1, int y2) { rows_pass(img, tmp, y1, y2); });
     total.log_section("rows", 0);
-    filter_frame::run_column_bands(temporary, w, h,
+    filter_frame::run_column_bands(image, w, h,
                                    [&](int x1, int x2, int y1, int y2) { columns_pass(tmp, img, x1, x2, y1, y2); });
     total.log_section("columns", 0);
 }

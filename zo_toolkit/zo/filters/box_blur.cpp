@@ -127,18 +127,18 @@ void box_driver(image_unified<Impl>& image, int radius, bool horizontal, bool ve
     const std::int64_t pass_bytes = bpp == 1 ? pixels * 2 : pixels * 8;
 
     timer total(total_name, false, static_cast<std::uint64_t>(log_bytes));
-    image_unified<Impl> temporary(w, h);
-    if (!filter_frame::temporary_is_usable(temporary, caller))
+    auto temporary = filter_frame::make_temporary<Impl>(w, h, caller);
+    if (!temporary)
         return;
     filter_frame::make_writable(image);
     total.log_section("init", filter_frame::section_bytes(bpp == 1 ? pixels : 0));
 
     const plane img = filter_frame::plane_of(image);
-    const plane tmp = filter_frame::plane_of(temporary);
+    const plane tmp = filter_frame::plane_of(*temporary);
     const float scale = 1.0f / static_cast<float>(2 * radius + 1);
     if (horizontal) {
         timer pass("rows", false, static_cast<std::uint64_t>(pass_bytes));
-        filter_frame::run_row_bands(temporary, w, h, [&](int y1, int y2) {
+        filter_frame::run_row_bands(image, w, h, [&](int y1, int y2) {
             box_row_band<B>(img, tmp, bpp, radius, scale, y1, y2);
         });
     }
@@ -147,14 +147,14 @@ void box_driver(image_unified<Impl>& image, int radius, bool horizontal, bool ve
         timer pass("columns", false, static_cast<std::uint64_t>(pass_bytes));
         const plane& from = horizontal ? tmp : img;
         const plane& to = horizontal ? img : tmp;
-        filter_frame::run_column_bands(temporary, w, h, [&](int x1, int x2, int y1, int y2) {
+        filter_frame::run_column_bands(image, w, h, [&](int x1, int x2, int y1, int y2) {
             box_column_band<B>(from, to, bpp, radius, scale, x1, x2, y1, y2);
         });
     }
     // One pass wrote into the temporary: its pixels come back, and the image keeps its tags,
     // flags and profile.
     if (horizontal != vertical)
-        filter_frame::copy_rows(temporary, tmp, img, bpp);
+        filter_frame::copy_rows(image, tmp, img, bpp);
     total.log_section("columns", filter_frame::section_bytes(bpp == 1 ? pixels * 2 : 0));
 }
 

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -77,18 +79,50 @@ void make_writable(image_unified<Impl>& image)
 
 // The temporary of a driver. The crossbreed and FreeImage constructors report a failed allocation
 // themselves and leave the store without pixels; then this logs who gave up and returns false.
-// A usable temporary is advised onto huge pages: it is written at once, and tens of thousands of
-// page faults would cost more than a pass.
+// The temporary of a driver: a store of the image's size whose row y is reached like the image's
+// (width * 4 bytes for four-byte pixels; the one-byte passes of a FreeImage image use byte x of a
+// 32-bit row). The FreeImage store takes the four-byte simple store: a new bitmap is zero-filled,
+// which on a 24-megapixel image costs more than both passes, and nothing reads the temporary's
+// first contents.
 template <typename Impl>
-bool temporary_is_usable(const image_unified<Impl>& temporary, const char* caller)
+struct temporary_of {
+    using type = image_unified<Impl>;
+};
+template <>
+struct temporary_of<image_freeimage> {
+    using type = image_unified<image_simple<4, unsigned char>>;
+};
+
+inline void report_no_temporary(const char* caller)
 {
-    const image_rows rows = rows_of(temporary);
-    if (!rows.is_empty()) {
-        advise_huge_pages(rows);
-        return true;
-    }
     qWarning().noquote() << QString("%1 could not make its temporary image; the image is left unchanged").arg(caller);
-    return false;
+}
+
+// Makes the temporary; empty, after a warning naming caller, when it can't be had. The simple
+// stores' std::bad_alloc leaves to the caller (nothing has changed yet); the crossbreed reports a
+// failed allocation itself and stays null. Advised onto huge pages: it is written at once, and
+// tens of thousands of page faults would cost more than a pass.
+template <typename Impl>
+std::optional<typename temporary_of<Impl>::type> make_temporary(int width, int height, const char* caller)
+{
+    std::optional<typename temporary_of<Impl>::type> temporary;
+    if constexpr (std::is_same<Impl, image_freeimage>::value) {
+        try {
+            temporary.emplace(width, height);
+        } catch (const std::bad_alloc&) {
+            report_no_temporary(caller);
+            return std::nullopt;
+        }
+    } else {
+        temporary.emplace(width, height);
+    }
+    const image_rows rows = rows_of(*temporary);
+    if (rows.is_empty()) {
+        report_no_temporary(caller);
+        return std::nullopt;
+    }
+    advise_huge_pages(rows);
+    return temporary;
 }
 
 // A byte count as a timing section takes it.

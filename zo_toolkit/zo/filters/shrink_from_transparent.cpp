@@ -74,13 +74,13 @@ void shrink_bpp1_driver(image_unified<Impl>& image, int radius, build which, con
         return;
     timer total("shrink_from_transparent_bpp1 total shrink", false,
                 static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * rows.bytes_per_pixel);
-    image_unified<Impl> mask(w, h);
-    if (!filter_frame::temporary_is_usable(mask, caller))
+    auto mask = filter_frame::make_temporary<Impl>(w, h, caller);
+    if (!mask)
         return;
     total.log_section("init", 0);
     const plane img = filter_frame::plane_of(image);
-    const plane msk = filter_frame::plane_of(mask);
-    filter_frame::run_row_bands(mask, w, h, [&](int y1, int y2) {
+    const plane msk = filter_frame::plane_of(*mask);
+    filter_frame::run_row_bands(image, w, h, [&](int y1, int y2) {
         int first_scalar = y1;
         if (which == build::avx2) {
             const int blocks = (y2 - y1 + 1) / 8;
@@ -92,7 +92,7 @@ void shrink_bpp1_driver(image_unified<Impl>& image, int radius, build which, con
             shrink_rows_scalar(img, msk, radius, first_scalar, y2);
     });
     total.log_section("rows", 0);
-    filter_frame::run_column_bands(mask, w, h, [&](int x1, int x2, int y1, int y2) {
+    filter_frame::run_column_bands(image, w, h, [&](int x1, int x2, int y1, int y2) {
         int tail_begin = x1;
         if (which == build::avx2) {
             tail_begin = x1 + (x2 - x1 + 1) / 8 * 8;
