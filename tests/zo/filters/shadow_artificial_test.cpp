@@ -5,7 +5,6 @@
 #include "filter_test_images.h"
 #include "support/image_assertion_text.h"
 #include "support/image_band_count.h"
-#include "support/stream_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <streambuf>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -20,6 +22,39 @@
 namespace {
 
 using namespace zo_test;
+
+// Takes what std::cout receives while it lives. The shadow's two tasks print their timers from
+// two pool workers at once, so every write is taken under a lock.
+class quiet_stdout : public std::streambuf {
+public:
+    quiet_stdout()
+        : old(std::cout.rdbuf(this))
+    {
+    }
+    ~quiet_stdout() override { std::cout.rdbuf(old); }
+    quiet_stdout(const quiet_stdout&) = delete;
+    quiet_stdout& operator=(const quiet_stdout&) = delete;
+
+protected:
+    int_type overflow(int_type ch) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (ch != traits_type::eof())
+            text.push_back(static_cast<char>(ch));
+        return ch;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    std::mutex mutex;
+    std::string text;
+    std::streambuf* old;
+};
 
 struct shadow_params {
     float strength, shadow_blur, mask_blur, offset, mask_row_blur;
@@ -129,7 +164,7 @@ void run_kernel(bool avx2, const aligned_view& v, const shadow_params& p)
 
 TEST(shadow_artificial_builds, equal_their_model_at_every_view_alignment)
 {
-    const stdout_capture quiet;
+    const quiet_stdout quiet;
     const bool has_avx2 = zo::simd_support::instance().avx2;
     const shadow_params params[] = {{1.0f, 0.02f, 0.01f, 0.05f, 0.03f}, {3.0f, 0.0f, 0.05f, -0.1f, 0.0f},
                                     {2.0f, 0.1f, 0.0f, 2.0f, 0.1f}};
@@ -164,7 +199,7 @@ TEST(shadow_artificial_builds, equal_their_model_at_every_view_alignment)
 
 TEST(shadow_artificial_builds, run_two_shadows_of_one_build_at_once)
 {
-    const stdout_capture quiet;
+    const quiet_stdout quiet;
     const bool avx2 = zo::simd_support::instance().avx2;
     const shadow_params p{1.0f, 0.02f, 0.02f, 0.03f, 0.02f};
     const int w = 120;
@@ -186,7 +221,7 @@ TEST(shadow_artificial_builds, run_two_shadows_of_one_build_at_once)
 
 TEST(shadow_artificial_builds, hand_a_task_failure_to_the_caller_with_the_view_unchanged)
 {
-    const stdout_capture quiet;
+    const quiet_stdout quiet;
     const int w = 30;
     const int h = 20;
     const std::vector<unsigned char> in = silhouette(w, h, 3);
@@ -207,7 +242,7 @@ TEST(shadow_artificial_builds, hand_a_task_failure_to_the_caller_with_the_view_u
 
 TEST(shadow_artificial_member, checks_the_store_and_the_strength)
 {
-    const stdout_capture quiet;
+    const quiet_stdout quiet;
     s1_image one(4, 4);
     const std::string text = assertion_text([&] { one.shadow_artificial(1.0f, 0, 0, 0, 0); });
     EXPECT_EQ(text.rfind("assert \"bytes_per_pixel()==4\" failed at ../zo_toolkit/zo/image_simple:", 0), 0u) << text;
@@ -236,7 +271,7 @@ TEST(shadow_artificial_member, checks_the_store_and_the_strength)
 // The Part's rows with every fraction 0 (SSE2: every pixel by the floor formula).
 TEST(shadow_artificial_rows, premultiply_and_keep_alpha_without_blurs)
 {
-    const stdout_capture quiet;
+    const quiet_stdout quiet;
     simd_level_scope level(zo::simd_level::sse2);
     s4_image image(3, 1);
     set_pixel_bytes(image, {200, 100, 50, 128, 7, 8, 9, 255, 40, 50, 60, 0});
@@ -251,7 +286,7 @@ TEST(shadow_artificial_rows, premultiply_and_keep_alpha_without_blurs)
 // the alpha: 1 + s.
 TEST(shadow_artificial_rows, round_strength_products_by_build)
 {
-    const stdout_capture quiet;
+    const quiet_stdout quiet;
     band_count_option count(1);
     const bool has_avx2 = zo::simd_support::instance().avx2;
     struct row {
