@@ -305,6 +305,41 @@ public:
     void unpack_rg(image_unified<image_simple<1, unsigned char>>& red,
                    image_unified<image_simple<1, unsigned char>>& green) const;
 
+    // The pixel filters, defined in zo/filters/ (rules, rounding and builds in their headers);
+    // every store but S3, in place, on the calling thread (the pixel work in bands on the pool).
+
+    // Box blur of radius (zo/filters/box_blur.h): horizontal runs the row pass, vertical the
+    // column pass. radius <= 0 returns first. 1-byte S1 and 4-byte images are blurred; C and F with
+    // 1 byte per pixel stay as they are; other sizes throw zo::exception
+    // "ERROR: box blur currently only available for a bpp of 1 or 4.".
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    void blur_box(int radius, bool horizontal, bool vertical);
+
+    // Softens the opaque area's edge towards transparent pixels (value or alpha 0), which never
+    // change (zo/filters/blur_transparent_adjacent.h). radius <= 0 returns first. S1 and 1-byte F
+    // take the one-byte path, S4, C and 4-byte F the four-byte one; C with 1 byte stays as it
+    // is; other sizes throw zo::exception
+    // "ERROR: blur_transparent_adjacent currently only available for a bpp of 4.".
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    void blur_transparent_adjacent(int radius);
+
+    // Erodes the opaque area of a one-byte image by radius (zo/filters/shrink_from_transparent.h).
+    // radius <= 0 returns first. S1 and 1-byte F are shrunk; C with 1 byte stays as it is; S4 and
+    // every other size throw zo::exception
+    // "ERROR: shrink_from_transparent currently only available for a bpp of 1.".
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    void shrink_from_transparent(int radius);
+
+    // A soft drop shadow under the opaque parts of a 4-byte image with alpha
+    // (zo/filters/shadow_artificial.h). The store must have 4 bytes per pixel (the toolkit
+    // assertion "bytes_per_pixel()==4" otherwise; S1 always fails); strength <= 0 or NaN returns.
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    void shadow_artificial(float strength, float shadow_blur, float mask_blur, float offset, float mask_row_blur);
+
+    // Stack blur of radius over 32-bit pixels, all four bytes alike, on the calling thread
+    // (zo/filters/stack_blur.h); every store. Prints its timer "blur", also for radius <= 0.
+    void blur(int radius);
+
     exif_tag_map tags;     // the file's metadata; empty unless a load filled it
     bool is_jpeg = false;  // loaded from a file with the suffix "jpg" or "jpeg"
     bool is_tiff = false;  // the suffix was "tif" or "tiff"
