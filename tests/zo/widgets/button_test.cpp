@@ -15,9 +15,10 @@ TEST(button_combobox, each_press_toggles_the_panel_below_the_button)
 {
     QWidget window;
     window.resize(400, 300);
+    auto* b = new zo::button_combobox("", 300, 80, &window);
     QWidget holder(&window);
     holder.setGeometry(30, 40, 200, 100);
-    auto* b = new zo::button_combobox("", 300, 80, &window, &holder);
+    b->setParent(&holder);
     b->setGeometry(10, 10, 120, 30);
     QSignalSpy clicked(b, &zo::button_combobox::clicked);
 
@@ -31,6 +32,7 @@ TEST(button_combobox, each_press_toggles_the_panel_below_the_button)
     EXPECT_FALSE(b->popup->isHidden());
     // The button sits at (40, 50) in the window; the panel covers its last pixel row.
     EXPECT_EQ(b->popup->pos(), QPoint(40, 79));
+    EXPECT_EQ(window.children().last(), b->popup.data());   // above the holder made after it
     QTest::mousePress(b, Qt::LeftButton);
     EXPECT_TRUE(b->popup->isHidden());
 

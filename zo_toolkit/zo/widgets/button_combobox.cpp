@@ -49,6 +49,8 @@ void button_combobox::showPopup()
         skip_next_popup = false;
     } else if (popup && popup->isHidden()) {
         popup->move(mapTo(window(), QPoint(0, height() - 1)));
+        // Built early, the panel would open under the window's later children.
+        popup->raise();
         popup->show();
     } else if (popup) {
         popup->hide();
