@@ -203,46 +203,41 @@ TEST(button_dark, icon_setters_keep_or_replace_images_and_report_missing_files)
     EXPECT_FALSE(b.styleSheet().contains("QPushButton::checked{"));
 }
 
-TEST(button_dark, scaled_icon_fills_a_centred_box_of_the_button_aspect)
+TEST(button_dark, icon_lands_in_its_box)
 {
     QTemporaryDir dir;
-    QImage solid(7, 5, QImage::Format_ARGB32);
-    solid.fill(Qt::white);
-    const QString path = dir.filePath("solid.png");
-    ASSERT_TRUE(solid.save(path));
-
-    zo::button_dark b;
-    b.paint_base = false;
-    b.setFixedSize(32, 30);
-    b.scale_icon = true;
-    b.icon_width = 20;
+    struct row {
+        const char* name;
+        QSize icon, button;
+        bool scale;
+        int icon_width, x, y;
+        QRect box;
+    };
+    const row rows[] = {
+        // round(20 / 32 x 30) = 19 high, at (16 - 10, 15 - 9).
+        {"scaled to icon_width 20", {7, 5}, {32, 30}, true, 20, -1, -1, {6, 6, 20, 19}},
+        {"scaled to the whole button", {7, 5}, {32, 30}, true, 0, -1, -1, {0, 0, 32, 30}},
+        {"unscaled, centred by truncating division", {8, 8}, {33, 21}, false, 0, -1, 3, {12, 3, 8, 8}},
+    };
     const QColor tint(200, 40, 10);
-    b.set_icon(path, -1, -1, zo::pixel_argb(0xffffffffu), zo::pixel_argb(tint.rgba()));
-    const QImage shot = b.grab().toImage();
-    // round(20 / 32 x 30) = 19 high, at (16 - 10, 15 - 9).
-    const QRect box(6, 6, 20, 19);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 32; ++x)
-            EXPECT_EQ(QColor(shot.pixel(x, y)) == tint, box.contains(x, y)) << x << "," << y;
-}
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QImage solid(r.icon, QImage::Format_ARGB32);
+        solid.fill(Qt::white);
+        const QString path = dir.filePath(QString("solid%1x%2.png").arg(r.icon.width()).arg(r.icon.height()));
+        ASSERT_TRUE(solid.save(path));
 
-TEST(button_dark, unscaled_icon_centres_by_truncating_division)
-{
-    QTemporaryDir dir;
-    QImage solid(8, 8, QImage::Format_ARGB32);
-    solid.fill(Qt::white);
-    const QString path = dir.filePath("solid.png");
-    ASSERT_TRUE(solid.save(path));
-    zo::button_dark b;
-    b.paint_base = false;
-    b.setFixedSize(33, 21);
-    const QColor tint(10, 200, 40);
-    b.set_icon(path, -1, 3, zo::pixel_argb(0xffffffffu), zo::pixel_argb(tint.rgba()));
-    const QImage shot = b.grab().toImage();
-    const QRect box(12, 3, 8, 8);   // (33 - 8) / 2 = 12
-    for (int y = 0; y < 21; ++y)
-        for (int x = 0; x < 33; ++x)
-            EXPECT_EQ(QColor(shot.pixel(x, y)) == tint, box.contains(x, y)) << x << "," << y;
+        zo::button_dark b;
+        b.paint_base = false;
+        b.setFixedSize(r.button);
+        b.scale_icon = r.scale;
+        b.icon_width = r.icon_width;
+        b.set_icon(path, r.x, r.y, zo::pixel_argb(0xffffffffu), zo::pixel_argb(tint.rgba()));
+        const QImage shot = b.grab().toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                EXPECT_EQ(QColor(shot.pixel(x, y)) == tint, r.box.contains(x, y)) << x << "," << y;
+    }
 }
 
 TEST(button_dark, paint_function_on_another_button_logs_and_draws_nothing)

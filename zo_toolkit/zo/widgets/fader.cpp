@@ -84,6 +84,20 @@ double fader::fraction_of(double position) const
     return span > 0 ? (position - minimum()) / span : 0.0;
 }
 
+float fader::knob_fraction() const
+{
+    const float span = float(maximum()) - float(minimum());
+    return span > 0 ? (float(value()) - float(minimum())) / span : 0.0f;
+}
+
+void fader::begin_paint(QPainter& painter, int& dx, int& dy)
+{
+    if (paint_before)
+        paint_before(painter, dx, dy);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+}
+
 void fader::mousePressEvent(QMouseEvent* e)
 {
     QSlider::mousePressEvent(e);
@@ -193,10 +207,7 @@ void fader_long_round::paintEvent(QPaintEvent*)
 
     int dx = 0;
     int dy = 0;
-    if (paint_before)
-        paint_before(painter, dx, dy);
-    if (!isEnabled())
-        painter.setOpacity(0.5);
+    begin_paint(painter, dx, dy);
 
     if (with_caption) {
         QFont font = painter.font();
@@ -232,8 +243,7 @@ void fader_long_round::paintEvent(QPaintEvent*)
     painter.setBrush(groove_fill_color);
     painter.drawRoundedRect(QRect(1, y0 + 1, w - 2, h - y0 - 7), s / 2, s / 2);
 
-    const float span = float(maximum()) - float(minimum());
-    const float t = span > 0 ? (float(value()) - float(minimum())) / span : 0.0f;
+    const float t = knob_fraction();
     painter.drawImage(QRect(static_cast<int>(float(w - s) * t), y0, s, s), handle_image);
 
     if (paint_after)
@@ -260,12 +270,8 @@ void fader_normal_vertical::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     int dx = 0;
     int dy = 0;
-    if (paint_before)
-        paint_before(painter, dx, dy);
-    if (!isEnabled())
-        painter.setOpacity(0.5);
-    const float span = float(maximum()) - float(minimum());
-    const float t = span > 0 ? (float(value()) - float(minimum())) / span : 0.0f;
+    begin_paint(painter, dx, dy);
+    const float t = knob_fraction();
     const int i = static_cast<int>(t * 120);
     painter.drawImage(QRect(dx, dy, 22, 230), handle_image, QRect(i * 40 + 9, 10, 22, 230));
     report_change_after_paint();

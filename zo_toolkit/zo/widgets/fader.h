@@ -64,6 +64,10 @@ protected:
     void report_change_after_paint();
     // (position - minimum) / (maximum - minimum); 0 for an empty range.
     double fraction_of(double position) const;
+    // fraction_of the current position in single precision, where the knob is drawn.
+    float knob_fraction() const;
+    // paint_before, then half opacity when disabled.
+    void begin_paint(QPainter& painter, int& dx, int& dy);
 };
 
 // The horizontal fader of the sidebar: caption with the value above a rounded groove, a line at
