@@ -2,6 +2,7 @@
 
 #include "zo/widgets/button_dark.h"
 
+#include <QButtonGroup>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -282,6 +283,35 @@ TEST(button_dark, momentary_button_is_checked_while_the_left_button_is_held)
     EXPECT_EQ(toggled.count(), 4);
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_EQ(releases, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(button_dark, click_on_the_checked_button_of_an_exclusive_group)
+{
+    for (bool may_uncheck : {false, true}) {
+        SCOPED_TRACE(may_uncheck);
+        QButtonGroup group;
+        zo::button_dark a("a"), b("b");
+        for (zo::button_dark* x : {&a, &b}) {
+            x->setCheckable(true);
+            x->resize(30, 20);
+            x->uncheck_in_exclusive_group = may_uncheck;
+            group.addButton(x);
+        }
+        int releases = 0;
+        a.on_release = [&](QMouseEvent*) { ++releases; };
+        a.setChecked(true);
+        QTest::mouseClick(&a, Qt::LeftButton);
+        EXPECT_EQ(a.isChecked(), !may_uncheck);
+        EXPECT_TRUE(group.exclusive());
+        EXPECT_EQ(releases, 1);
+        QTest::mouseClick(&b, Qt::LeftButton);
+        EXPECT_TRUE(b.isChecked());
+        EXPECT_FALSE(a.isChecked());
+    }
 }
 
 } // namespace
