@@ -356,7 +356,7 @@ QWidget* buttons_panel(lfgui::qt_hybrid* root)
     }
     add_row(grid, "button_combobox", menu, 30);
     // Opened once the page is shown and laid out, so the panel lands under the button.
-    QTimer::singleShot(300, menu, [menu] { menu->showPopup(); });
+    QTimer::singleShot(1000, menu, [menu] { menu->showPopup(); });
 
     grid->column_widths = {170, 0};
     panel->setLayout(grid);
