@@ -25,7 +25,7 @@ dialog_3rd_part_lib_info::dialog_3rd_part_lib_info(QWidget* parent)
 
     add_entry({QStringLiteral("Qt ") + QStringLiteral(QT_VERSION_STR),
                tr("This software dynamically links to the Qt libraries under the GNU Lesser General Public "
-                  "License (LGPL) version 3. Their source code is available at https://www.qt.io/."),
+                  "License (LGPL) version 3.\nTheir source code is available at https://www.qt.io/."),
                QString()});
 }
 
