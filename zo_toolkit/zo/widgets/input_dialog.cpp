@@ -4,6 +4,21 @@ namespace zo::input_dialog {
 
 bool use_flat_style = false;
 
+namespace {
+
+// The tool-tip and scroll-bar rules both sheets end with.
+const QString tail_rules = QStringLiteral(
+    "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"
+    "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"
+    "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); "
+    "min-height: 20px;}"
+    "QScrollBar::add-line:vertical{background: black; height: 0px; subcontrol-position: bottom; "
+    "subcontrol-origin: margin;}"
+    "QScrollBar::sub-line:vertical{background: black; height: 0px; subcontrol-position: top; "
+    "subcontrol-origin: margin;}");
+
+} // namespace
+
 QString style_sheet()
 {
     // Verbatim, the inert comment included.
@@ -26,15 +41,8 @@ QString style_sheet()
         "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
         "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border-width:0px;"
         "border-left:1px solid rgb(99,99,99);}"
-        "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}"
-        "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"
-        "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"
-        "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); "
-        "min-height: 20px;}"
-        "QScrollBar::add-line:vertical{background: black; height: 0px; subcontrol-position: bottom; "
-        "subcontrol-origin: margin;}"
-        "QScrollBar::sub-line:vertical{background: black; height: 0px; subcontrol-position: top; "
-        "subcontrol-origin: margin;}");
+        "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}")
+           + tail_rules;
 }
 
 QString style_sheet_flat()
@@ -56,15 +64,8 @@ QString style_sheet_flat()
         "selection-color:#000;color:rgb(198,213,210);}"
         "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
         "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border:none;}"
-        "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}"
-        "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"
-        "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"
-        "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); "
-        "min-height: 20px;}"
-        "QScrollBar::add-line:vertical{background: black; height: 0px; subcontrol-position: bottom; "
-        "subcontrol-origin: margin;}"
-        "QScrollBar::sub-line:vertical{background: black; height: 0px; subcontrol-position: top; "
-        "subcontrol-origin: margin;}");
+        "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}")
+           + tail_rules;
 }
 
 void apply_style(QWidget* dialog)
