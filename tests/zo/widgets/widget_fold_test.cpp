@@ -148,4 +148,25 @@ TEST(widget_fold, a_callers_button_keeps_its_text)
     EXPECT_FALSE(panel.own_button);
 }
 
+TEST(cell_animation, column_and_size_tracks)
+{
+    QWidget window;
+    auto* grid = new zo::qt::layout(&window, 2, false);
+    auto* held = new QWidget;
+    zo::qt::cell c(held);
+    c.apply_properties(prop::column_width(100), prop::row_height(100));
+    grid->add(c);
+    zo::qt::cell* stored = zo::qt::widget_cells().at(held);
+
+    stored->animate_size(100, 50, 0);   // the width is already there: nothing moves
+    EXPECT_EQ(grid->row_heights[0], 100);
+    stored->animate_size(60, 50, -1);
+    EXPECT_EQ(grid->column_widths[0], 60);
+    EXPECT_EQ(grid->row_heights[0], 50);
+
+    stored->animate_column_width(80, 0.2f);
+    EXPECT_EQ(grid->column_widths[0], 60 - int(-20 / 0.2f / 25));
+    EXPECT_TRUE(zo_test::wait_until([&] { return grid->column_widths[0] == 80; }, 2000));
+}
+
 } // namespace
