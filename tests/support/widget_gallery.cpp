@@ -1,22 +1,31 @@
 #include "support/widget_gallery.h"
 
+#include "zo/frame/dialog_3rd_part_lib_info.h"
+#include "zo/frame/dialog_about.h"
+#include "zo/photoshop/photoshop_waiting_overlay.h"
 #include "zo/views/histogram.h"
 #include "zo/widgets/button.h"
 #include "zo/widgets/button_combobox.h"
 #include "zo/widgets/button_dark.h"
 #include "zo/widgets/checkbox.h"
 #include "zo/widgets/combobox.h"
+#include "zo/widgets/fader.h"
+#include "zo/widgets/input_dialog.h"
 #include "zo/widgets/label.h"
 #include "zo/widgets/layout.h"
 #include "zo/widgets/layout_properties.h"
 #include "zo/widgets/lineedit.h"
+#include "zo/widgets/message_box.h"
 #include "zo/widgets/qt_hybrid.h"
 #include "zo/widgets/radio.h"
 #include "zo/widgets/spinbox.h"
 #include "zo/widgets/textedit.h"
-#include "zo/widgets/fader.h"
+#include "zo/widgets/turnova_hotspot.h"
+#include "zo/widgets/widget_fold.h"
 
+#include <QInputDialog>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -426,6 +435,104 @@ QWidget* buttons_faders_page()
     lfgui::qt_hybrid* root = dark_root();
     place(root, buttons_panel(root), 20, 20, 560, 720);
     place(root, sidebar_panel(), 620, 20, 470, 760);
+// A fold panel with a few controls, in a row of the given height.
+zo::qt::widget_fold* fold_panel(zo::qt::layout* grid, const QString& caption, int row_height)
+{
+    auto* panel = new zo::qt::widget_fold(caption, nullptr, 0.0, 26);
+    auto* content = panel->content_layout;
+    for (const char* text : {"Booster", "Keep folder"}) {
+        zo::qt::cell c(new zo::checkbox(text));
+        c.apply_properties(prop::row_height(26), prop::margin(2, 0, 2, 8));
+        content->add(c);
+    }
+    zo::qt::cell c(panel);
+    c.apply_properties(prop::row_height(row_height), prop::margin(0, 0, 6, 0));
+    grid->add(c);
+    return panel;
+}
+
+QWidget* folds_and_hotspots()
+{
+    auto* panel = new QWidget;
+    auto* grid = new zo::qt::layout(panel, 1, false);
+    fold_panel(grid, "fold panel, open", 110);
+    zo::qt::widget_fold* closed = fold_panel(grid, "fold panel, folded", 110);
+    closed->toggle();   // outside a pass: jumps to the header height
+
+    auto* spots = new QWidget;
+    for (int i = 0; i < 4; ++i) {
+        auto* spot = new turnova_hotspot(spots);
+        spot->number = i + 1;
+        spot->highlighted = i == 1;
+        spot->setGeometry(10 + i * 40, 5, 30, 30);
+    }
+    zo::qt::cell c(spots);
+    c.apply_properties(prop::row_height(40));
+    grid->add(c);
+    return panel;
+}
+
+// Dialogs shown as plain children, so one screenshot holds them all.
+template <class Dialog>
+Dialog* embedded(Dialog* dialog)
+{
+    dialog->setWindowFlags(Qt::Widget);
+    return dialog;
+}
+
+QWidget* message_box_sample()
+{
+    auto* box = embedded(new zo::message_box(QMessageBox::Critical, "Saving failed",
+                                             "The image could not be written.\nTry another folder?",
+                                             QMessageBox::NoButton, nullptr));
+    box->set_buttons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    box->setButtonText(QMessageBox::Yes, "Choose folder");
+    box->setButtonText(QMessageBox::No, "Discard");
+    box->setButtonText(QMessageBox::Cancel, "Back");
+    return box;
+}
+
+QWidget* input_dialog_sample()
+{
+    auto* dialog = embedded(new QInputDialog);
+    zo::input_dialog::apply_style(dialog);
+    dialog->setLabelText("JPEG quality");
+    dialog->setIntRange(1, 100);
+    dialog->setIntValue(95);
+    return dialog;
+}
+
+QWidget* overlay_sample()
+{
+    auto* window = new QWidget;
+    window->setStyleSheet("background-color:rgb(47,47,47);");
+    auto* behind = new QLabel("the window behind the veil", window);
+    behind->setGeometry(10, 10, 300, 20);
+    auto* overlay = new zo::photoshop_waiting_overlay(false, window);
+    overlay->setGeometry(0, 0, 460, 200);
+    overlay->set_title("Waiting for Photoshop");
+    overlay->set_text("Sending the developed image to Photoshop");
+    overlay->tick();
+    overlay->tick();
+    overlay->tick();   // two dots
+    return window;
+}
+
+QWidget* dialogs_panels_page()
+{
+    lfgui::qt_hybrid* root = dark_root();
+    place(root, folds_and_hotspots(), 20, 20, 560, 330);
+    place(root, message_box_sample(), 20, 370, 560, 160);
+    place(root, input_dialog_sample(), 20, 560, 360, 120);
+
+    auto* about = embedded(new zo::dialog_about(nullptr, true, "#logobg{ background-image:url(:/images/Head.png);}", 97, 10));
+    about->default_3rdparty_libs(true, true);
+    place(root, about, 620, 20, about->width(), about->height());
+    place(root, overlay_sample(), 620, 40 + about->height(), 460, 200);
+
+    auto* credits = embedded(new zo::dialog_3rd_part_lib_info(nullptr));
+    credits->add_entry({"FreeImage", "This software uses the FreeImage open source image library.", QString()});
+    place(root, credits, 400, 580, credits->sizeHint().width(), credits->sizeHint().height());
     return root;
 }
 
@@ -433,7 +540,7 @@ QWidget* buttons_faders_page()
 
 QStringList gallery_page_names()
 {
-    return {"base", "buttons-faders"};
+    return {"base", "buttons-faders", "dialogs-panels"};
 }
 
 QWidget* make_gallery_page(const QString& name)
@@ -442,6 +549,8 @@ QWidget* make_gallery_page(const QString& name)
         return base_page();
     if (name == "buttons-faders")
         return buttons_faders_page();
+    if (name == "dialogs-panels")
+        return dialogs_panels_page();
     return nullptr;
 }
 
