@@ -435,6 +435,10 @@ QWidget* buttons_faders_page()
     lfgui::qt_hybrid* root = dark_root();
     place(root, buttons_panel(root), 20, 20, 560, 720);
     place(root, sidebar_panel(), 620, 20, 470, 760);
+    return root;
+}
+
+
 // A fold panel with a few controls, in a row of the given height.
 zo::qt::widget_fold* fold_panel(zo::qt::layout* grid, const QString& caption, int row_height)
 {
