@@ -189,3 +189,54 @@ for y in range(97):
     g = int(round(47 - 24 * y / 96))
     head.rect(0, y, 480, 1, (g, g, g, 255))
 head.save("images/Head.png", alpha=False)
+
+
+# ---- Tint wheel, 140 x 140: hue by angle (0 = red at the top, counter-clockwise, as the widget
+# maps it), saturation rising to the rim, on transparency outside radius 69 around (70, 70); the
+# widget hit-tests this alpha, so its corners pass clicks to the arc beside it.
+def hsv_to_rgb(h, s, v):
+    h = (h % 360.0) / 60.0
+    i = int(h)
+    f = h - i
+    p, q, t = v * (1 - s), v * (1 - s * f), v * (1 - s * (1 - f))
+    r, g, b = ((v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q))[i % 6]
+    return tuple(int(round(c * 255)) for c in (r, g, b))
+
+
+wheel = Raster(140, 140)
+for y in range(140):
+    for x in range(140):
+        dx, dy = x - 70, y - 70
+        d = math.hypot(dx, dy)
+        a = max(0.0, min(1.0, 70.0 - d))
+        if a <= 0:
+            continue
+        hue = (270.0 - math.degrees(math.atan2(dy, dx))) % 360.0
+        s = min(1.0, d / 69.0)
+        rgb = hsv_to_rgb(hue, s, 0.62 + 0.26 * s)
+        if d > 67.0:                         # a dark rim sets the wheel off the panel
+            rgb = tuple(int(round(c * 0.45)) for c in rgb)
+        wheel.set(x, y, rgb + (int(round(255 * a)),))
+wheel.save("images/master_xy_background.png")
+
+# ---- Saturation arc, 86 x 119, drawn into the widget's rectangle (10, 20)-(95, 138): a band
+# 12 px wide that follows the arrow's path x = 35 - 20 sin(pi s), grey at the bottom (s = 0) and
+# a full spectrum at the top (s = 1).
+arc = Raster(86, 119)
+for y in range(119):
+    wy = y + 20                              # widget row
+    along = (133.0 - wy) / 106.0              # the arrow's parameter; beyond 0..1 the curve runs on
+    s = max(0.0, min(1.0, along))
+    centre = 35.0 - 20.0 * math.sin(math.pi * along) + 8.0 - 10.0   # image column of the band's middle
+    for x in range(86):
+        cover = max(0.0, min(1.0, 6.5 - abs(x + 0.5 - centre)))
+        if wy < 21 or wy > 137:
+            cover = 0.0
+        if cover <= 0:
+            continue
+        across = (x + 0.5 - (centre - 6.0)) / 12.0
+        vivid = hsv_to_rgb(360.0 * max(0.0, min(1.0, across)), 0.85, 0.85)
+        grey = (108, 108, 108)
+        rgb = tuple(int(round(g + (v - g) * s)) for g, v in zip(grey, vivid))
+        arc.set(x, y, rgb + (int(round(255 * cover)),))
+arc.save("images/global_saturation_background.png")
