@@ -3,6 +3,8 @@
 
 #include "mainwindow.h"
 
+#include "tint_wheel.h"
+
 #include "engine/clip_points.h"
 #include "engine/develop_tables.h"
 #include "engine/grey_balance.h"
@@ -11,12 +13,29 @@
 
 #include "zo/core/assert.h"
 #include "zo/core/timer.h"
+#include "zo/widgets/button_dark.h"
+#include "zo/widgets/checkbox.h"
+#include "zo/widgets/fader.h"
 
 #include <iostream>
 
 engine::develop_params MainWindow::read_develop_params() const
 {
-    return develop_settings;
+    engine::develop_params p;
+    p.invert = button_invert->isChecked();
+    p.show_result = button_eye->isChecked();
+    p.hatching = button_hatching->isChecked();
+    p.hi_color = fader_hi_color->get_value();
+    p.lo_color = fader_lo_color->get_value();
+    p.vibrance = fader_vibrance->get_value();
+    p.black_point = fader_black_point->get_value();
+    p.white_point = fader_white_point->get_value();
+    p.gamma = fader_gamma->get_value();
+    p.tint_hue_deg = wheel->hue;
+    p.tint_factor = wheel->factor;
+    p.tint_saturation = wheel->saturation;
+    p.booster = checkbox_booster->isChecked();
+    return p;
 }
 
 engine::sampling_frame MainWindow::calc_frame() const
@@ -132,4 +151,12 @@ zo::lut_rgba MainWindow::calc_lut()
     image_calc_z = frame.z;
     image_calc_visible_image_rect = frame.readable;
     return engine::develop_lut(engine::make_develop_tables(read_develop_params(), current_levels(), true, true));
+}
+
+void MainWindow::update_image()
+{
+    if (constructing)
+        return;
+    zo::timer timer("update_image", true, 0);
+    calculate_input_histogram();
 }

@@ -240,3 +240,164 @@ for y in range(119):
         rgb = tuple(int(round(g + (v - g) * s)) for g, v in zip(grey, vivid))
         arc.set(x, y, rgb + (int(round(255 * cover)),))
 arc.save("images/global_saturation_background.png")
+
+
+# ---- Main window. Tool icons are white shapes on transparency, 20 x 20 (the size the top bar
+# draws them): the buttons tint them grey, and white or their own colours under the mouse.
+def seg_dist(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / float(dx * dx + dy * dy)))
+    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
+
+
+def icon(inside, size=(20, 20), colour=(255, 255, 255, 255)):
+    r = Raster(*size)
+    paint_shape(r, inside, colour)
+    return r
+
+
+def gear(x, y):
+    d = math.hypot(x - 10, y - 10)
+    a = math.atan2(y - 10, x - 10)
+    tooth = math.cos(8 * a) > 0.2
+    return (d <= 6.5 or (tooth and d <= 9.0)) and d >= 2.6
+
+
+icon(gear).save("images/icon_gear_wheel.png")
+
+
+def selection(x, y):
+    on_edge = (2 <= x <= 18 and 2 <= y <= 18) and not (3.6 <= x <= 16.4 and 3.6 <= y <= 16.4)
+    along = x if (y < 3.6 or y > 16.4) else y
+    return on_edge and (int(along) // 3) % 2 == 0
+
+
+icon(selection).save("images/icon_selection.png")
+
+
+def angle(x, y):
+    arm = seg_dist(x, y, 3, 17, 18, 17) <= 1.0 or seg_dist(x, y, 3, 17, 15, 4) <= 1.0
+    d = math.hypot(x - 3, y - 17)
+    a = math.degrees(math.atan2(17 - y, x - 3))
+    arc = abs(d - 8.5) <= 0.7 and 0 <= a <= 47
+    return arm or arc
+
+
+icon(angle).save("images/icon_angle.png")
+
+
+def invert(x, y):
+    d = math.hypot(x - 10, y - 10)
+    return abs(d - 8) <= 0.9 or (d <= 8 and x >= 10)
+
+
+icon(invert).save("images/icon_invert.png")
+
+
+def hatching(x, y):
+    in_box = 2 <= x <= 18 and 2 <= y <= 18
+    frame = in_box and not (3.4 <= x <= 16.6 and 3.4 <= y <= 16.6)
+    return frame or (in_box and (x + y) % 5 < 1.6)
+
+
+icon(hatching, colour=(150, 156, 152, 255)).save("images/icon_hatching_off.png")
+icon(hatching, colour=(235, 60, 50, 255)).save("images/icon_hatching_on.png")
+
+
+def info(x, y):
+    d = math.hypot(x - 10, y - 10)
+    ring = abs(d - 8.3) <= 0.9
+    dot = math.hypot(x - 10, y - 6) <= 1.3
+    stem = abs(x - 10) <= 1.0 and 8.6 <= y <= 14.5
+    return ring or dot or stem
+
+
+icon(info).save("images/info_round.png")
+
+
+# Menu icons, drawn in the text grey's complement (white); the window tints them itself.
+def load_icon(x, y):                         # 48 x 44: an open folder with an arrow into it
+    folder = (4 <= x <= 44 and 14 <= y <= 40) and not (7 <= x <= 41 and 17 <= y <= 37)
+    tab = 4 <= x <= 18 and 10 <= y <= 14
+    arrow = (abs(x - 24) <= 1.6 and 2 <= y <= 26) or (seg_dist(x, y, 24, 30, 16, 21) <= 1.6) or \
+        (seg_dist(x, y, 24, 30, 32, 21) <= 1.6)
+    return folder or tab or arrow
+
+
+icon(load_icon, (48, 44)).save("images/load.png")
+
+
+def export_icon(x, y):                       # 40 x 55: a page with an arrow leaving it
+    page = (4 <= x <= 36 and 14 <= y <= 52) and not (7 <= x <= 33 and 17 <= y <= 49)
+    arrow = (abs(x - 20) <= 1.6 and 3 <= y <= 36) or seg_dist(x, y, 20, 3, 11, 12) <= 1.6 or \
+        seg_dist(x, y, 20, 3, 29, 12) <= 1.6
+    return page or arrow
+
+
+icon(export_icon, (40, 55)).save("images/icon_export.png")
+
+
+# Nine-slice frames, 9 x 9 (3 px corners): a 1 px line in the frame grey with rounded corners;
+# the flat-topped one has square top corners and no top line, so the sidebar box joins the bar.
+def frame9(top_flat):
+    r = Raster(9, 9)
+    line = (99, 99, 99, 255)
+    for i in range(9):
+        if not top_flat:
+            r.set(i, 0, line)
+        r.set(i, 8, line)
+        r.set(0, i, line)
+        r.set(8, i, line)
+    soft = (99, 99, 99, 90)
+    corners = ((0, 8), (8, 8)) if top_flat else ((0, 0), (8, 0), (0, 8), (8, 8))
+    for x, y in corners:
+        r.set(x, y, (0, 0, 0, 0))
+        r.set(1 if x == 0 else 7, y, soft)
+        r.set(x, 1 if y == 0 else 7, soft)
+    if top_flat:
+        r.set(0, 0, line)
+        r.set(8, 0, line)
+    return r
+
+
+frame9(False).save("images/border.png")
+frame9(True).save("images/border_topflat.png")
+
+# Small logo of the top bar, 307 x 27: a film strip with five warm frames.
+small = Raster(307, 27)
+small.rect(0, 2, 307, 23, (30, 28, 26, 255))
+for k in range(38):
+    small.rect(3 + k * 8, 4, 4, 3, (0, 0, 0, 0))
+    small.rect(3 + k * 8, 20, 4, 3, (0, 0, 0, 0))
+for k, tone in enumerate(((196, 120, 60), (215, 140, 70), (180, 105, 50), (205, 130, 64), (188, 112, 56))):
+    small.rect(4 + k * 61, 8, 55, 11, tone + (255,))
+small.save("images/logo_small.png")
+
+
+# The program's icon as an ICNS file of two PNG-coded sizes (types ic07 and ic08), which Qt reads
+# through its ICNS plug-in.
+def app_icon(n):
+    r = Raster(n, n)
+    s = n / 128.0
+    paint_shape(r, lambda x, y: abs(x - 64 * s) <= 56 * s and abs(y - 64 * s) <= 44 * s, (30, 28, 26, 255))
+    paint_shape(r, lambda x, y: abs(x - 64 * s) <= 44 * s and abs(y - 64 * s) <= 28 * s, (205, 130, 64, 255))
+    paint_shape(r, lambda x, y: math.hypot(x - 64 * s, y - 64 * s) <= 14 * s, (240, 240, 240, 255))
+    for k in range(7):
+        for yy in (24 * s, 98 * s):
+            r.rect(int(16 * s + k * 14 * s), int(yy), int(8 * s), int(6 * s), (0, 0, 0, 0))
+    return r
+
+
+def png_bytes(r):
+    tmp = os.path.join(ROOT, "icons", ".tmp.png")
+    r.save("icons/.tmp.png")
+    with open(tmp, "rb") as f:
+        data = f.read()
+    os.remove(tmp)
+    return data
+
+
+entries = b"".join(kind + struct.pack(">I", len(data) + 8) + data
+                   for kind, data in ((b"ic07", png_bytes(app_icon(128))), (b"ic08", png_bytes(app_icon(256)))))
+with open(os.path.join(ROOT, "icons", "icons.icns"), "wb") as f:
+    f.write(b"icns" + struct.pack(">I", len(entries) + 8) + entries)

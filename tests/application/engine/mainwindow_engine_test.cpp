@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "tint_wheel.h"
 
 #include "engine/grey_balance.h"
 #include "engine/levels.h"
@@ -6,6 +7,12 @@
 
 #include "develop_reference.h"
 #include "engine_test_support.h"
+
+#include "zo/widgets/button_dark.h"
+#include "zo/widgets/checkbox.h"
+#include "zo/widgets/fader.h"
+
+#include <QSignalBlocker>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +22,26 @@
 namespace {
 
 using engine_test::identity_curve;
+
+// Puts a snapshot into the window's controls, whatever the restore at construction set; the
+// engine reads it back through read_develop_params.
+void set_controls(MainWindow& w, const engine::develop_params& p)
+{
+    w.button_invert->setChecked(p.invert);
+    w.button_eye->setChecked(p.show_result);
+    w.button_hatching->setChecked(p.hatching);
+    w.fader_hi_color->set_value(p.hi_color, false);
+    w.fader_lo_color->set_value(p.lo_color, false);
+    w.fader_vibrance->set_value(p.vibrance, false);
+    w.fader_black_point->set_value(p.black_point, false);
+    w.fader_white_point->set_value(p.white_point, false);
+    w.fader_gamma->set_value(p.gamma, false);
+    {
+        const QSignalBlocker quiet(w.checkbox_booster);   // its slot would rescale the factor
+        w.checkbox_booster->setChecked(p.booster);
+    }
+    w.wheel->set_values(p.tint_hue_deg, p.tint_factor, p.tint_saturation);
+}
 
 zo::image_unified<zo::image_crossbreed> uniform_scan(int w, int h, std::uint32_t argb)
 {
@@ -26,6 +53,7 @@ zo::image_unified<zo::image_crossbreed> uniform_scan(int w, int h, std::uint32_t
 TEST(mainwindow_engine, measuring_a_uniform_negative)
 {
     MainWindow w;
+    set_controls(w, engine::develop_params());
     // Negative (R 200, G 150, B 100) inverts to (55, 105, 155): luminance 105 everywhere, in a
     // work image of 1000 × 41.
     w.image_rotated_cropped = uniform_scan(2400, 100, 0xffc89664u);
@@ -62,10 +90,12 @@ TEST(mainwindow_engine, settings_reach_the_measurement)
 {
     MainWindow w;
     w.image_rotated_cropped = uniform_scan(300, 200, 0xffc89664u);
-    w.develop_settings.invert = false;       // luminance of (200, 150, 100) is 150
-    w.develop_settings.black_point = 0.0f;   // black 0, white 255 before the offsets
-    w.develop_settings.white_point = 0.0f;
-    w.develop_settings.vibrance = 100.0f;    // offsets: the whole distances of the 0.1 % points
+    engine::develop_params p;
+    p.invert = false;         // luminance of (200, 150, 100) is 150
+    p.black_point = 0.0f;     // black 0, white 255 before the offsets
+    p.white_point = 0.0f;
+    p.vibrance = 100.0f;      // offsets: the whole distances of the 0.1 % points
+    set_controls(w, p);
     w.calculate_input_histogram();
     EXPECT_EQ(w.image_calc_z, 1.0f);
     EXPECT_EQ(w.first_point_one_percent_low, 150);
@@ -97,8 +127,10 @@ TEST(mainwindow_engine, develop_pixels_reads_the_frame_and_the_scan)
     w.curve_red = w.curve_green = w.curve_blue = identity_curve();
     w.black_point = 2000;
     w.white_point = 95000;
-    w.develop_settings.gamma = 14.0f;
-    w.develop_settings.hatching = true;
+    engine::develop_params p;
+    p.gamma = 14.0f;
+    p.hatching = true;
+    set_controls(w, p);
     w.image_calc_z = 0.75f;
     w.image_calc_offset = {10.5f, -4.0f};
     w.image_calc_visible_image_rect = QRect(QPoint(5, 0), QPoint(100, 70));
@@ -107,7 +139,7 @@ TEST(mainwindow_engine, develop_pixels_reads_the_frame_and_the_scan)
     w.develop_pixels(view, false, true);
 
     engine_test::reference_run run;
-    run.params = w.develop_settings;
+    run.params = w.read_develop_params();
     run.levels.black_point = w.black_point;
     run.levels.white_point = w.white_point;
     run.levels.curve_red = run.levels.curve_green = run.levels.curve_blue = identity_curve();
@@ -130,10 +162,12 @@ TEST(mainwindow_engine, lookup_table)
     w.curve_red = w.curve_green = w.curve_blue = identity_curve();
     w.black_point = 3921;
     w.white_point = 92000;
-    w.develop_settings.gamma = 7.0f;
-    w.develop_settings.tint_factor = 0.4f;
-    w.develop_settings.tint_hue_deg = 25.0f;
-    w.develop_settings.hatching = true;   // never in the table
+    engine::develop_params p;
+    p.gamma = 7.0f;
+    p.tint_factor = 0.4f;
+    p.tint_hue_deg = 25.0f;
+    p.hatching = true;   // never in the table
+    set_controls(w, p);
     const zo::lut_rgba lut = w.calc_lut();
     ASSERT_EQ(lut.edge_length, 32);
     ASSERT_EQ(lut.values.size(), 32768u);
@@ -141,7 +175,7 @@ TEST(mainwindow_engine, lookup_table)
     EXPECT_EQ(w.image_calc_visible_image_rect, QRect(QPoint(0, 0), QPoint(1023, 31)));
 
     engine_test::reference_run run;
-    run.params = w.develop_settings;
+    run.params = w.read_develop_params();
     run.levels.black_point = w.black_point;
     run.levels.white_point = w.white_point;
     run.levels.curve_red = run.levels.curve_green = run.levels.curve_blue = identity_curve();
@@ -164,7 +198,7 @@ TEST(mainwindow_engine, lookup_table)
         EXPECT_EQ(e.a, 255.0f);
     }
 
-    w.develop_settings.show_result = false;   // ignored for products
+    w.button_eye->setChecked(false);   // ignored for products
     const zo::lut_rgba again = w.calc_lut();
     EXPECT_EQ(std::memcmp(again.values.data(), lut.values.data(), lut.values.size() * sizeof lut.values[0]), 0);
 }
