@@ -1,6 +1,8 @@
 #include "zo/platform/platform_factory.h"
 
+#include "zo/platform/linux/com_runtime_unavailable.h"
 #include "zo/platform/linux/key_state_tracker.h"
+#include "zo/platform/linux/registry_source_unavailable.h"
 
 #include <QCoreApplication>
 
@@ -12,6 +14,16 @@ std::unique_ptr<key_state_source> make_key_state_source()
     if (app == nullptr || !app->inherits("QGuiApplication"))
         return nullptr;
     return std::make_unique<key_state_tracker>(app);
+}
+
+std::unique_ptr<com::runtime> make_com_runtime()
+{
+    return std::make_unique<com_runtime_unavailable>();
+}
+
+std::unique_ptr<registry_source> make_registry_source()
+{
+    return std::make_unique<registry_source_unavailable>();
 }
 
 } // namespace zo
