@@ -1,5 +1,7 @@
 #include "support/widget_gallery.h"
 
+#include "fakes/fake_registry_source.h"
+#include "zo/photoshop/photoshop_version_selector.h"
 #include "zo/widgets/checkbox.h"
 #include "zo/widgets/combobox.h"
 #include "zo/widgets/label.h"
@@ -12,6 +14,9 @@
 #include "zo/widgets/textedit.h"
 
 #include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
 
 namespace zo_test {
 
@@ -202,17 +207,51 @@ QWidget* base_page()
     return root;
 }
 
+// The Photoshop version selector: with releases from a fake registry, and as this system shows
+// it (no Photoshop registered). The flat one opens its list a moment after showing.
+QWidget* photoshop_page()
+{
+    lfgui::qt_hybrid* root = dark_root();
+    static QTemporaryDir settings_dir;
+    auto* settings = new QSettings(settings_dir.filePath("photoshop.ini"), QSettings::IniFormat, root);
+    settings->setValue(zo::photoshop_version_setting().key, "Photoshop.Application.130");
+
+    auto* panel = new QWidget;
+    auto* grid = new zo::qt::layout(2, false);
+    zo::photoshop_version_selector* flat = nullptr;
+    {
+        zo_test::scoped_fake_registry registry;
+        registry->subkeys = QStringList{"120.0", "130.0", "140.0", "170.0", "55.0"};
+        add_row(grid, "selector, label",
+                zo::photoshop_version_selector::create(settings, true, false, zo::photoshop_version_setting()));
+        flat = zo::photoshop_version_selector::create(settings, false, true, zo::photoshop_version_setting());
+        add_row(grid, "selector, flat", flat);
+    }
+    add_row(grid, "selector, this system",
+            zo::photoshop_version_selector::create(settings, false, false, zo::photoshop_version_setting()));
+    grid->column_widths = {170, 0};
+    panel->setLayout(grid);
+    place(root, panel, 20, 20, 560, 140);
+    QTimer::singleShot(1000, flat->combobox, [flat] {
+        if (flat->isVisible())
+            flat->combobox->showPopup();
+    });
+    return root;
+}
+
 } // namespace
 
 QStringList gallery_page_names()
 {
-    return {"base"};
+    return {"base", "photoshop"};
 }
 
 QWidget* make_gallery_page(const QString& name)
 {
     if (name == "base")
         return base_page();
+    if (name == "photoshop")
+        return photoshop_page();
     return nullptr;
 }
 
