@@ -1,31 +1,28 @@
 #include "zo/platform/com_dispatch.h"
 
 #include "zo/platform/platform_factory.h"
+#include "zo/platform/replaceable_service_p.h"
 
 namespace zo::com {
 
 namespace {
 
-std::unique_ptr<runtime>& installed()
+replaceable_service<runtime>& service()
 {
-    static std::unique_ptr<runtime> current;
-    return current;
+    static replaceable_service<runtime> instance(make_com_runtime);
+    return instance;
 }
 
 } // namespace
 
 runtime& current_runtime()
 {
-    auto& current = installed();
-    if (!current)
-        current = make_com_runtime();
-    return *current;
+    return service().get();
 }
 
 std::unique_ptr<runtime> set_runtime(std::unique_ptr<runtime> replacement)
 {
-    std::swap(installed(), replacement);
-    return replacement;
+    return service().replace(std::move(replacement));
 }
 
 } // namespace zo::com

@@ -1,31 +1,28 @@
 #include "zo/platform/registry_source.h"
 
 #include "zo/platform/platform_factory.h"
+#include "zo/platform/replaceable_service_p.h"
 
 namespace zo {
 
 namespace {
 
-std::unique_ptr<registry_source>& installed()
+replaceable_service<registry_source>& service()
 {
-    static std::unique_ptr<registry_source> current;
-    return current;
+    static replaceable_service<registry_source> instance(make_registry_source);
+    return instance;
 }
 
 } // namespace
 
 registry_source& current_registry_source()
 {
-    auto& current = installed();
-    if (!current)
-        current = make_registry_source();
-    return *current;
+    return service().get();
 }
 
 std::unique_ptr<registry_source> set_registry_source(std::unique_ptr<registry_source> replacement)
 {
-    std::swap(installed(), replacement);
-    return replacement;
+    return service().replace(std::move(replacement));
 }
 
 } // namespace zo
