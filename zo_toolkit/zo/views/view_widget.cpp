@@ -88,6 +88,9 @@ view_widget::~view_widget()
 void view_widget::set_background_gray(float gray)
 {
     const QString level = QString::number(static_cast<int>(gray));
+    // Before its first polish a widget keeps the palette of the first sheet it was polished
+    // with: a later sheet would leave the view's area in the old colour until shown.
+    ensurePolished();
     setStyleSheet("#view{" + style_base + QString("background:rgb(%1,%1,%1);").arg(level) + "}");
 }
 
