@@ -15,6 +15,9 @@
 
 namespace zo_test {
 
+// widget_gallery_views.cpp
+QWidget* views_gallery_page();
+
 namespace {
 
 namespace prop = zo::qt::prop;
@@ -206,13 +209,15 @@ QWidget* base_page()
 
 QStringList gallery_page_names()
 {
-    return {"base"};
+    return {"base", "views"};
 }
 
 QWidget* make_gallery_page(const QString& name)
 {
     if (name == "base")
         return base_page();
+    if (name == "views")
+        return views_gallery_page();
     return nullptr;
 }
 
