@@ -14,9 +14,9 @@
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
 
+#include "support/bench_application.h"
 #include "support/stream_capture.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,21 +33,6 @@ namespace {
 
 constexpr int width = 6000;
 constexpr int height = 4000;
-
-// The window's engine members need an application object. It is made once, offscreen, and never
-// destroyed: the benchmark's own main ends the process.
-void ensure_application()
-{
-    static QApplication* const application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "zo_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)application;
-}
 
 // A colour negative as a film scanner writes it: the orange mask (red high, blue low), the scene
 // inverted, smooth gradients with fine grain.
@@ -98,7 +83,7 @@ double ms_since(clock_type::time_point& start)
 
 void BM_whole_job(benchmark::State& state)
 {
-    ensure_application();
+    zo_bench::ensure_application();
     const QString source = negative().path;
     const QTemporaryDir out_dir;
     const QString target = QDir(out_dir.path()).filePath("developed.tif");

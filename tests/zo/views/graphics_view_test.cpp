@@ -1,3 +1,4 @@
+#include "zo/image/image_unified.h"
 #include "zo/views/graphics_view.h"
 #include "zo/views/graphics_view_navigation.h"
 #include "zo/views/scene_image.h"
@@ -381,6 +382,27 @@ TEST(graphics_view_paint, loupe_stays_inside_the_view)
         EXPECT_EQ(shot.pixelColor(l + QPoint(-3, 37)), image_colour);       // nothing outside
         EXPECT_EQ(view.loupe_color, image_colour);
     }
+}
+
+// The frame takes the toolkit's mean colour (truncated sums) of the pixels the loupe shows.
+TEST(graphics_view_paint, loupe_frame_has_the_mean_colour_of_its_source)
+{
+    QImage pixels(5, 5, QImage::Format_ARGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            pixels.setPixel(x, y, qRgba(x * 60, y * 50 + 3, (x * y * 17) % 256, 90));
+    QImage picture = solid_image(400, 300, Qt::gray);
+    zo::view_widget widget(nullptr, false);
+    widget.resize(400, 300);
+    widget.set_image(&picture, true);
+    widget.show();
+    QApplication::processEvents();
+    widget.view->show_loupe = true;
+    widget.view->callback_loupe_source = [&] { return QPixmap::fromImage(pixels); };
+    move(*widget.view, QPoint(100, 100));
+    widget.view->grab();
+    const zo::pixel_argb want = zo::image_unified<zo::image_crossbreed>(pixels).average_color();
+    EXPECT_EQ(widget.view->loupe_color, QColor(want.r, want.g, want.b));
 }
 
 TEST(scene_image, without_an_image)

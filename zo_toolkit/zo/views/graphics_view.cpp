@@ -1,6 +1,5 @@
 #include "zo/views/graphics_view.h"
 
-#include "zo/image/image_unified.h"
 #include "zo/platform/key_state.h"
 #include "zo/views/graphics_view_navigation.h"
 #include "zo/views/hook_guard_p.h"
@@ -16,6 +15,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 
@@ -31,6 +32,29 @@ bool shift_held()
 QPoint rounded(const QPointF& p)
 {
     return p.toPoint();
+}
+
+// The mean of blue, green and red over an ARGB32 image, each truncated, alpha 255; opaque black
+// for an empty image. The same sums as image_unified<image_crossbreed>::average_color(), taken
+// here on the GUI thread: the loupe has 25 pixels, and waiting for a pool worker to wake up
+// costs more than a frame on a busy machine.
+pixel_argb mean_colour(const QImage& argb)
+{
+    std::uint64_t sum[3] = {0, 0, 0};
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const pixel_argb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            sum[0] += row[x].b;
+            sum[1] += row[x].g;
+            sum[2] += row[x].r;
+        }
+    }
+    const std::uint64_t n = std::max<std::uint64_t>(1, std::uint64_t(argb.width()) * std::uint64_t(argb.height()));
+    pixel_argb mean(0xff000000u);
+    mean.b = static_cast<std::uint8_t>(sum[0] / n);
+    mean.g = static_cast<std::uint8_t>(sum[1] / n);
+    mean.r = static_cast<std::uint8_t>(sum[2] / n);
+    return mean;
 }
 
 } // namespace
@@ -303,8 +327,7 @@ void graphics_view::paint_loupe(QPainter& painter)
     QPixmap pixels = loupe_pixmap;
     if (callback_loupe_source)
         run_hook(Q_FUNC_INFO, "callback_loupe_source", [&] { pixels = callback_loupe_source(); });
-    const image_unified<image_crossbreed> argb(pixels.toImage().convertToFormat(QImage::Format_ARGB32));
-    const pixel_argb mean = argb.average_color();
+    const pixel_argb mean = mean_colour(pixels.toImage().convertToFormat(QImage::Format_ARGB32));
     loupe_color = QColor(mean.r, mean.g, mean.b, mean.a);
 
     painter.setBrush(Qt::NoBrush);
