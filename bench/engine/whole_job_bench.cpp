@@ -14,9 +14,11 @@
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
 
-#include "support/bench_application.h"
 #include "support/stream_capture.h"
 
+#include "support/bench_application.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,6 +35,8 @@ namespace {
 
 constexpr int width = 6000;
 constexpr int height = 4000;
+
+using zo_bench::ensure_application;
 
 // A colour negative as a film scanner writes it: the orange mask (red high, blue low), the scene
 // inverted, smooth gradients with fine grain.
@@ -83,7 +87,7 @@ double ms_since(clock_type::time_point& start)
 
 void BM_whole_job(benchmark::State& state)
 {
-    zo_bench::ensure_application();
+    ensure_application();
     const QString source = negative().path;
     const QTemporaryDir out_dir;
     const QString target = QDir(out_dir.path()).filePath("developed.tif");

@@ -1,7 +1,7 @@
 #pragma once
 
-// The application object that widget and window code needs. It is made once, offscreen unless a
-// platform is named, and never destroyed: the benchmark's own main ends the process.
+// Widgets and the window's engine members need an application object. It is made once,
+// offscreen, and never destroyed: the benchmark's own main ends the process.
 
 #include <QApplication>
 

@@ -1,0 +1,6 @@
+#include "support/fuzz_entry_points.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return zo_fuzz::icc_round_trip(data, size);
+}
