@@ -10,6 +10,8 @@ packages=(
   qtbase5-dev qttools5-dev qttools5-dev-tools qt5-image-formats-plugins libqt5svg5-dev
   # image libraries
   libfreeimage-dev libraw-dev liblcms2-dev libpng-dev libtiff-dev
+  # the screen's ICC profile from the X server (_ICC_PROFILE atoms)
+  libx11-dev
   # metadata: the real ExifTool, run in stay-open mode
   libimage-exiftool-perl
   # fonts embedded into the program
@@ -17,7 +19,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # independent readers and fixture makers used by the tests
-  xvfb xauth imagemagick libjpeg-turbo-progs libtiff-tools libraw-bin liblcms2-utils
+  xvfb xauth x11-utils imagemagick libjpeg-turbo-progs libtiff-tools libraw-bin liblcms2-utils
   ffmpeg opencolorio-tools icc-profiles-free
   # an independent JSON reader and MD5; a locale whose decimal separator is a comma
   python3 locales-all

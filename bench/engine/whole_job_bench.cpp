@@ -16,6 +16,8 @@
 
 #include "support/stream_capture.h"
 
+#include "support/bench_application.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -34,20 +36,7 @@ namespace {
 constexpr int width = 6000;
 constexpr int height = 4000;
 
-// The window's engine members need an application object. It is made once, offscreen, and never
-// destroyed: the benchmark's own main ends the process.
-void ensure_application()
-{
-    static QApplication* const application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "zo_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)application;
-}
+using zo_bench::ensure_application;
 
 // A colour negative as a film scanner writes it: the orange mask (red high, blue low), the scene
 // inverted, smooth gradients with fine grain.

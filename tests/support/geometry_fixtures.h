@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace zo_test {
@@ -18,6 +19,15 @@ namespace zo_test {
 inline unsigned char* pixel_at(const zo::image_rows& rows, int x, int y)
 {
     return rows.row(y) + static_cast<std::ptrdiff_t>(x) * rows.bytes_per_pixel;
+}
+
+// A value of an image record's pixel type (Record::fill_pixel) with every byte b.
+template <typename Record>
+typename Record::fill_pixel pixel_of(unsigned char b)
+{
+    typename Record::fill_pixel p;
+    std::memset(static_cast<void*>(&p), b, sizeof(p));
+    return p;
 }
 
 // Every byte of every pixel from a small linear congruential generator: repeatable, and rich

@@ -15,6 +15,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion("1.0.0");
+    QApplication::setApplicationDisplayName("Sarnel Zoze Dazaruvor");
     QApplication::setStyle(new zo::proxy_style);
     zo::register_resource_fonts();
     QApplication::setFont(QFont("FreeSans", 9));

@@ -25,13 +25,17 @@
 #include "zo/image/pixel_runs.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace zo {
 
@@ -50,6 +54,12 @@ struct fill_pixel_of<image_simple<N, T>> {
 
 template <typename Impl>
 class image_unified;
+
+// The stores of four-byte pixels: S4, C and F (F may hold other sizes, which its four-byte
+// operations refuse).
+template <typename Impl>
+constexpr bool is_four_byte_store = !std::is_same<Impl, image_simple<1, unsigned char>>::value
+    && !std::is_same<Impl, image_simple<3, unsigned char>>::value;
 
 // The body of image_unified<image_crossbreed>::average_color (image_unified.cpp).
 pixel_argb crossbreed_average_color(const image_unified<image_crossbreed>& image);
@@ -227,6 +237,109 @@ public:
     template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
     image_unified scaled_bilinear(int width, int height) const;
 
+    // The image with its content shifted by whole pixels, in a new image of the same size and
+    // store: result pixel (x, y) shows source pixel (x + dx, y - dy), so a positive dx moves the
+    // content left and a positive dy moves it down; the uncovered pixels are fill. Shift (0, 0)
+    // returns a full copy (tags, flags, F's profile); any other a new image without them (F: 32
+    // bits, no profile). F and C must hold 4 bytes per pixel (the toolkit assertion "bpp_==4",
+    // before any work). Row bands on the pool, one block copy per row.
+    image_unified translated(int dx, int dy, fill_pixel fill) const;
+
+    // A width x height image whose pixel (x, y) takes source pixel
+    // ((int)((float)x * s + (float)ox), (int)((float)y * s + (float)oy)) (single precision, the
+    // product and the sum each rounded, truncated toward zero); a position outside the source, not
+    // fitting an int, or NaN, leaves the pixel 0. s is source pixels per result pixel, ox and oy
+    // the source offset in source pixels. No tags, flags or profile. Every store but S3.
+    // - S1, S4, C: a side of 0 or less becomes 2; centre is not read. C needs 32-bit pixels
+    //   (the toolkit assertion "bpp_==4").
+    // - F: a side below 1 becomes 10; a source of 2 pixels or less on a side gives an opaque black
+    //   32-bit image; otherwise the result has the source's bytes per pixel, 1 or 4 (any other
+    //   size throws zo::exception "ERROR: only 1 and 4 BPP supported"). With centre set the
+    //   offsets are replaced by ox = (int)((float)(-(SW / 2)) * s + (float)(W / 2)) and oy alike.
+    //   That is W / 2 - (SW / 2) * s, which puts the source's centre at the result's centre only
+    //   for s = 1 and equal halves: a 100 x 100 source into 200 x 200 at s = 1 gets ox = oy = 50,
+    //   so result (x, y) shows source (x + 50, y + 50), the source's lower right quarter in the
+    //   upper left corner. Prints one timer line named after the member and " <w>x<h>".
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    image_unified scaled_and_translated_fast(int ox, int oy, int width, int height, float s, bool centre) const;
+
+    // Drawing, in place on the calling thread (rules in zo/image/image_draw.h). The FreeImage store
+    // and the crossbreed draw 4-byte pixels: another pixel size fails the toolkit assertion
+    // "bpp_==4" before anything is written (F: the assertion of get).
+
+    // A one-pixel line from (x0, y0) to (x1, y1), both ends set, clipped to the image; a segment
+    // wholly outside draws and asserts nothing.
+    void draw_line(int x0, int y0, int x1, int y1, fill_pixel value);
+
+    // Fills the polygon by the even-odd rule; returns the number of pixels set. S1 and S3.
+    template <typename I = Impl, std::enable_if_t<!is_four_byte_store<I>, int> = 0>
+    std::uint32_t fill_polygon(const std::vector<QPoint>& points, fill_pixel value);
+    // The same for four-byte pixels; alpha_only writes byte 3 (alpha) of value alone.
+    template <typename I = Impl, std::enable_if_t<is_four_byte_store<I>, int> = 0>
+    std::uint32_t fill_polygon(const std::vector<QPoint>& points, fill_pixel value, bool alpha_only);
+
+    // A thick anti-aliased line: coverage reaches 0 at radius_px from the segment, and the inner
+    // hardness fraction of it (0 .. 0.9999) is fully covered.
+    void draw_line_smooth(int x0, int y0, int x1, int y1, fill_pixel value, float radius_px, float hardness);
+
+    // draw_line_smooth from each point to the next (and from the last to the first when closed);
+    // no joins: where segments meet their soft parts are blended twice. Fewer than two points:
+    // nothing.
+    void draw_polyline(const std::vector<QPoint>& points, fill_pixel value, float radius_px, float hardness,
+                       bool closed);
+
+    // Channel packing, S4, C and F. pack replaces the image by a new one of red's size with every
+    // pixel 0xFF000000 | red << 16 | green << 8; green is used only when it has red's size (its
+    // channel is 0 otherwise). The new pixels are made before the old go: when they can't be had
+    // (S4: std::bad_alloc; C: reported; F: a warning) the image stays whole. Tags and flags are
+    // dropped, F has no profile. Timed as "pack".
+    template <typename I = Impl, std::enable_if_t<is_four_byte_store<I>, int> = 0>
+    void pack(const image_unified<image_simple<1, unsigned char>>& red,
+              const image_unified<image_simple<1, unsigned char>>& green);
+    // Red into red and green into green, each replaced by a new image of this image's size only
+    // when its size differs (a target of the right size keeps its tags and flags). F and C of one
+    // byte per pixel: the grey values into red and 0 into green. F and C of fewer than 8 bits per
+    // pixel: nothing; of other sizes than 1 and 4 bytes: nothing, and a line on standard output.
+    // Timed as "unpack_rg".
+    template <typename I = Impl, std::enable_if_t<is_four_byte_store<I>, int> = 0>
+    void unpack_rg(image_unified<image_simple<1, unsigned char>>& red,
+                   image_unified<image_simple<1, unsigned char>>& green) const;
+
+    // The pixel filters, defined in zo/filters/ (rules, rounding and builds in their headers);
+    // every store but S3, in place, on the calling thread (the pixel work in bands on the pool).
+
+    // Box blur of radius (zo/filters/box_blur.h): horizontal runs the row pass, vertical the
+    // column pass. radius <= 0 returns first. 1-byte S1 and 4-byte images are blurred; C and F with
+    // 1 byte per pixel stay as they are; other sizes throw zo::exception
+    // "ERROR: box blur currently only available for a bpp of 1 or 4.".
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    void blur_box(int radius, bool horizontal, bool vertical);
+
+    // Softens the opaque area's edge towards transparent pixels (value or alpha 0), which never
+    // change (zo/filters/blur_transparent_adjacent.h). radius <= 0 returns first. S1 and 1-byte F
+    // take the one-byte path, S4, C and 4-byte F the four-byte one; C with 1 byte stays as it
+    // is; other sizes throw zo::exception
+    // "ERROR: blur_transparent_adjacent currently only available for a bpp of 4.".
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    void blur_transparent_adjacent(int radius);
+
+    // Erodes the opaque area of a one-byte image by radius (zo/filters/shrink_from_transparent.h).
+    // radius <= 0 returns first. S1 and 1-byte F are shrunk; C with 1 byte stays as it is; S4 and
+    // every other size throw zo::exception
+    // "ERROR: shrink_from_transparent currently only available for a bpp of 1.".
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    void shrink_from_transparent(int radius);
+
+    // A soft drop shadow under the opaque parts of a 4-byte image with alpha
+    // (zo/filters/shadow_artificial.h). The store must have 4 bytes per pixel (the toolkit
+    // assertion "bytes_per_pixel()==4" otherwise; S1 always fails); strength <= 0 or NaN returns.
+    template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
+    void shadow_artificial(float strength, float shadow_blur, float mask_blur, float offset, float mask_row_blur);
+
+    // Stack blur of radius over 32-bit pixels, all four bytes alike, on the calling thread
+    // (zo/filters/stack_blur.h); every store. Prints its timer "blur", also for radius <= 0.
+    void blur(int radius);
+
     exif_tag_map tags;     // the file's metadata; empty unless a load filled it
     bool is_jpeg = false;  // loaded from a file with the suffix "jpg" or "jpeg"
     bool is_tiff = false;  // the suffix was "tif" or "tiff"
@@ -338,6 +451,16 @@ void image_unified<Impl>::fill(fill_pixel value)
         },
         false);
 }
+
+// The outline of rect on F or C (the part inside the image; the image edge becomes a side) in
+// colour. A pixel equal to keep in all four bytes stays. 4-byte pixels (the toolkit assertion
+// "bpp_==4" otherwise, F: the assertion of get).
+template <typename Impl>
+void draw_rect(image_unified<Impl>& image, const QRect& rect, const pixel_argb& colour,
+               const std::optional<pixel_argb>& keep = std::nullopt);
+
+extern template void draw_rect<image_crossbreed>(image_unified<image_crossbreed>&, const QRect&, const pixel_argb&,
+                                                 const std::optional<pixel_argb>&);
 
 extern template class image_unified<image_simple<1, unsigned char>>;
 extern template class image_unified<image_simple<3, unsigned char>>;

@@ -49,6 +49,26 @@ void fill_run_bpp4(unsigned char* first, std::int64_t count, std::uint32_t value
         std::memcpy(p, &value, 4);
 }
 
+void fill_run(unsigned char* first, std::int64_t count, const unsigned char* value, int bytes_per_pixel)
+{
+    switch (bytes_per_pixel) {
+    case 1:
+        fill_run_bpp1(first, count, value[0]);
+        break;
+    case 3: {
+        const unsigned char triple[3] = {value[0], value[1], value[2]};
+        fill_run_bpp3(first, count, triple);
+        break;
+    }
+    default: {
+        std::uint32_t word;
+        std::memcpy(&word, value, 4);
+        fill_run_bpp4(first, count, word);
+        break;
+    }
+    }
+}
+
 bgr_sums sum_bgr_bpp4(const unsigned char* first, const unsigned char* end)
 {
     // _mm_sad_epu8 against zero adds the eight bytes of each half into a 64-bit lane; masking all

@@ -243,5 +243,7 @@ image_freeimage blank_like(const image_freeimage& store, int width, int height);
 void adopt_pixels(image_freeimage& store, image_freeimage&& replacement);
 
 extern template class image_unified<image_freeimage>;
+extern template void draw_rect<image_freeimage>(image_unified<image_freeimage>&, const QRect&, const pixel_argb&,
+                                                const std::optional<pixel_argb>&);
 
 } // namespace zo

@@ -9,6 +9,7 @@ namespace zo {
 
 class key_state_source;
 class registry_source;
+class screen_profile_source;
 
 namespace com {
 class runtime;
@@ -23,5 +24,9 @@ std::unique_ptr<com::runtime> make_com_runtime();
 
 // The registry of installed software: this system has none, so every key is missing.
 std::unique_ptr<registry_source> make_registry_source();
+
+// The screens' ICC profiles: read from the X server on Qt's "xcb" platform; on any other
+// (offscreen, wayland) or without a GUI application a source that reports none. Never null.
+std::unique_ptr<screen_profile_source> make_screen_profile_source();
 
 } // namespace zo

@@ -1,9 +1,165 @@
 #include "zo/widgets/cell.h"
 
+#include "zo/widgets/layout.h"
 #include "zo/widgets/layout_properties.h"
 #include "zo/widgets/stylesheet.h"
 
+#include <QTimer>
+
+#include <vector>
+
 namespace zo::qt {
+
+namespace {
+
+// One size of a layout: a row height or a column width.
+struct track {
+    std::vector<int>* sizes;
+    int index;
+    int target;
+    int diff = 0;
+    int step = 0;
+};
+
+// A running animation: a child of its layout, so it never outlives the tracks it changes.
+class track_animation : public QObject {
+public:
+    track_animation(layout* owner, std::vector<track> tracks, float duration, bool repaint)
+        : QObject(owner)
+        , owner_(owner)
+        , tracks_(std::move(tracks))
+        , steps_(duration * 25)
+        , repaint_(repaint)
+    {
+        timer_.setInterval(40);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            if (!advance())
+                finish();
+        });
+    }
+
+    // The first step now, the others from the timer.
+    void start()
+    {
+        if (advance())
+            timer_.start();
+        else
+            finish();
+    }
+
+    bool is_running() const { return !finished_; }
+
+    bool touches(const track& t) const
+    {
+        for (const track& mine : tracks_) {
+            if (mine.sizes == t.sizes && mine.index == t.index)
+                return true;
+        }
+        return false;
+    }
+
+    void finish()
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        timer_.stop();
+        for (const track& t : tracks_)
+            (*t.sizes)[t.index] = t.target;
+        show_pass(owner_, repaint_);
+        deleteLater();
+    }
+
+    static void show_pass(layout* owner, bool repaint)
+    {
+        owner->relayout();
+        QWidget* parent = owner->parentWidget();
+        if (repaint && parent)
+            parent->window()->repaint();
+    }
+
+private:
+    // One step; false when the animation is over (all steps done, or a track went past its target).
+    bool advance()
+    {
+        if (!(float(done_steps_) < steps_))
+            return false;
+        ++done_steps_;
+        bool passed = false;
+        for (const track& t : tracks_) {
+            int& size = (*t.sizes)[t.index];
+            size -= t.step;
+            passed = passed || (t.diff > 0 && size < t.target) || (t.diff < 0 && size > t.target);
+        }
+        if (passed)
+            return false;
+        show_pass(owner_, repaint_);
+        return true;
+    }
+
+    layout* owner_;
+    std::vector<track> tracks_;
+    float steps_;
+    int done_steps_ = 0;
+    bool repaint_;
+    bool finished_ = false;
+    QTimer timer_;
+};
+
+void animate(layout* owner, std::vector<track> tracks, float duration, bool repaint)
+{
+    if (!owner)
+        return;
+    for (QObject* child : owner->children()) {
+        auto* running = dynamic_cast<track_animation*>(child);
+        if (!running || !running->is_running())
+            continue;
+        for (const track& t : tracks) {
+            if (running->touches(t)) {
+                running->finish();
+                break;
+            }
+        }
+    }
+    for (track& t : tracks) {
+        if (int(t.sizes->size()) <= t.index)
+            t.sizes->resize(t.index + 1, 0);
+        t.diff = (*t.sizes)[t.index] - t.target;
+        if (t.diff == 0)
+            return;
+    }
+    if (duration > 0 && duration * 25 > 0) {
+        for (track& t : tracks)
+            t.step = static_cast<int>(float(t.diff) / duration / 25);
+        (new track_animation(owner, std::move(tracks), duration, repaint))->start();
+        return;
+    }
+    for (const track& t : tracks)
+        (*t.sizes)[t.index] = t.target;
+    track_animation::show_pass(owner, repaint);
+}
+
+} // namespace
+
+void cell::animate_row_height(int target, float duration)
+{
+    if (owner)
+        animate(owner, {track{&owner->row_heights, row, target}}, duration, true);
+}
+
+void cell::animate_column_width(int target, float duration)
+{
+    if (owner)
+        animate(owner, {track{&owner->column_widths, column, target}}, duration, false);
+}
+
+void cell::animate_size(int target_width, int target_height, float duration)
+{
+    if (owner)
+        animate(owner,
+                {track{&owner->column_widths, column, target_width}, track{&owner->row_heights, row, target_height}},
+                duration, false);
+}
 
 cell::cell(QWidget* held)
     : container_(new QWidget)

@@ -32,6 +32,16 @@ public:
                           const property_list& c = property_list());
 
     QWidget* container() const { return container_; }
+
+    // Animations of the owning layout's tracks, at 25 steps a second from a timer of the layout,
+    // so the event loop keeps running. diff := current - target; each step changes the size by
+    // trunc(diff / duration / 25) for up to duration × 25 steps, with a layout pass after each,
+    // stops early once past the target, and ends by setting the target. A duration ≤ 0 sets the
+    // target at once. An animation running on the same row or column is finished first. Nothing
+    // happens for a cell outside a layout, or when a track is already at its target.
+    void animate_row_height(int target, float duration);   // repaints the window after each step
+    void animate_column_width(int target, float duration);
+    void animate_size(int target_width, int target_height, float duration);
     void set_margins(float value);
     void set_paddings(float value);
 

@@ -219,6 +219,15 @@ QLayoutItem* layout::itemAt(int index) const
     return nullptr;
 }
 
+void layout::relayout()
+{
+    previous_width = -1;
+    previous_height = -1;
+    repeat_count = 0;
+    if (QWidget* parent = parentWidget())
+        setGeometry(parent->rect());
+}
+
 QLayoutItem* layout::takeAt(int)
 {
     return nullptr;

@@ -50,6 +50,10 @@ public:
     void setGeometry(const QRect& r) override;
     // The index-th cell in grid order that is a placeholder or holds a widget; null outside.
     QLayoutItem* itemAt(int index) const override;
+    // Forgets the size of the previous pass and lays out at once over the parent's current size,
+    // so a changed row height or column width takes effect without resizing any window.
+    void relayout();
+
     // Always null: cells never leave the layout.
     QLayoutItem* takeAt(int index) override;
     int count() const override;
