@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace zo {
@@ -324,7 +325,15 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
     a.blur_box(r.narrow, true, true);
     log.log_section("blur image a", input_bytes);
 
-    image_unified<Impl> edge = transform_image(a, b, options.multi_threaded);
+    // Image a is read again only by the polarity check of the frame path; otherwise the edge image
+    // takes its place and spares a copy of the whole image.
+    image_unified<Impl> edge;
+    if (angle_out == nullptr && options.check_polarity) {
+        edge = transform_image(a, b, options.multi_threaded);
+    } else {
+        transform_image_in_place(a, b, options.multi_threaded);
+        edge = std::move(a);
+    }
     log.log_section("transform for edge detection", input_bytes);
 
     const int stain_size = options.blur_mode == 1 ? 50 * r.narrow : options.stain_min_size;
@@ -357,7 +366,8 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
         log.log_section(polarity_label(inside_grey, outside_grey), input_bytes);
         if (inside_grey > outside_grey) {
             // A frame brighter than its surroundings: light up where the narrow blur is brighter.
-            edge = transform_image(b, a, options.multi_threaded);
+            transform_image_in_place(b, a, options.multi_threaded);
+            edge = std::move(b);
             log.log_section("re-transform for edge detection", input_bytes);
             if (options.stain_removal) {
                 apply_stain_remover(edge, stain_size, options.multi_threaded, options.log_timing, stain_folder);
