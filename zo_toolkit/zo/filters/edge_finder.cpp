@@ -227,23 +227,11 @@ void paint_debug_image(image_unified<Impl>& edge, const QRect& rect)
                 if (row[x] != 0)
                     row[x] = lit;
         }
-        const QRect r = rect.intersected(QRect(0, 0, rows.width, rows.height));
-        if (r.isEmpty())
-            return;
-        auto set = [&](int x, int y) {
+        for_each_outline_pixel(rows, rect, [&](int x, int y) {
             unsigned char& p = rows.row(y)[x];
             if (p != lit)
                 p = outline;
-        };
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            if (y == r.top() || y == r.bottom()) {
-                for (int x = r.left(); x <= r.right(); ++x)
-                    set(x, y);
-            } else {
-                set(r.left(), y);
-                set(r.right(), y);
-            }
-        }
+        });
     } else {
         // The simple store is painted without alpha, the others opaque.
         const std::uint32_t alpha = std::is_same<Impl, store_s4>::value ? 0u : 0xFF000000u;
