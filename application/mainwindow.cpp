@@ -8,7 +8,10 @@
 #include "zo/frame/application_log.h"
 #include "zo/image/tint_qimage.h"
 #include "zo/photoshop/photoshop_waiting_overlay.h"
+#include "zo/photoshop/psapi.h"
+#include "zo/views/dark_styles.h"
 #include "zo/views/histogram.h"
+#include "zo/views/widget_box_scrollable.h"
 #include "zo/widgets/button_combobox.h"
 #include "zo/widgets/button_dark.h"
 #include "zo/widgets/checkbox.h"
@@ -19,6 +22,7 @@
 #include "zo/widgets/spinbox.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QFileInfo>
 #include <QIcon>
 #include <QPainter>
@@ -374,6 +378,7 @@ void MainWindow::build_sidebar(lfgui::qt_hybrid* central)
     sidebar_scroll->setWidgetResizable(true);
     sidebar_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sidebar_scroll->horizontalScrollBar()->setEnabled(false);
+    zo::qt::set_dark_scrollbars(sidebar_scroll);
 
     sidebar_panel = new lfgui::qt_hybrid();
     fill_with(sidebar_panel, panel_background);
@@ -456,6 +461,9 @@ void MainWindow::build_thumbnail_bar(lfgui::qt_hybrid* central)
         p.drawRect(bar->rect());
         draw_nine_slice(p, image_border, bar->width(), bar->height());
     });
+    thumbnail_strip = new zo::widget_box_scrollable(true);
+    thumbnail_strip->layout_box->setSpacing(4);
+    place(bar, thumbnail_strip, {5, 0}, {5, 0}, {-10, 1}, {-10, 1});
 }
 
 void MainWindow::create_shortcuts()

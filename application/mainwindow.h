@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -56,6 +57,7 @@ class checkbox;
 class fader_long_round;
 class histogram;
 class photoshop_waiting_overlay;
+class psapi;
 class spinbox_double;
 class widget_box_scrollable;
 class widget_image_area;
@@ -227,6 +229,8 @@ public:
     zo::button_dark_flat* button_send_image = nullptr;
     zo::button_dark_flat* button_save_lut = nullptr;
     zo::button_dark_flat* button_send_lut = nullptr;
+    // The Photoshop connection, made on first use.
+    std::unique_ptr<zo::psapi> photoshop;
     // Veil over the window while a Photoshop job runs; hidden otherwise.
     zo::photoshop_waiting_overlay* waiting_overlay = nullptr;
 

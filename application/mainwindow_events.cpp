@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "zo/photoshop/photoshop_waiting_overlay.h"
+#include "zo/photoshop/psapi.h"
 #include "zo/widgets/button_dark.h"
 #include "zo/widgets/qt_hybrid.h"
 
