@@ -3,6 +3,7 @@
 
 #include "support/stream_capture.h"
 
+#include "zo/photoshop/photoshop_waiting_overlay.h"
 #include "zo/views/histogram.h"
 #include "zo/widgets/button_combobox.h"
 #include "zo/widgets/button_dark.h"
@@ -133,6 +134,26 @@ TEST(mainwindow, geometry_at_the_built_size_and_at_the_minimum)
     }
 }
 
+TEST(mainwindow, the_sidebar_scrolls_only_below_its_controls_height)
+{
+    auto w = fresh_window();
+    struct row {
+        int window_height, panel_height;
+        Qt::ScrollBarPolicy bar;
+    };
+    for (const row& r : {row{700, 631, Qt::ScrollBarAlwaysOn}, row{1000, 793, Qt::ScrollBarAlwaysOff},
+                         row{839, 632, Qt::ScrollBarAlwaysOff}, row{838, 631, Qt::ScrollBarAlwaysOn}}) {
+        SCOPED_TRACE(r.window_height);
+        w->resize(1050, r.window_height);
+        (void)w->grab();
+        (void)w->grab();
+        EXPECT_EQ(w->sidebar_panel->height(), r.panel_height);
+        EXPECT_EQ(w->sidebar_scroll->verticalScrollBarPolicy(), r.bar);
+        EXPECT_EQ(w->input_histogram_widget->parentWidget()->height(), r.panel_height);   // the sidebar box
+        EXPECT_EQ(w->waiting_overlay->size(), w->size());
+    }
+}
+
 TEST(mainwindow, controls_as_built)
 {
     auto w = fresh_window();
@@ -190,6 +211,8 @@ TEST(mainwindow, controls_as_built)
     EXPECT_EQ(QApplication::font().family(), "FreeSans");
     EXPECT_EQ(QApplication::font().pointSize(), 9);
     EXPECT_FALSE(zo::button_dark::default_padding);
+    EXPECT_TRUE(w->waiting_overlay->isHidden());
+    EXPECT_EQ(w->waiting_overlay->title, "Waiting for Photoshop");
 }
 
 TEST(mainwindow, resources_of_the_window_load)
