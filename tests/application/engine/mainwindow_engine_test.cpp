@@ -1,5 +1,4 @@
 #include "mainwindow.h"
-#include "tint_wheel.h"
 
 #include "engine/grey_balance.h"
 #include "engine/levels.h"
@@ -7,12 +6,9 @@
 
 #include "develop_reference.h"
 #include "engine_test_support.h"
+#include "window_controls.h"
 
 #include "zo/widgets/button_dark.h"
-#include "zo/widgets/checkbox.h"
-#include "zo/widgets/fader.h"
-
-#include <QSignalBlocker>
 
 #include <gtest/gtest.h>
 
@@ -22,26 +18,7 @@
 namespace {
 
 using engine_test::identity_curve;
-
-// Puts a snapshot into the window's controls, whatever the restore at construction set; the
-// engine reads it back through read_develop_params.
-void set_controls(MainWindow& w, const engine::develop_params& p)
-{
-    w.button_invert->setChecked(p.invert);
-    w.button_eye->setChecked(p.show_result);
-    w.button_hatching->setChecked(p.hatching);
-    w.fader_hi_color->set_value(p.hi_color, false);
-    w.fader_lo_color->set_value(p.lo_color, false);
-    w.fader_vibrance->set_value(p.vibrance, false);
-    w.fader_black_point->set_value(p.black_point, false);
-    w.fader_white_point->set_value(p.white_point, false);
-    w.fader_gamma->set_value(p.gamma, false);
-    {
-        const QSignalBlocker quiet(w.checkbox_booster);   // its slot would rescale the factor
-        w.checkbox_booster->setChecked(p.booster);
-    }
-    w.wheel->set_values(p.tint_hue_deg, p.tint_factor, p.tint_saturation);
-}
+using engine_test::set_controls;
 
 zo::image_unified<zo::image_crossbreed> uniform_scan(int w, int h, std::uint32_t argb)
 {
