@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Stands in for exiftool in stay-open mode where a test must force what the real one never
-# does: no answer at all, a reply in pieces, or an end in the middle of a command.
+# does: no answer at all, a reply in pieces, warnings well behind the reply, or an end in the
+# middle of a command.
 # It ignores its arguments and reads argument lines from standard input until "-executeN".
 #   ZO_FAKE_EXIFTOOL_MODE  echo (default): "-Id=N" and "-Args=<lines>" (and, for a write,
 #                          "    1 image files updated"), then "{readyN}\n"
@@ -8,9 +9,12 @@
 #                          chunked: the reply and its ready line ("\r\n" end) in pieces, with a
 #                                   value that ends in "{readyN}" as a trap for the framing
 #                          die: ends without a word when a command is complete
+#                          late_stderr: as echo, then, well after the ready line, prints
+#                                   "Warning: late for N" to standard error in two pieces
 #   ZO_FAKE_EXIFTOOL_LOG   "#started" at each start, then every line read, is appended here
-# The text after "-echo3" comes right before the ready line, as with the real one; the two echo
-# lines are not counted as arguments.
+# The text after "-echo3" comes right before the ready line, as with the real one, and the text
+# after "-echo4" last on standard error (where silent and die print nothing); the echo lines are
+# not counted as arguments.
 # "-stay_open" followed by "0" ends it, as with the real one.
 mode=${ZO_FAKE_EXIFTOOL_MODE:-echo}
 log=${ZO_FAKE_EXIFTOOL_LOG:-/dev/null}
@@ -18,6 +22,7 @@ previous=
 count=0
 writing=
 seal=
+error_end=
 printf '#started\n' >> "$log"
 while IFS= read -r line; do
     printf '%s\n' "$line" >> "$log"
@@ -26,6 +31,11 @@ while IFS= read -r line; do
     fi
     if [ "$previous" = "-echo3" ]; then
         seal="$line"
+        previous=
+        continue
+    fi
+    if [ "$previous" = "-echo4" ]; then
+        error_end="$line"
         previous=
         continue
     fi
@@ -46,19 +56,28 @@ while IFS= read -r line; do
             printf 'dy%s}\r' "$id"
             sleep 0.05
             printf '\n'
+            [ -n "$error_end" ] && printf '%s\n' "$error_end" >&2
             ;;
         *)
             printf -- '-Id=%s\n-Args=%s\n' "$id" "$count"
             [ -n "$writing" ] && printf '    1 image files updated\n'
             [ -n "$seal" ] && printf '%s\n' "$seal"
             printf '{ready%s}\n' "$id"
+            if [ "$mode" = late_stderr ]; then
+                sleep 0.3
+                printf 'Warning: late ' >&2
+                sleep 0.1
+                printf 'for %s\n' "$id" >&2
+            fi
+            [ -n "$error_end" ] && printf '%s\n' "$error_end" >&2
             ;;
         esac
         count=0
         writing=
         seal=
+        error_end=
         ;;
-    -echo3) ;;
+    -echo3 | -echo4) ;;
     -overwrite_original_in_place) count=$((count + 1)); writing=1 ;;
     *) count=$((count + 1)) ;;
     esac

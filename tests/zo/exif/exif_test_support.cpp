@@ -44,6 +44,17 @@ QString fake_exiftool()
     return QStringLiteral(ZO_TEST_FAKES_DIR "/fake_exiftool.sh");
 }
 
+QStringList without_seal(QStringList lines)
+{
+    const int n = static_cast<int>(lines.size());
+    if (n >= 4 && lines[n - 4] == QLatin1String("-echo3") && lines[n - 2] == QLatin1String("-echo4") &&
+        lines[n - 1].startsWith(lines[n - 3] + ' '))
+        lines = lines.mid(0, n - 4);
+    else
+        ADD_FAILURE() << "no seal: " << lines.join('|').toStdString();
+    return lines;
+}
+
 bridge_session::bridge_session(const QString& program, const QByteArray& fake_mode, int reply_timeout_ms)
 {
     zo::exiftool::shutdown_if_running();

@@ -26,6 +26,10 @@ namespace zo_exif_test {
 // tests/fakes/fake_exiftool.sh
 QString fake_exiftool();
 
+// The lines of a command without the four that ask for the seal before its ready line and for
+// the end line of its standard error (a failed expectation when they are not there).
+QStringList without_seal(QStringList lines);
+
 // For its lifetime the bridge runs on `program` (empty: the real exiftool the program finds),
 // the stand-in in `fake_mode` with a log of what it read, and tag operations wait
 // `reply_timeout_ms`. Starts from a stopped bridge and stops it again at the end.

@@ -82,10 +82,7 @@ TEST(exiftool_filter, write_software_tags_sends_only_the_two_tags)
     log.removeAll(QStringLiteral("#started"));
     ASSERT_FALSE(log.isEmpty());
     log.removeLast();   // the execute line
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log[log.size() - 2], "-echo3");   // the seal before the ready line
-    log = log.mid(0, log.size() - 2);
-    EXPECT_EQ(log, QStringList({"", "/a.jpg", "-overwrite_original_in_place", "-m",
+    EXPECT_EQ(zo_exif_test::without_seal(log), QStringList({"", "/a.jpg", "-overwrite_original_in_place", "-m",
                                 "-CreatorTool= Orvanta - Sarnel Zoze Dazaruvor",
                                 "-Software= Orvanta - Sarnel Zoze Dazaruvor", ""}));
 }

@@ -20,17 +20,7 @@ namespace {
 using zo_exif_test::bridge_session;
 using zo_exif_test::fake_exiftool;
 using zo_exif_test::message_capture;
-
-// The lines of a command without the two that ask for the seal before its ready line.
-QStringList without_seal(QStringList lines)
-{
-    EXPECT_GE(lines.size(), 2);
-    if (lines.size() >= 2 && lines[lines.size() - 2] == QLatin1String("-echo3"))
-        lines = lines.mid(0, lines.size() - 2);
-    else
-        ADD_FAILURE() << "no seal";
-    return lines;
-}
+using zo_exif_test::without_seal;
 
 // The lines of the last command in the stand-in's log: between the last two "-execute" lines.
 QStringList last_command(const QStringList& log)
@@ -148,6 +138,22 @@ TEST(exiftool_bridge, reply_in_pieces_completes_once_and_whole)
     // emitting; by the next reply it has long finished with this handle.
     EXPECT_EQ(ready_count.load(), 1);
     EXPECT_EQ(finished_count.load(), 1);
+}
+
+TEST(exiftool_bridge, warnings_behind_the_reply_are_logged_whole_before_the_command_returns)
+{
+    // The stand-in prints each warning well after its ready line, in two pieces: a command that
+    // returned on its reply alone would leave its warning to the next command's log, or to none.
+    bridge_session session(fake_exiftool(), "late_stderr");
+    zo::exiftool_worker_init();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        message_capture capture;
+        const zo::exif_response_ptr response = zo::exiftool::start_task("/a.jpg\n");
+        ASSERT_TRUE(response->wait(30000));
+        const QStringList warnings = capture.messages().filter(QString("exiftool: Warning:"));
+        EXPECT_EQ(warnings, QStringList({QString("Warning: exiftool: Warning: late for %1").arg(response->id)}));
+    }
 }
 
 TEST(exiftool_bridge, time_out_gives_empty_results_and_the_queue_moves_on)

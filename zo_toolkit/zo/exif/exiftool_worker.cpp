@@ -68,7 +68,7 @@ exiftool_worker::exiftool_worker(const QString& program)
                            QStringLiteral("-userParam"),
                            QStringLiteral("processOwner=%1").arg(QCoreApplication::applicationName())});
 
-    connect(process, &QProcess::readyReadStandardError, this, &exiftool_worker::log_standard_error);
+    connect(process, &QProcess::readyReadStandardError, this, &exiftool_worker::read_error_output);
     connect(process, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
         if (verbose_enabled.load())
             qDebug("exiftool process changed state to %d.", static_cast<int>(state));
@@ -117,6 +117,7 @@ bool exiftool_worker::send_restart()
             (void)process->waitForFinished(1000);
         }
     }
+    drain_standard_error();
     output.clear();
     process->start(restart_mode);
     qDebug("%s: Waiting for exiftool to start.", Q_FUNC_INFO);
@@ -182,9 +183,13 @@ void exiftool_worker::execute_task()
             continue;
         }
         busy = true;
-        // ExifTool prints the seal right before the ready line ("-echo3": after processing).
+        // ExifTool prints the seal right before the ready line ("-echo3": after processing), and
+        // the error end line after everything else it prints on standard error ("-echo4").
         output.expect(id, seal);
-        if (!write(QString::fromUtf8(tasks.first().data + "\n-echo3\n" + seal + execute_line(id)))) {
+        forget_head_state();
+        error_end = seal + ' ' + QByteArray::number(id);
+        if (!write(QString::fromUtf8(tasks.first().data + "\n-echo3\n" + seal + "\n-echo4\n" + error_end +
+                                     execute_line(id)))) {
             fail_head(exif_error::process_failed);
             // A process that cannot be written to is of no further use; the next command
             // starts a new one.
@@ -205,7 +210,16 @@ void exiftool_worker::fail_head(exif_error code)
     busy = false;
     output.forget();
     output.clear();
+    forget_head_state();
     head.response->fail(code);
+}
+
+void exiftool_worker::forget_head_state()
+{
+    reply_in = false;
+    reply.clear();
+    error_end.clear();
+    error_end_in = false;
 }
 
 void exiftool_worker::fail_all(exif_error code)
@@ -220,6 +234,13 @@ void exiftool_worker::read_output()
     execute_task();
 }
 
+void exiftool_worker::read_error_output()
+{
+    take_error_lines();
+    complete_head_if_done();
+    execute_task();
+}
+
 void exiftool_worker::take_replies()
 {
     char buffer[read_chunk];
@@ -230,29 +251,78 @@ void exiftool_worker::take_replies()
                      qUtf8Printable(process->errorString()), static_cast<int>(process->error()));
             continue;
         }
-        if (!busy) {
-            // Nothing is in flight, so these bytes answer no command; kept, they would
-            // begin the next reply.
-            qCritical("%s: Got output but the command queue is empty? Dropping %lld bytes.", Q_FUNC_INFO,
+        if (!busy || reply_in) {
+            // No reply is awaited (the one in flight is in and waits for its standard error), so
+            // these bytes answer no command; kept, they would begin the next reply.
+            qCritical("%s: Got output while no reply is awaited? Dropping %lld bytes.", Q_FUNC_INFO,
                       static_cast<long long>(count));
             continue;
         }
         output.append(QByteArray::fromRawData(buffer, static_cast<int>(count)));
-        QByteArray reply;
         if (!output.take_reply(reply))
             continue;
-        const task head = tasks.takeFirst();
-        busy = false;
-        restarts_in_a_row = 0;
-        head.response->data = std::move(reply);
-        head.response->complete();
+        reply_in = true;
+        // Standard error may already be waiting in the process's buffer.
+        take_error_lines();
+        complete_head_if_done();
     }
+}
+
+void exiftool_worker::complete_head_if_done()
+{
+    if (!busy || !reply_in || !error_end_in)
+        return;
+    const task head = tasks.takeFirst();
+    busy = false;
+    restarts_in_a_row = 0;
+    head.response->data = std::move(reply);
+    forget_head_state();
+    head.response->complete();
+}
+
+void exiftool_worker::take_error_lines()
+{
+    error_output.append(process->readAllStandardError());
+    int start = 0;
+    for (int end = error_output.indexOf('\n'); end >= 0; end = error_output.indexOf('\n', start)) {
+        QByteArray line = error_output.mid(start, end - start);
+        start = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (busy && !error_end.isEmpty() && line == error_end)
+            error_end_in = true;
+        else
+            log_error_line(line);
+    }
+    error_output.remove(0, start);
+}
+
+void exiftool_worker::drain_standard_error()
+{
+    take_error_lines();
+    if (!error_output.isEmpty())
+        log_error_line(error_output);
+    error_output.clear();
+}
+
+void exiftool_worker::log_error_line(const QByteArray& line)
+{
+    const QString text = QString::fromUtf8(line);
+    if (text.trimmed().isEmpty())
+        return;
+    qDebug("exiftool cerr: '%s'", qUtf8Printable(text));
+    // What ExifTool refused or cut (an unknown or read-only tag, a value it cannot convert, a
+    // file it cannot read) must not pass unseen at the default log level.
+    if (text.startsWith(QLatin1String("Warning:")) || text.startsWith(QLatin1String("Error:")))
+        qWarning("exiftool: %s", qUtf8Printable(text.trimmed()));
 }
 
 void exiftool_worker::on_finished(int exit_code, QProcess::ExitStatus status)
 {
-    // A reply that arrived whole before the end still counts.
+    // A command answered whole before the end still counts.
+    drain_standard_error();
     take_replies();
+    complete_head_if_done();
     if (verbose_enabled.load()) {
         qDebug("exiftool process finshed with code %d (%d).", exit_code, static_cast<int>(status));
         qDebug("In stdout: '%s'.", qUtf8Printable(text_before_nul(process->readAllStandardOutput())));
@@ -267,18 +337,6 @@ void exiftool_worker::on_finished(int exit_code, QProcess::ExitStatus status)
     // bridge is stopping.
     if (!stopping)
         QMetaObject::invokeMethod(this, &exiftool_worker::execute_task, Qt::QueuedConnection);
-}
-
-void exiftool_worker::log_standard_error()
-{
-    const QString text = QString::fromUtf8(process->readAllStandardError());
-    qDebug("exiftool cerr: '%s'", qUtf8Printable(text));
-    // What ExifTool refused or cut (an unknown or read-only tag, a value it cannot convert, a
-    // file it cannot read) must not pass unseen at the default log level.
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QLatin1String("Warning:")) || line.startsWith(QLatin1String("Error:")))
-            qWarning("exiftool: %s", qUtf8Printable(line.trimmed()));
-    }
 }
 
 bool exiftool_worker::shutdown()

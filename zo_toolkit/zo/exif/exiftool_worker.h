@@ -20,9 +20,13 @@ namespace zo {
 void exiftool_worker_init();
 
 // Owns the ExifTool process on the I/O thread and sends it one command at a time: the
-// command's argument lines, "-echo3" with the worker's seal, then "-execute<id>"; ExifTool
-// answers on standard output with the reply, the seal and "{ready<id>}". Every slot runs on
-// the I/O thread; the front end (zo::exiftool) reaches them by blocking queued calls by name.
+// command's argument lines, "-echo3" with the worker's seal, "-echo4" with the seal and the
+// command number, then "-execute<id>"; ExifTool answers on standard output with the reply, the
+// seal and "{ready<id>}", and ends what it prints on standard error for the command with the
+// "-echo4" line. The two pipes are read apart, so a command completes only once both ends are
+// in: its warnings, logged line by line as they come, are then all logged before its caller
+// goes on. Every slot runs on the I/O thread; the front end (zo::exiftool) reaches them by
+// blocking queued calls by name.
 //
 // A command never jams the queue: when the process cannot be written to, or ends or is killed
 // while a command is in flight, that command fails at once and the next one starts a new
@@ -50,6 +54,7 @@ public:
 private slots:
     bool send_restart();
     void read_output();
+    void read_error_output();
     void execute_task();
 
 public slots:
@@ -76,10 +81,18 @@ private:
     void fail_all(exif_error code);
     // Makes sure a process runs for the next command, within the restart budget.
     [[nodiscard]] bool ensure_running();
-    // Completes every reply whose ready line is in; starts nothing.
+    // Reads standard output; takes the reply of the command in flight once its ready line is in,
+    // and completes the command if its standard error is complete too. Starts nothing.
     void take_replies();
+    // Reads standard error and logs each whole line; notes the end line of the command in flight.
+    void take_error_lines();
+    void log_error_line(const QByteArray& line);
+    // Logs what is left of standard error, a last line without its line end included.
+    void drain_standard_error();
+    // Completes the command in flight once its reply and the end of its standard error are in.
+    void complete_head_if_done();
+    void forget_head_state();
     void on_finished(int exit_code, QProcess::ExitStatus status);
-    void log_standard_error();
 
     QList<task> tasks;   // oldest first; while busy the head is in flight
     bool busy = false;
@@ -87,6 +100,13 @@ private:
     bool dispatching = false;   // execute_task is on the stack
     int restarts_in_a_row = 0;
     exiftool_reply_buffer output;
+    // State of the command in flight: its reply once taken, and whether ExifTool has printed the
+    // end line of its standard error.
+    bool reply_in = false;
+    QByteArray reply;
+    QByteArray error_end;   // the end line expected on standard error; empty while none is
+    bool error_end_in = false;
+    QByteArray error_output;   // standard error after its last whole line
     // Printed by ExifTool before each ready line; random per worker, so no file can print it
     // and end a reply early (see exiftool_reply_buffer).
     const QByteArray seal;
