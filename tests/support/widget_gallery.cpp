@@ -34,6 +34,9 @@
 
 namespace zo_test {
 
+// widget_gallery_views.cpp
+QWidget* views_gallery_page();
+
 namespace {
 
 namespace prop = zo::qt::prop;
@@ -544,7 +547,7 @@ QWidget* dialogs_panels_page()
 
 QStringList gallery_page_names()
 {
-    return {"base", "buttons-faders", "dialogs-panels"};
+    return {"base", "buttons-faders", "dialogs-panels", "views"};
 }
 
 QWidget* make_gallery_page(const QString& name)
@@ -555,6 +558,8 @@ QWidget* make_gallery_page(const QString& name)
         return buttons_faders_page();
     if (name == "dialogs-panels")
         return dialogs_panels_page();
+    if (name == "views")
+        return views_gallery_page();
     return nullptr;
 }
 

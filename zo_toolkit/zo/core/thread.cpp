@@ -1,7 +1,7 @@
 #include "zo/core/thread.h"
 #include "zo/core/thread_wait.h"
 
-#include "zo/core/exception_text_p.h"
+#include "zo/core/exception_text.h"
 
 #include <QDebug>
 #include <QString>

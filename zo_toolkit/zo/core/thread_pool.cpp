@@ -1,6 +1,6 @@
 #include "zo/core/thread_pool.h"
 
-#include "zo/core/exception_text_p.h"
+#include "zo/core/exception_text.h"
 
 #include <QDebug>
 #include <QString>

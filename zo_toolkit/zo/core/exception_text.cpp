@@ -1,4 +1,4 @@
-#include "zo/core/exception_text_p.h"
+#include "zo/core/exception_text.h"
 
 #include <exception>
 #include <string>
