@@ -49,6 +49,13 @@ inline bool operator==(const develop_params& a, const develop_params& b)
 inline bool operator!=(const develop_params& a, const develop_params& b) { return !(a == b); }
 static_assert(sizeof(develop_params) == 44, "a new field of develop_params joins operator==");
 
+// The settings the input measurement reads (inversion, clip colours, vibrance, black and white
+// point); every other field at its default, so that two results compare equal exactly when the
+// measurement would come out the same.
+develop_params measurement_settings(const develop_params& p);
+// The settings the output histogram reads: all but the view's show-result and hatching toggles.
+develop_params output_histogram_settings(const develop_params& p);
+
 // A per-channel tone curve: entry c is the new level of level c.
 using tone_curve = std::array<std::uint8_t, 256>;
 

@@ -2,28 +2,10 @@
 
 #include "engine/histograms.h"
 
-#include "zo/io/image_freeimage.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace engine {
-
-zo::image_unified<zo::image_crossbreed> rotate_scan(const zo::image_unified<zo::image_freeimage>& loaded,
-                                                    float angle_deg)
-{
-    if (!loaded.is_valid() || loaded.width() < 1 || loaded.height() < 1)
-        return {};
-    if (angle_deg == 0.0f)   // the turn would only copy: take the pixels straight over
-        return zo::image_unified<zo::image_crossbreed>(static_cast<const zo::image_freeimage&>(loaded));
-    if (loaded.bytes_per_pixel() != 4) {
-        zo::image_unified<zo::image_freeimage> four(loaded);
-        four.convert_to_32_bits();
-        return rotate_scan(four, angle_deg);
-    }
-    const zo::image_unified<zo::image_freeimage> turned = loaded.rotated(angle_deg, true);
-    return zo::image_unified<zo::image_crossbreed>(static_cast<const zo::image_freeimage&>(turned));
-}
 
 zo::image_unified<zo::image_crossbreed> crop_scan(zo::image_unified<zo::image_crossbreed> source, const QRect& rect)
 {

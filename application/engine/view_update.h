@@ -1,6 +1,6 @@
 #pragma once
 
-// The geometry of a view update: the rotated and cropped scan made from the loaded image, and
+// The geometry of a view update: the crop of the turned scan, and
 // the sampling frame with which the display image shows the visible part of it at the view's
 // scale. The display image has two pixels per view pixel on each axis (device pixel ratio 2),
 // so it is sharp on high-density screens and never coarser than the screen elsewhere.
@@ -15,18 +15,7 @@
 #include <QRectF>
 #include <QSize>
 
-namespace zo {
-class image_freeimage;
-}
-
 namespace engine {
-
-// The loaded image turned by angle_deg about its centre (zo::image_unified::rotated, bilinear;
-// the corners it leaves repeat the edge pixels), as a 32-bit ARGB image of the same size. An
-// angle of 0 copies the pixels unchanged. A source of another pixel size is brought to 32 bits
-// first; an image without pixels gives an empty image.
-zo::image_unified<zo::image_crossbreed> rotate_scan(const zo::image_unified<zo::image_freeimage>& loaded,
-                                                    float angle_deg);
 
 // The pixels of rect (inclusive corners, source pixels) of source, in a new image: pixel (i, j)
 // is source pixel (left + i, top + j), opaque black 0xFF000000 where that lies outside the

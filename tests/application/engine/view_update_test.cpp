@@ -1,7 +1,5 @@
 #include "engine/view_update.h"
 
-#include "zo/io/image_freeimage.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,29 +67,6 @@ TEST(view_update, crop_of_the_whole_image_hands_it_back)
     const qint64 key = source.cacheKey();
     const auto out = engine::crop_scan(std::move(source), QRect(0, 0, 64, 48));
     EXPECT_EQ(out.cacheKey(), key);
-}
-
-TEST(view_update, rotation_keeps_the_size_and_brings_any_depth_to_32_bits)
-{
-    zo::image_unified<zo::image_freeimage> four(40, 30);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            four.get(x, y) = zo::pixel_argb(from(x, y));
-    const auto straight = engine::rotate_scan(four, 0.0f);
-    ASSERT_EQ(straight.size(), QSize(40, 30));
-    EXPECT_EQ(at(straight, 39, 29), from(39, 29));
-
-    const auto turned = engine::rotate_scan(four, 90.0f);
-    ASSERT_EQ(turned.size(), QSize(40, 30));
-    EXPECT_EQ(turned.depth(), 32);
-
-    zo::image_unified<zo::image_freeimage> grey(zo::image_freeimage(40, 30, static_cast<unsigned char>(77)));
-    ASSERT_EQ(grey.bytes_per_pixel(), 1);
-    const auto grey_turned = engine::rotate_scan(grey, 3.0f);
-    ASSERT_EQ(grey_turned.size(), QSize(40, 30));
-    EXPECT_EQ(at(grey_turned, 20, 15) & 0xffffffu, 0x4d4d4du);
-
-    EXPECT_TRUE(engine::rotate_scan(zo::image_unified<zo::image_freeimage>(), 5.0f).isNull());
 }
 
 TEST(view_update, display_frame_covers_the_view_at_twice_its_resolution)
