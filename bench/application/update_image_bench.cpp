@@ -1,5 +1,5 @@
 // The window's view update on a 50-megapixel scan fitted in a 1920 x 1080 and a 3840 x 2160 view:
-// a fader change (measurement, display and output histogram), a scroll (the display alone), an
+// a fader change (with and without the measurement), a scroll (the display alone), an
 // angle change (rotation and crop too), and the paint of the display image at device pixel ratio
 // 2. Each call is timed on its own; the counters give the median and 95th percentile in ms.
 
@@ -48,6 +48,14 @@ const zo::image_unified<zo::image_freeimage>& scan()
     return image;
 }
 
+void quiet(const std::function<void()>& f)
+{
+    // The update prints its diagnostics and timing lines on standard output.
+    std::streambuf* old = std::getenv("ZO_BENCH_VERBOSE") ? std::cout.rdbuf() : std::cout.rdbuf(nullptr);
+    f();
+    std::cout.rdbuf(old);
+}
+
 // One window, kept between the benchmarks; remade when the view size changes.
 MainWindow& window_of(int width, int height)
 {
@@ -65,7 +73,7 @@ MainWindow& window_of(int width, int height)
         window->image_area->set_image_data(scan());
         window->crop_rect = QRect(0, 0, scan_width, scan_height);
         window->last_angle = -1.0f;
-        window->update_image();
+        quiet([] { window->update_image(); });
         size = QSize(width, height);
     }
     return *window;
@@ -89,21 +97,27 @@ void run_timed(benchmark::State& state, const std::function<void(int)>& step)
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
 }
 
-void quiet(const std::function<void()>& f)
+
+// A fader the measurement reads (Black Point: measurement, display and output histogram) and
+// one it does not (Gamma: display and output histogram).
+void update_image_black_point(benchmark::State& state)
 {
-    // The update prints its diagnostics and timing lines on standard output.
-    std::streambuf* old = std::getenv("ZO_BENCH_VERBOSE") ? std::cout.rdbuf() : std::cout.rdbuf(nullptr);
-    f();
-    std::cout.rdbuf(old);
+    MainWindow& w = window_of(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    run_timed(state, [&w](int i) {
+        w.develop_settings.black_point = i % 2 ? 110.0f : 100.0f;
+        quiet([&w] { w.update_image(); });
+    });
+    w.develop_settings.black_point = 100.0f;
 }
 
-void update_image_fader(benchmark::State& state)
+void update_image_gamma(benchmark::State& state)
 {
     MainWindow& w = window_of(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     run_timed(state, [&w](int i) {
         w.develop_settings.gamma = i % 2 ? 11.0f : 10.0f;
         quiet([&w] { w.update_image(); });
     });
+    w.develop_settings.gamma = 10.0f;
 }
 
 void update_image_scroll(benchmark::State& state)
@@ -149,7 +163,8 @@ void view_sizes(benchmark::internal::Benchmark* b)
     b->Args({1920, 1080})->Args({3840, 2160})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(update_image_fader)->Apply(view_sizes)->Iterations(30);
+BENCHMARK(update_image_black_point)->Apply(view_sizes)->Iterations(30);
+BENCHMARK(update_image_gamma)->Apply(view_sizes)->Iterations(30);
 BENCHMARK(update_image_scroll)->Apply(view_sizes)->Iterations(30);
 BENCHMARK(update_image_angle)->Apply(view_sizes)->Iterations(10);
 BENCHMARK(paint_display_overlay)->Apply(view_sizes)->Iterations(30);

@@ -36,6 +36,8 @@ namespace zo_test {
 
 // widget_gallery_views.cpp
 QWidget* views_gallery_page();
+// widget_gallery_image_area.cpp
+QWidget* image_area_gallery_page();
 
 namespace {
 
@@ -547,7 +549,7 @@ QWidget* dialogs_panels_page()
 
 QStringList gallery_page_names()
 {
-    return {"base", "buttons-faders", "dialogs-panels", "views"};
+    return {"base", "buttons-faders", "dialogs-panels", "views", "image-area"};
 }
 
 QWidget* make_gallery_page(const QString& name)
@@ -560,6 +562,8 @@ QWidget* make_gallery_page(const QString& name)
         return dialogs_panels_page();
     if (name == "views")
         return views_gallery_page();
+    if (name == "image-area")
+        return image_area_gallery_page();
     return nullptr;
 }
 
