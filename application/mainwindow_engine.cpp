@@ -34,19 +34,24 @@ std::ostream& put_rect(std::ostream& out, const char* label, const Rect& r)
 
 // The loaded image turned by angle_deg about its centre (bilinear; the corners it leaves repeat
 // the edge pixels), as a 32-bit ARGB image of the same size. An angle of 0 takes the pixels
-// unchanged. A source of another pixel size is brought to 32 bits first; an image without
-// pixels gives an empty image.
+// unchanged. display: the area's 32-bit copy of loaded, byte for byte; while it matches the
+// loaded image's size the turn reads it, which gives the same bytes without a FreeImage bitmap
+// and a second copy. Otherwise a source of another pixel size is brought to 32 bits first. An
+// image without pixels gives an empty image.
 zo::image_unified<zo::image_crossbreed> rotate_scan(const zo::image_unified<zo::image_freeimage>& loaded,
+                                                    const zo::image_unified<zo::image_crossbreed>& display,
                                                     float angle_deg)
 {
     if (!loaded.is_valid() || loaded.width() < 1 || loaded.height() < 1)
         return {};
+    if (!display.isNull() && display.depth() == 32 && display.size() == QSize(loaded.width(), loaded.height()))
+        return angle_deg == 0.0f ? display : display.rotated(angle_deg, true);
     if (angle_deg == 0.0f)   // the turn would only copy
         return zo::image_unified<zo::image_crossbreed>(static_cast<const zo::image_freeimage&>(loaded));
     if (loaded.bytes_per_pixel() != 4) {
         zo::image_unified<zo::image_freeimage> four(loaded);
         four.convert_to_32_bits();
-        return rotate_scan(four, angle_deg);
+        return rotate_scan(four, {}, angle_deg);
     }
     const zo::image_unified<zo::image_freeimage> turned = loaded.rotated(angle_deg, true);
     return zo::image_unified<zo::image_crossbreed>(static_cast<const zo::image_freeimage&>(turned));
@@ -189,7 +194,7 @@ void MainWindow::rotate_and_crop(zo::timer& timer)
     if (angle == last_angle && effective == last_rect)
         return;
 
-    image_rotated_cropped = rotate_scan(loaded, angle);
+    image_rotated_cropped = rotate_scan(loaded, image_area->image_original_display, angle);
     last_angle = angle;
     const int bytes = image_rotated_cropped.width() * image_rotated_cropped.height() * 4;
     timer.log_section("rotate", bytes);

@@ -111,6 +111,22 @@ TEST_F(update_image, rotates_only_when_the_angle_or_the_crop_changes)
     EXPECT_EQ(window.last_angle, 0.01f);
     EXPECT_EQ(count(run_update(), " rotate"), 0);
 
+    // The turn reads the area's 32-bit copy while it matches the loaded image, and the loaded
+    // bitmap itself without one: the same bytes as the bitmap turned and converted.
+    const auto& loaded = window.image_area->image_original;
+    const zo::image_unified<zo::image_crossbreed> want(
+        static_cast<const zo::image_freeimage&>(loaded.rotated(0.7f, true)));
+    angle->setValue(0.7);
+    window.update_image();
+    EXPECT_EQ(std::memcmp(want.constBits(), window.image_rotated_cropped.constBits(), 3000 * 2000 * 4), 0);
+    window.image_area->image_original_display = {};
+    angle->setValue(0.0);
+    window.update_image();
+    angle->setValue(0.7);
+    window.update_image();
+    EXPECT_EQ(std::memcmp(want.constBits(), window.image_rotated_cropped.constBits(), 3000 * 2000 * 4), 0);
+    angle->setValue(0.0);
+
     // A grey bitmap (as set_image_data may bring) turns as a 32-bit image.
     take_in(zo::image_unified<zo::image_freeimage>(zo::image_freeimage(300, 200, static_cast<unsigned char>(77))));
     EXPECT_EQ(window.image_rotated_cropped.size(), QSize(300, 200));
