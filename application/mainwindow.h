@@ -138,6 +138,10 @@ protected:
 private:
     engine::sampling_frame calc_frame() const;
     void set_frame(const engine::sampling_frame& frame);
+    // Makes or keeps a measurement work image of image_rotated_cropped (longer side at most
+    // 1000) and sets the sampling frame over the whole scan. False for an empty scan or when
+    // the image could not be allocated.
+    bool prepare_work_image(zo::image_unified<zo::image_crossbreed>& work_image);
     // The rotation and crop of step one of update_image, when angle or crop changed.
     void rotate_and_crop(zo::timer& timer);
     engine::view_geometry current_view_geometry() const;

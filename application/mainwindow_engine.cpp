@@ -104,24 +104,30 @@ void MainWindow::develop_pixels(zo::image_unified<zo::image_crossbreed>& output,
     engine::develop_image(tables, source, calc_frame(), output, engine::develop_threads::all);
 }
 
+bool MainWindow::prepare_work_image(zo::image_unified<zo::image_crossbreed>& work_image)
+{
+    const QSize scan = image_rotated_cropped.isNull() ? QSize(0, 0) : image_rotated_cropped.size();
+    if (scan.width() < 1 || scan.height() < 1)
+        return false;
+    const QSize work = engine::measurement_size(scan);
+    if (work_image.size() != work) {
+        work_image = zo::image_unified<zo::image_crossbreed>(work.width(), work.height());
+        if (work_image.isNull())
+            return false;   // already reported as out of memory
+    }
+    set_frame(engine::measurement_frame(scan, work));
+    return true;
+}
+
 void MainWindow::calculate_input_histogram()
 {
     zo::timer timer("calculate_input_histogram", true, 0);
     input_histogram = engine::channel_histograms();
-    const QSize scan = image_rotated_cropped.size();
-    if (scan.width() < 1 || scan.height() < 1)
+    if (!prepare_work_image(input_work_image))
         return;
-
-    const QSize work = engine::measurement_size(scan);
-    if (input_work_image.size() != work) {
-        input_work_image = zo::image_unified<zo::image_crossbreed>(work.width(), work.height());
-        if (input_work_image.isNull())
-            return;   // already reported as out of memory
-    }
-    set_frame(engine::measurement_frame(scan, work));
     timer.log_section("init", 0);
 
-    const int bytes = work.width() * work.height() * 4;
+    const int bytes = input_work_image.width() * input_work_image.height() * 4;
     develop_pixels(input_work_image, true, false);
     timer.log_section("calculate_image temp", bytes);
     input_histogram = engine::measure_histograms(input_work_image);
@@ -289,18 +295,10 @@ void MainWindow::calculate_output_histogram()
 {
     zo::timer timer("calculate_output_histogram", true, 0);
     output_histogram = engine::channel_histograms();
-    if (image_rotated_cropped.isNull() || image_rotated_cropped.width() < 1 || image_rotated_cropped.height() < 1)
+    if (!prepare_work_image(output_work_image))
         return;
-    const QSize scan = image_rotated_cropped.size();
-    const QSize work = engine::measurement_size(scan);
-    if (output_work_image.size() != work) {
-        output_work_image = zo::image_unified<zo::image_crossbreed>(work.width(), work.height());
-        if (output_work_image.isNull())
-            return;   // already reported as out of memory
-    }
-    set_frame(engine::measurement_frame(scan, work));
     timer.log_section("init", 0);
-    const int bytes = work.width() * work.height() * 4;
+    const int bytes = output_work_image.width() * output_work_image.height() * 4;
     develop_pixels(output_work_image, true, true);
     timer.log_section("calculate_image temp", bytes);
     output_histogram = engine::measure_histograms(output_work_image);

@@ -99,25 +99,26 @@ void run_timed(benchmark::State& state, const std::function<void(int)>& step)
 
 
 // A fader the measurement reads (Black Point: measurement, display and output histogram) and
-// one it does not (Gamma: display and output histogram).
-void update_image_black_point(benchmark::State& state)
+// one it does not (Gamma: display and output histogram), moved between two values.
+void fader_steps(benchmark::State& state, float engine::develop_params::*fader, float a, float b)
 {
     MainWindow& w = window_of(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    run_timed(state, [&w](int i) {
-        w.develop_settings.black_point = i % 2 ? 110.0f : 100.0f;
+    const float before = w.develop_settings.*fader;
+    run_timed(state, [&](int i) {
+        w.develop_settings.*fader = i % 2 ? b : a;
         quiet([&w] { w.update_image(); });
     });
-    w.develop_settings.black_point = 100.0f;
+    w.develop_settings.*fader = before;
+}
+
+void update_image_black_point(benchmark::State& state)
+{
+    fader_steps(state, &engine::develop_params::black_point, 100.0f, 110.0f);
 }
 
 void update_image_gamma(benchmark::State& state)
 {
-    MainWindow& w = window_of(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    run_timed(state, [&w](int i) {
-        w.develop_settings.gamma = i % 2 ? 11.0f : 10.0f;
-        quiet([&w] { w.update_image(); });
-    });
-    w.develop_settings.gamma = 10.0f;
+    fader_steps(state, &engine::develop_params::gamma, 10.0f, 11.0f);
 }
 
 void update_image_scroll(benchmark::State& state)

@@ -92,6 +92,28 @@ protected:
         return count(out.text(), "2712 ");
     }
 
+    // What an update kept (measurement, output histogram, the frame left behind) is what the
+    // measurement and the output histogram give when run anew.
+    void expect_kept_results_are_fresh()
+    {
+        const MainWindow& w = window;
+        const auto input = w.input_histogram;
+        const auto output = w.output_histogram;
+        const int black = w.black_point, white = w.white_point;
+        const auto red = w.curve_red, green = w.curve_green, blue = w.curve_blue;
+        const float z = w.image_calc_z;
+        const QRect readable = w.image_calc_visible_image_rect;
+        window.calculate_input_histogram();
+        window.calculate_output_histogram();
+        EXPECT_EQ(std::memcmp(&input, &w.input_histogram, sizeof input), 0);
+        EXPECT_EQ(std::memcmp(&output, &w.output_histogram, sizeof output), 0);
+        EXPECT_EQ(black, w.black_point);
+        EXPECT_EQ(white, w.white_point);
+        EXPECT_TRUE(red == w.curve_red && green == w.curve_green && blue == w.curve_blue);
+        EXPECT_EQ(z, w.image_calc_z);
+        EXPECT_EQ(readable, w.image_calc_visible_image_rect);
+    }
+
     MainWindow window;
 };
 
@@ -212,22 +234,7 @@ TEST_F(update_image, a_moved_view_keeps_the_measurement_which_a_full_run_would_r
     EXPECT_EQ(count(out.text(), "calculate input histogram"), 0);
     EXPECT_EQ(count(out.text(), "calculate output histogram"), 0);
 
-    const MainWindow& w = window;
-    const auto input = w.input_histogram;
-    const auto output = w.output_histogram;
-    const int black = w.black_point, white = w.white_point;
-    const auto red = w.curve_red;
-    const float z = w.image_calc_z;
-    const QRect readable = w.image_calc_visible_image_rect;
-    window.calculate_input_histogram();
-    window.calculate_output_histogram();
-    EXPECT_EQ(std::memcmp(&input, &w.input_histogram, sizeof input), 0);
-    EXPECT_EQ(std::memcmp(&output, &w.output_histogram, sizeof output), 0);
-    EXPECT_EQ(black, w.black_point);
-    EXPECT_EQ(white, w.white_point);
-    EXPECT_EQ(red, w.curve_red);
-    EXPECT_EQ(z, w.image_calc_z);   // the output work image's frame, as after a full run
-    EXPECT_EQ(readable, w.image_calc_visible_image_rect);
+    expect_kept_results_are_fresh();
 }
 
 TEST_F(update_image, each_setting_redoes_what_reads_it)
@@ -254,17 +261,7 @@ TEST_F(update_image, each_setting_redoes_what_reads_it)
         const std::string out = run_update();
         EXPECT_EQ(count(out, "calculate input histogram"), r.measured ? 1 : 0);
         EXPECT_EQ(count(out, "calculate output histogram"), r.counted ? 1 : 0);
-        // What was kept is what a new run gives.
-        const auto input = window.input_histogram;
-        const auto output = window.output_histogram;
-        const int black = window.black_point;
-        const auto green = window.curve_green;
-        window.calculate_input_histogram();
-        window.calculate_output_histogram();
-        EXPECT_EQ(std::memcmp(&input, &window.input_histogram, sizeof input), 0);
-        EXPECT_EQ(std::memcmp(&output, &window.output_histogram, sizeof output), 0);
-        EXPECT_EQ(black, window.black_point);
-        EXPECT_EQ(green, window.curve_green);
+        expect_kept_results_are_fresh();
         window.develop_settings = before;
         window.update_image();
     }

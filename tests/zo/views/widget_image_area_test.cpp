@@ -39,11 +39,6 @@ struct load_log {
     QStringList names;
 };
 
-zo::image_unified<zo::image_freeimage> record(int w, int h, std::uint32_t argb)
-{
-    return zo::image_unified<zo::image_freeimage>(zo::image_freeimage(w, h, zo::pixel_argb(argb)));
-}
-
 bool all_pixels_are(const QImage& img, std::uint32_t value)
 {
     for (int y = 0; y < img.height(); ++y) {
@@ -295,11 +290,24 @@ TEST_F(image_area_files, the_open_dialog_remembers_the_chosen_folder)
 TEST(widget_image_area, the_compare_button_switches_between_original_and_processed)
 {
     area a(nullptr, false, false, false);
-    a.set_image_data(record(8, 6, 0xff336699u));
+    load_log log(a);
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(qRgb(0x33, 0x66, 0x99));
+    a.current_file = "before.png";
+    a.set_qimage(picture);
+    EXPECT_EQ(log.names, QStringList{QString()});
+    EXPECT_TRUE(a.current_file.isEmpty());
+    EXPECT_EQ(a.image_original.get(7, 5), zo::pixel_argb(0xff336699u));
+
     a.image_displayed = zo::image_unified<zo::image_crossbreed>(8, 6);
     a.button_compare->setChecked(true);
     EXPECT_EQ(a.view_widget->item->image, &a.image_original_display);
     a.button_compare->setChecked(false);
+    EXPECT_EQ(a.view_widget->item->image, &a.image_displayed);
+    // The right button on the view shows the original while it is held.
+    a.view_widget->view->callback_right_button(true);
+    EXPECT_EQ(a.view_widget->item->image, &a.image_original_display);
+    a.view_widget->view->callback_right_button(false);
     EXPECT_EQ(a.view_widget->item->image, &a.image_displayed);
 }
 
