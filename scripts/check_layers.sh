@@ -25,7 +25,7 @@ gui_free_folders=" core platform "
 # The Linux layer of GUI platform items (the key state from Qt key events, the screen profile
 # per QScreen) can only be built on QtGui; the platform interfaces above it stay QtCore-only.
 gui_allowed_subfolders=" zo_toolkit/zo/platform/linux/ "
-engine_folders=" core image colour platform "
+engine_folders=" core image colour platform filters io "
 
 # The class headers of the two Qt modules, looked up by name.
 qt_inc=/usr/include/x86_64-linux-gnu/qt5

@@ -23,6 +23,8 @@ packages=(
   ffmpeg opencolorio-tools icc-profiles-free
   # an independent JSON reader and MD5; a locale whose decimal separator is a comma
   python3 locales-all
+  # the Photoshop jobs' ExtendScript, checked and run against a stand-in by the tests
+  nodejs
 )
 
 missing=()

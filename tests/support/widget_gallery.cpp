@@ -1,7 +1,9 @@
 #include "support/widget_gallery.h"
 
+#include "fakes/fake_registry_source.h"
 #include "zo/frame/dialog_3rd_part_lib_info.h"
 #include "zo/frame/dialog_about.h"
+#include "zo/photoshop/photoshop_version_selector.h"
 #include "zo/photoshop/photoshop_waiting_overlay.h"
 #include "zo/views/histogram.h"
 #include "zo/widgets/button.h"
@@ -26,6 +28,7 @@
 #include <QInputDialog>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -545,11 +548,43 @@ QWidget* dialogs_panels_page()
     return root;
 }
 
+// The Photoshop version selector: with releases from a fake registry, and as this system shows
+// it (no Photoshop registered). The flat one opens its list a moment after showing.
+QWidget* photoshop_page()
+{
+    lfgui::qt_hybrid* root = dark_root();
+    static QTemporaryDir settings_dir;
+    auto* settings = new QSettings(settings_dir.filePath("photoshop.ini"), QSettings::IniFormat, root);
+    settings->setValue(zo::photoshop_version_setting().key, "Photoshop.Application.130");
+
+    auto* panel = new QWidget;
+    auto* grid = new zo::qt::layout(2, false);
+    zo::photoshop_version_selector* flat = nullptr;
+    {
+        zo_test::scoped_fake_registry registry;
+        registry->subkeys = QStringList{"120.0", "130.0", "140.0", "170.0", "55.0"};
+        add_row(grid, "selector, label",
+                zo::photoshop_version_selector::create(settings, true, false, zo::photoshop_version_setting()));
+        flat = zo::photoshop_version_selector::create(settings, false, true, zo::photoshop_version_setting());
+        add_row(grid, "selector, flat", flat);
+    }
+    add_row(grid, "selector, this system",
+            zo::photoshop_version_selector::create(settings, false, false, zo::photoshop_version_setting()));
+    grid->column_widths = {170, 0};
+    panel->setLayout(grid);
+    place(root, panel, 20, 20, 560, 140);
+    QTimer::singleShot(1000, flat->combobox, [flat] {
+        if (flat->isVisible())
+            flat->combobox->showPopup();
+    });
+    return root;
+}
+
 } // namespace
 
 QStringList gallery_page_names()
 {
-    return {"base", "buttons-faders", "dialogs-panels", "views", "image-area"};
+    return {"base", "buttons-faders", "dialogs-panels", "views", "photoshop", "image-area"};
 }
 
 QWidget* make_gallery_page(const QString& name)
@@ -562,6 +597,8 @@ QWidget* make_gallery_page(const QString& name)
         return dialogs_panels_page();
     if (name == "views")
         return views_gallery_page();
+    if (name == "photoshop")
+        return photoshop_page();
     if (name == "image-area")
         return image_area_gallery_page();
     return nullptr;

@@ -237,6 +237,12 @@ TYPED_TEST(edge_image_store, transform_lights_up_where_b_is_brighter)
                     ASSERT_EQ(pixel_at(result, x, y), expected) << x << ", " << y;
                 }
             }
+            // Written into first's own pixels, the same edge image.
+            auto in_place = first;
+            zo::transform_image_in_place(in_place, second, multi_threaded);
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(pixel_at(in_place, x, y), pixel_at(result, x, y)) << "in place " << x << ", " << y;
         });
     }
     const auto smaller = make_image<TypeParam>(width - 1, 1, [](int, int) { return 0u; });

@@ -263,6 +263,25 @@ void stretch_tones(image_unified<Impl>& image, tone_points points, bool multi_th
     });
 }
 
+namespace {
+
+// The edge transform of a and b into out, which may be a itself: each 16-byte block and each
+// tail byte is read before it is written.
+template <typename Impl>
+void transform_rows(const image_rows& rows_a, const image_rows& rows_b, const image_rows& out, bool multi_threaded)
+{
+    if (out.is_empty())
+        return;
+    const bool alpha = out.bytes_per_pixel == 4;
+    const std::size_t row_bytes = static_cast<std::size_t>(out.width) * out.bytes_per_pixel;
+    filters_detail::run_row_bands<Impl>(QRect(0, 0, out.width, out.height), multi_threaded, [&](QRect band) {
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            transform_bytes(rows_a.row(y), rows_b.row(y), out.row(y), row_bytes, alpha);
+    });
+}
+
+} // namespace
+
 template <typename Impl>
 image_unified<Impl> transform_image(const image_unified<Impl>& a, const image_unified<Impl>& b, bool multi_threaded)
 {
@@ -270,16 +289,17 @@ image_unified<Impl> transform_image(const image_unified<Impl>& a, const image_un
     const image_rows rows_b = filters_detail::checked_rows(b);
     ZO_ASSERT(rows_a.width == rows_b.width && rows_a.height == rows_b.height);
     image_unified<Impl> result(a);
-    const image_rows rows = filters_detail::writable_rows(result);
-    if (rows.is_empty())
-        return result;
-    const bool alpha = rows.bytes_per_pixel == 4;
-    const std::size_t row_bytes = static_cast<std::size_t>(rows.width) * rows.bytes_per_pixel;
-    filters_detail::run_row_bands<Impl>(result.rect(), multi_threaded, [&](QRect band) {
-        for (int y = band.top(); y <= band.bottom(); ++y)
-            transform_bytes(rows_a.row(y), rows_b.row(y), rows.row(y), row_bytes, alpha);
-    });
+    transform_rows<Impl>(rows_a, rows_b, filters_detail::writable_rows(result), multi_threaded);
     return result;
+}
+
+template <typename Impl>
+void transform_image_in_place(image_unified<Impl>& a, const image_unified<Impl>& b, bool multi_threaded)
+{
+    const image_rows rows_b = filters_detail::checked_rows(b);
+    const image_rows rows_a = filters_detail::writable_rows(a);
+    ZO_ASSERT(rows_a.width == rows_b.width && rows_a.height == rows_b.height);
+    transform_rows<Impl>(rows_a, rows_b, rows_a, multi_threaded);
 }
 
 template <typename Impl>
@@ -332,6 +352,7 @@ QRect calc_edges(const image_unified<Impl>& image, bool multi_threaded)
     template void stretch_tones<Impl>(image_unified<Impl>&, tone_points, bool);                                  \
     template image_unified<Impl> transform_image<Impl>(const image_unified<Impl>&, const image_unified<Impl>&,    \
                                                        bool);                                                     \
+    template void transform_image_in_place<Impl>(image_unified<Impl>&, const image_unified<Impl>&, bool);         \
     template QRect calc_edges<Impl>(const image_unified<Impl>&, bool);
 
 namespace {

@@ -67,6 +67,12 @@ void stretch_tones(image_unified<Impl>& image, tone_points points, bool multi_th
 template <typename Impl>
 image_unified<Impl> transform_image(const image_unified<Impl>& a, const image_unified<Impl>& b, bool multi_threaded);
 
+// The same transform written into a's own pixels: a becomes the edge image and keeps its tags,
+// flags and, in the FreeImage store, its profile. For a caller that needs a no more, it spares a
+// copy of the whole image.
+template <typename Impl>
+void transform_image_in_place(image_unified<Impl>& a, const image_unified<Impl>& b, bool multi_threaded);
+
 // The bounding rectangle (inclusive corners) of the lit pixels: those with B, G or R not 0 (a
 // one-byte store: the byte not 0). Bands merge their own bounds under one mutex. Without a lit
 // pixel (an image without pixels included) the Qt warning "No edges found... W H 0 0" and the

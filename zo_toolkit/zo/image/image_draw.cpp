@@ -372,26 +372,12 @@ void draw_line_smooth_rows(const image_rows& rows, int x0, int y0, int x1, int y
 void draw_rect_rows(const image_rows& rows, const QRect& rect, const pixel_argb& colour,
                     const std::optional<pixel_argb>& keep)
 {
-    if (rows.is_empty())
-        return;
-    const QRect r = rect & QRect(0, 0, rows.width, rows.height);
-    if (r.bottom() < r.top() || r.right() < r.left())
-        return;
-    auto set = [&](int x, int y) {
+    for_each_outline_pixel(rows, rect, [&](int x, int y) {
         pixel_argb* p = reinterpret_cast<pixel_argb*>(pixel_address(rows, x, y));
         if (keep && *p == *keep)
             return;
         *p = colour;
-    };
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        if (y == r.top() || y == r.bottom()) {
-            for (int x = r.left(); x <= r.right(); ++x)
-                set(x, y);
-        } else {
-            set(r.left(), y);
-            set(r.right(), y);
-        }
-    }
+    });
 }
 
 } // namespace zo

@@ -59,9 +59,31 @@ std::uint32_t fill_polygon_rows(const image_rows& rows, const std::vector<QPoint
 void draw_line_smooth_rows(const image_rows& rows, int x0, int y0, int x1, int y1, const unsigned char* value,
                            float radius_px, float hardness);
 
-// The outline of rect intersected with the image (the image edge becomes a side): the first and
-// last rows whole, the other rows their first and last pixel. A pixel equal to keep in all four
-// bytes stays. Four-byte pixels only.
+// Calls visit(x, y) once for every pixel of the outline of rect intersected with the image (the
+// image edge becomes a side): the first and last rows whole, the other rows their first and last
+// pixel. Nothing when they do not meet.
+template <typename Visit>
+void for_each_outline_pixel(const image_rows& rows, const QRect& rect, Visit&& visit)
+{
+    if (rows.is_empty())
+        return;
+    const QRect r = rect & QRect(0, 0, rows.width, rows.height);
+    if (r.bottom() < r.top() || r.right() < r.left())
+        return;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        if (y == r.top() || y == r.bottom()) {
+            for (int x = r.left(); x <= r.right(); ++x)
+                visit(x, y);
+        } else {
+            visit(r.left(), y);
+            if (r.right() != r.left())
+                visit(r.right(), y);
+        }
+    }
+}
+
+// The outline of rect intersected with the image (see for_each_outline_pixel) in colour. A
+// pixel equal to keep in all four bytes stays. Four-byte pixels only.
 void draw_rect_rows(const image_rows& rows, const QRect& rect, const pixel_argb& colour,
                     const std::optional<pixel_argb>& keep);
 

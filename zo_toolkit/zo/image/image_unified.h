@@ -336,6 +336,11 @@ public:
     template <typename I = Impl, std::enable_if_t<!std::is_same<I, image_simple<3, unsigned char>>::value, int> = 0>
     void shadow_artificial(float strength, float shadow_blur, float mask_blur, float offset, float mask_row_blur);
 
+    // The tilt of the bright area of an edge image in degrees, on every store
+    // (zo/filters/edge_angle.h): positive when the middle of the bright area moves to larger
+    // columns as the rows go down. area: a null QRect for the whole image. Read only.
+    float estimate_edge_angle(const QRect& area) const;
+
     // Stack blur of radius over 32-bit pixels, all four bytes alike, on the calling thread
     // (zo/filters/stack_blur.h); every store. Prints its timer "blur", also for radius <= 0.
     void blur(int radius);

@@ -1,6 +1,8 @@
 #include "zo/platform/platform_factory.h"
 
+#include "zo/platform/linux/com_runtime_unavailable.h"
 #include "zo/platform/linux/key_state_tracker.h"
+#include "zo/platform/linux/registry_source_unavailable.h"
 #include "zo/platform/linux/x11_screen_profile_source.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,16 @@ std::unique_ptr<screen_profile_source> make_screen_profile_source()
     if (x11_screen_profile_source::qt_runs_on_x11())
         return std::make_unique<x11_screen_profile_source>();
     return std::make_unique<no_screen_profiles>();
+}
+
+std::unique_ptr<com::runtime> make_com_runtime()
+{
+    return std::make_unique<com_runtime_unavailable>();
+}
+
+std::unique_ptr<registry_source> make_registry_source()
+{
+    return std::make_unique<registry_source_unavailable>();
 }
 
 } // namespace zo

@@ -1,0 +1,171 @@
+#include "engine/auto_rotation.h"
+
+#include "support/stream_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <QRect>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(auto_align_options, the_values_of_the_automatic_rotation)
+{
+    const zo::edge_finder_options o = engine::auto_align_options();
+    EXPECT_TRUE(o.log_timing);
+    EXPECT_TRUE(o.debug_folder.isEmpty());
+    EXPECT_FALSE(o.debug_stains);
+    EXPECT_TRUE(o.multi_threaded);
+    EXPECT_EQ(o.blur_mode, 1);
+    EXPECT_TRUE(o.compress_tones);
+    EXPECT_EQ(o.clip_percent, 1.0f);
+    EXPECT_FALSE(o.histogram_valid);
+    EXPECT_EQ(o.stain_min_size, 1);
+    EXPECT_TRUE(o.stain_removal);
+    EXPECT_TRUE(o.check_polarity);
+    EXPECT_FALSE(o.check_clusters);
+    EXPECT_EQ(o.max_clusters, 2u);
+    EXPECT_EQ(o.min_cluster_share, 0.2f);
+    EXPECT_FALSE(o.check_interval);
+    EXPECT_EQ(o.interval_width, 8);
+    EXPECT_EQ(o.min_interval_share, 0.92f);
+}
+
+// A bright frame on a dark base, 2000 x 1500, turned clockwise by degrees.
+zo::image_unified<zo::image_freeimage> turned_scan(float degrees)
+{
+    zo::image_unified<zo::image_freeimage> scan(zo::image_freeimage(2000, 1500, zo::pixel_argb(0xFF1E1E1Eu)));
+    for (int y = 200; y < 1300; ++y)
+        for (int x = 250; x < 1750; ++x)
+            scan.get(x, y) = zo::pixel_argb(0xFFD2D2D2u);
+    return scan.rotated(degrees, true);
+}
+
+TEST(auto_align_angle, prints_and_returns_the_same_absolute_angle_on_every_press)
+{
+    const auto scan = turned_scan(3.814075f);
+    std::string printed;
+    float first = 0.0f;
+    float second = 0.0f;
+    {
+        zo_test::stdout_capture capture;
+        first = engine::auto_align_angle(scan);
+        second = engine::auto_align_angle(scan);
+        printed = capture.text();
+    }
+    EXPECT_NEAR(first, -3.814075f, 0.5f) << "turning back by it straightens the frame";
+    EXPECT_EQ(second, first);
+    std::ostringstream line;
+    line << "calculated_angle: " << first << "\n";
+    const std::size_t at = printed.find(line.str());
+    ASSERT_NE(at, std::string::npos) << printed;
+    EXPECT_NE(printed.find(line.str(), at + 1), std::string::npos) << "once per press";
+    EXPECT_NE(printed.find("\t<- auto_align"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\t<- find_edges"), std::string::npos) << printed;
+}
+
+TEST(auto_align_angle, an_image_without_pixels_gives_zero)
+{
+    zo_test::stdout_capture capture;
+    EXPECT_EQ(engine::auto_align_angle(zo::image_unified<zo::image_freeimage>()), 0.0f);
+    EXPECT_NE(capture.text().find("calculated_angle: 0\n"), std::string::npos);
+}
+
+// Views over pixel vectors of width + padding pixels per row.
+struct view_pixels {
+    std::vector<zo::pixel_argb> pixels;
+    zo::image_access_argb32 view;
+    view_pixels(int width, int height, int padding, std::uint32_t value)
+        : pixels(static_cast<std::size_t>((width + padding) * height), zo::pixel_argb(value))
+    {
+        view.data = pixels.data();
+        view.width = width;
+        view.height = height;
+        view.padding = padding;
+    }
+    zo::pixel_argb& at(int x, int y) { return pixels[static_cast<std::size_t>(y * (view.width + view.padding) + x)]; }
+};
+
+constexpr std::uint32_t untouched = 0x12345678u;
+constexpr std::uint32_t white = 0xFFFFFFFFu;
+constexpr std::uint32_t black = 0xFF000000u;
+
+// A source of grey 100 with column 5 brighter by step (B, G, R alike), so
+// 2 * mean(5) - mean(4) - mean(6) = 2 * step.
+view_pixels line_source(int width, int height, int padding, int step)
+{
+    view_pixels source(width, height, padding, 0xFF646464u);
+    const std::uint32_t level = static_cast<std::uint32_t>(100 + step);
+    for (int y = 0; y < height; ++y)
+        source.at(5, y) = zo::pixel_argb(0xFF000000u | level << 16 | level << 8 | level);
+    return source;
+}
+
+TEST(edge_mask_pixels, thin_bright_vertical_lines_become_white)
+{
+    struct row {
+        const char* name;
+        int step;
+        std::uint32_t at_line;
+    };
+    const row rows[] = {
+        {"8 levels above its neighbours together: v = 64 is not above 64", 4, black},
+        {"10 levels above", 5, white},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        view_pixels source = line_source(12, 4, 3, r.step);
+        view_pixels output(12, 4, 3, untouched);
+        engine::edge_mask_pixels(QRect(QPoint(2, 1), QPoint(9, 2)), source.view, output.view);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 15; ++x) {
+                const bool written = y >= 1 && y <= 2 && x >= 3 && x <= 8;
+                const std::uint32_t want = !written ? untouched : x == 5 ? r.at_line : black;
+                EXPECT_EQ(output.at(x, y).argb(), want) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(edge_mask_pixels, writes_nothing_for_narrow_or_upside_down_rectangles)
+{
+    struct row {
+        const char* name;
+        QRect rect;
+    };
+    const row rows[] = {
+        {"right - left = 3", QRect(QPoint(3, 0), QPoint(6, 3))},
+        {"top below bottom", QRect(QPoint(0, 3), QPoint(11, 1))},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        view_pixels source = line_source(12, 4, 0, 20);
+        view_pixels output(12, 4, 0, untouched);
+        engine::edge_mask_pixels(r.rect, source.view, output.view);
+        for (const zo::pixel_argb& p : output.pixels)
+            EXPECT_EQ(p.argb(), untouched);
+    }
+}
+
+TEST(edge_mask_pixels, a_rectangle_beyond_the_views_is_clipped_to_both)
+{
+    // The output is smaller than the source; the rectangle reaches past both on every side.
+    view_pixels source = line_source(12, 6, 0, 20);
+    view_pixels output(8, 4, 1, untouched);
+    engine::edge_mask_pixels(QRect(QPoint(-5, -5), QPoint(40, 40)), source.view, output.view);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const bool written = x >= 1 && x <= 6;
+            const std::uint32_t want = !written ? untouched : x == 5 ? white : black;
+            EXPECT_EQ(output.at(x, y).argb(), want) << x << ", " << y;
+        }
+    }
+    engine::edge_mask_pixels(QRect(QPoint(0, 0), QPoint(9, 3)), zo::image_access_argb32{}, output.view);
+    EXPECT_EQ(output.at(1, 0).argb(), black) << "an empty source writes nothing";
+}
+
+} // namespace
