@@ -189,3 +189,54 @@ for y in range(97):
     g = int(round(47 - 24 * y / 96))
     head.rect(0, y, 480, 1, (g, g, g, 255))
 head.save("images/Head.png", alpha=False)
+
+# ---- Image area bar icons, 16 x 16, white on transparency (the buttons tint them).
+def icon(inside):
+    r = Raster(16, 16)
+    paint_shape(r, inside, (255, 255, 255, 255))
+    return r
+
+
+def seg_near(x, y, ax, ay, bx, by, width):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(x - (ax + t * dx), y - (ay + t * dy)) <= width
+
+
+def ring(x, y, cx, cy, rx, ry, width):
+    d = math.hypot((x - cx) / rx, (y - cy) / ry)
+    return abs(d - 1.0) * min(rx, ry) <= width
+
+
+def in_box(x, y, x0, y0, x1, y1):
+    return x0 <= x <= x1 and y0 <= y <= y1
+
+
+def box_outline(x, y, x0, y0, x1, y1, w):
+    return in_box(x, y, x0, y0, x1, y1) and not in_box(x, y, x0 + w, y0 + w, x1 - w, y1 - w)
+
+
+# Clipboard: a board with a clip on top.
+icon(lambda x, y: box_outline(x, y, 2.5, 3, 13.5, 15, 1.5) or in_box(x, y, 5.5, 1, 10.5, 4.5)
+     or in_box(x, y, 5, 8, 11, 9) or in_box(x, y, 5, 11, 11, 12)).save("images/icon_paste.png")
+# Arrows: a chevron pointing left or right.
+icon(lambda x, y: seg_near(x, y, 10.5, 2.5, 5, 8, 1.4) or seg_near(x, y, 5, 8, 10.5, 13.5, 1.4)
+     ).save("images/icon_arrow_left.png")
+icon(lambda x, y: seg_near(x, y, 5.5, 2.5, 11, 8, 1.4) or seg_near(x, y, 11, 8, 5.5, 13.5, 1.4)
+     ).save("images/icon_arrow_right.png")
+# Load: an open folder.
+icon(lambda x, y: box_outline(x, y, 1, 4, 15, 14, 1.5) or in_box(x, y, 1, 2.5, 7, 4.5)).save("images/icon_load.png")
+# Save: an arrow down into a tray.
+icon(lambda x, y: in_box(x, y, 7, 1, 9, 9) or seg_near(x, y, 4, 6, 8, 10, 1.2) or seg_near(x, y, 12, 6, 8, 10, 1.2)
+     or in_box(x, y, 1.5, 12.5, 14.5, 14.5) or in_box(x, y, 1.5, 9.5, 3.5, 14.5) or in_box(x, y, 12.5, 9.5, 14.5, 14.5)
+     ).save("images/icon_save.png")
+# Eye, open (showing the result) and struck through (showing the original).
+def eye(x, y):
+    upper = seg_near(x, y, 1, 8, 8, 3.5, 1.0) or seg_near(x, y, 8, 3.5, 15, 8, 1.0)
+    lower = seg_near(x, y, 1, 8, 8, 12.5, 1.0) or seg_near(x, y, 8, 12.5, 15, 8, 1.0)
+    return upper or lower or math.hypot(x - 8, y - 8) <= 2.6
+
+
+icon(eye).save("images/icon_eye_active.png")
+icon(lambda x, y: (eye(x, y) and not seg_near(x, y, 2, 14, 14, 2, 1.6)) or seg_near(x, y, 2.5, 13.5, 13.5, 2.5, 0.8)
+     ).save("images/icon_eye_inactive.png")
