@@ -10,8 +10,11 @@
 #include "zo/photoshop/photoshop_waiting_overlay.h"
 #include "zo/photoshop/psapi.h"
 #include "zo/views/dark_styles.h"
+#include "zo/views/graphics_view.h"
 #include "zo/views/histogram.h"
+#include "zo/views/view_widget.h"
 #include "zo/views/widget_box_scrollable.h"
+#include "zo/views/widget_image_area.h"
 #include "zo/widgets/button_combobox.h"
 #include "zo/widgets/button_dark.h"
 #include "zo/widgets/checkbox.h"
@@ -367,6 +370,30 @@ void MainWindow::build_image_panel(lfgui::qt_hybrid* central)
     auto* panel = new lfgui::qt_hybrid();
     place(central, panel, {0, 0}, {57, 0}, {-470, 1}, {-192, 1});
     fill_with(panel, Qt::black);
+
+    image_area = new zo::widget_image_area(this, true, false, true);
+    place(panel, image_area, {0, 0}, {0, 0}, {0, 1}, {0, 1});
+    zo::view_widget* view_widget = image_area->view_widget;
+    view_widget->set_background_gray(40.0f);
+    zo::graphics_view* view = view_widget->view;
+    // The window pans itself, with the mouse and with Space.
+    view->setDragMode(QGraphicsView::NoDrag);
+    view_widget->setAcceptDrops(true);
+    view->setAcceptDrops(true);
+    view->callback_drop = [this](QDropEvent* e) { view_drop(e); };
+    view->callback_pan = [this](int dx, int dy) { view_pan(dx, dy); };
+    view->callback_mouse_press = [this](QMouseEvent* e) { crop_tool_press(e); };
+    view->callback_mouse_release = [this](QMouseEvent* e) { align_tool_mouse(e); };
+    view->callback_click = [this](QMouseEvent*) { view_clicked(); };
+    view->callback_mouse_move = [this](QMouseEvent* e, bool&) { view_mouse_move(e); };
+    view->callback_paint_before = [this](QPainter& p) { check_view_transform(p); };
+    view->callback_paint_after = [this](QPainter& p) { paint_view_overlay(p); };
+    // update_image develops into it; the view paints it over the scene.
+    view->overlay_image = &image_area->image_displayed;
+    connect(image_area, &zo::widget_image_area::signal_image_load, this, [this](QString) { image_loaded(); },
+            Qt::DirectConnection);
+    connect(image_area, &zo::widget_image_area::signal_image_save, this, [this] { save_image(); },
+            Qt::DirectConnection);
 }
 
 void MainWindow::build_sidebar(lfgui::qt_hybrid* central)

@@ -13,6 +13,7 @@
 #include "engine/develop_params.h"
 #include "engine/histograms.h"
 #include "engine/sampling_frame.h"
+#include "engine/view_update.h"
 
 #include "zo/colour/lut_rgba.h"
 #include "zo/core/thread_pool.h"
@@ -27,7 +28,9 @@
 #include <QPoint>
 #include <QRect>
 #include <QSettings>
+#include <QSize>
 #include <QString>
+#include <QTransform>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -59,6 +62,7 @@ class histogram;
 class photoshop_waiting_overlay;
 class psapi;
 class spinbox_double;
+class timer;
 class widget_box_scrollable;
 class widget_image_area;
 } // namespace zo
@@ -99,8 +103,20 @@ public:
     // and hatching left out. Leaves the sampling frame at z 1 over the 1024 × 32 grid.
     zo::lut_rgba calc_lut();
 
-    // Brings the view and the histograms up to date after any change; nothing while constructing.
+    // Brings the screen up to date after any change: rotates and crops the loaded image when the
+    // angle or the crop changed, measures the scan, develops the visible part of it into the image
+    // area's display image at the view's scale (two display pixels per view pixel) and counts the
+    // output histogram. Nothing while constructing. The measurement and the output histogram
+    // depend on the scan and some of the settings only: when none of those changed since they
+    // were last made (the view alone moved, or a setting they don't read) they are kept, with
+    // the same results. Leaves the sampling frame on the output work image.
     void update_image();
+    // The histograms of the finished image, developed into a work image of at most 1000 pixels
+    // on the longer side; the show-result and hatching toggles play no part.
+    void calculate_output_histogram();
+    // The view's paint hook: re-develops once whenever the view's zoom, scroll position or the
+    // area's size changed since the last paint. The painter is not used.
+    void check_view_transform(QPainter& painter);
 
     // ---- Loading, folder and thumbnail strip (mainwindow_loading.cpp).
 
@@ -217,6 +233,10 @@ public:
     zo::pixel_argb color_average_high;
     int desaturate_offset_black = 0;
     int desaturate_offset_white = 0;
+    // The angle and the effective crop image_rotated_cropped was made with; (−1, null) before the
+    // first, and a load sets the angle to −1 so the next update makes it afresh.
+    float last_angle = -1.0f;
+    QRect last_rect;
 
     // Folder of the last path given to load_image.
     QDir current_folder{QString()};
@@ -312,10 +332,29 @@ private:
     void start_remote_mode();
 
     engine::sampling_frame calc_frame() const;
+    void set_frame(const engine::sampling_frame& frame);
+    // Makes or keeps a measurement work image of image_rotated_cropped (longer side at most
+    // 1000) and sets the sampling frame over the whole scan. False for an empty scan or when
+    // the image could not be allocated.
+    bool prepare_work_image(zo::image_unified<zo::image_crossbreed>& work_image);
+    // The rotation and crop of step one of update_image, when angle or crop changed.
+    void rotate_and_crop(zo::timer& timer);
+    engine::view_geometry current_view_geometry() const;
     engine::develop_levels current_levels() const;
 
     // The measurement's reduced, inverted copy of the scan; kept while its size fits.
     zo::image_unified<zo::image_crossbreed> input_work_image;
+    // The output histogram's developed copy; kept while its size fits.
+    zo::image_unified<zo::image_crossbreed> output_work_image;
+    // What the measurement and the output histogram were last made from: the settings each one
+    // reads and the scan's QImage::cacheKey.
+    std::optional<engine::develop_params> measured_input;
+    std::optional<engine::develop_params> measured_output;
+    qint64 measured_scan = 0;
+    // The view's transform and the area's size at the last paint.
+    bool view_painted = false;
+    QTransform painted_transform;
+    QSize painted_area_size;
 
     QString loaded_image_;
 };

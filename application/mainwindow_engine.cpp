@@ -13,11 +13,54 @@
 
 #include "zo/core/assert.h"
 #include "zo/core/timer.h"
+#include "zo/io/image_freeimage.h"
+#include "zo/views/graphics_view.h"
+#include "zo/views/scene_image.h"
+#include "zo/views/view_widget.h"
+#include "zo/views/widget_image_area.h"
 #include "zo/widgets/button_dark.h"
 #include "zo/widgets/checkbox.h"
 #include "zo/widgets/fader.h"
+#include "zo/widgets/spinbox.h"
 
 #include <iostream>
+#include <ostream>
+
+namespace {
+
+// x ":" y " " w "x" h, as the update's diagnostics show rectangles.
+template <typename Rect>
+std::ostream& put_rect(std::ostream& out, const char* label, const Rect& r)
+{
+    return out << label << ": " << r.x() << ":" << r.y() << " " << r.width() << "x" << r.height() << " ";
+}
+
+// The loaded image turned by angle_deg about its centre (bilinear; the corners it leaves repeat
+// the edge pixels), as a 32-bit ARGB image of the same size. An angle of 0 takes the pixels
+// unchanged. display: the area's 32-bit copy of loaded, byte for byte; while it matches the
+// loaded image's size the turn reads it, which gives the same bytes without a FreeImage bitmap
+// and a second copy. Otherwise a source of another pixel size is brought to 32 bits first. An
+// image without pixels gives an empty image.
+zo::image_unified<zo::image_crossbreed> rotate_scan(const zo::image_unified<zo::image_freeimage>& loaded,
+                                                    const zo::image_unified<zo::image_crossbreed>& display,
+                                                    float angle_deg)
+{
+    if (!loaded.is_valid() || loaded.width() < 1 || loaded.height() < 1)
+        return {};
+    if (!display.isNull() && display.depth() == 32 && display.size() == QSize(loaded.width(), loaded.height()))
+        return angle_deg == 0.0f ? display : display.rotated(angle_deg, true);
+    if (angle_deg == 0.0f)   // the turn would only copy
+        return zo::image_unified<zo::image_crossbreed>(static_cast<const zo::image_freeimage&>(loaded));
+    if (loaded.bytes_per_pixel() != 4) {
+        zo::image_unified<zo::image_freeimage> four(loaded);
+        four.convert_to_32_bits();
+        return rotate_scan(four, {}, angle_deg);
+    }
+    const zo::image_unified<zo::image_freeimage> turned = loaded.rotated(angle_deg, true);
+    return zo::image_unified<zo::image_crossbreed>(static_cast<const zo::image_freeimage&>(turned));
+}
+
+} // namespace
 
 engine::develop_params MainWindow::read_develop_params() const
 {
@@ -47,6 +90,13 @@ engine::sampling_frame MainWindow::calc_frame() const
     return frame;
 }
 
+void MainWindow::set_frame(const engine::sampling_frame& frame)
+{
+    image_calc_z = frame.z;
+    image_calc_offset = frame.offset;
+    image_calc_visible_image_rect = frame.readable;
+}
+
 engine::develop_levels MainWindow::current_levels() const
 {
     engine::develop_levels levels;
@@ -71,26 +121,30 @@ void MainWindow::develop_pixels(zo::image_unified<zo::image_crossbreed>& output,
     engine::develop_image(tables, source, calc_frame(), output, engine::develop_threads::all);
 }
 
+bool MainWindow::prepare_work_image(zo::image_unified<zo::image_crossbreed>& work_image)
+{
+    const QSize scan = image_rotated_cropped.isNull() ? QSize(0, 0) : image_rotated_cropped.size();
+    if (scan.width() < 1 || scan.height() < 1)
+        return false;
+    const QSize work = engine::measurement_size(scan);
+    if (work_image.size() != work) {
+        work_image = zo::image_unified<zo::image_crossbreed>(work.width(), work.height());
+        if (work_image.isNull())
+            return false;   // already reported as out of memory
+    }
+    set_frame(engine::measurement_frame(scan, work));
+    return true;
+}
+
 void MainWindow::calculate_input_histogram()
 {
     zo::timer timer("calculate_input_histogram", true, 0);
     input_histogram = engine::channel_histograms();
-    const QSize scan = image_rotated_cropped.size();
-    if (scan.width() < 1 || scan.height() < 1)
+    if (!prepare_work_image(input_work_image))
         return;
-
-    const QSize work = engine::measurement_size(scan);
-    if (input_work_image.size() != work) {
-        input_work_image = zo::image_unified<zo::image_crossbreed>(work.width(), work.height());
-        if (input_work_image.isNull())
-            return;   // already reported as out of memory
-    }
-    image_calc_offset = engine::point_f();
-    image_calc_visible_image_rect = QRect(QPoint(0, 0), QPoint(scan.width() - 1, scan.height() - 1));
-    image_calc_z = engine::measurement_z(scan, work);
     timer.log_section("init", 0);
 
-    const int bytes = work.width() * work.height() * 4;
+    const int bytes = input_work_image.width() * input_work_image.height() * 4;
     develop_pixels(input_work_image, true, false);
     timer.log_section("calculate_image temp", bytes);
     input_histogram = engine::measure_histograms(input_work_image);
@@ -146,17 +200,139 @@ void MainWindow::calculate_gray_adjust()
 
 zo::lut_rgba MainWindow::calc_lut()
 {
-    const engine::sampling_frame frame = engine::lut_grid_frame();
-    image_calc_offset = frame.offset;
-    image_calc_z = frame.z;
-    image_calc_visible_image_rect = frame.readable;
+    set_frame(engine::lut_grid_frame());
     return engine::develop_lut(engine::make_develop_tables(read_develop_params(), current_levels(), true, true));
+}
+
+void MainWindow::rotate_and_crop(zo::timer& timer)
+{
+    const zo::image_unified<zo::image_freeimage>& loaded = image_area->image_original;
+    const float angle = spinbox_angle ? static_cast<float>(spinbox_angle->value()) : 0.0f;
+    const QRect whole(0, 0, loaded.width(), loaded.height());
+    if (crop_rect.isNull())
+        crop_rect = whole;
+    const bool crop_mode = button_crop && button_crop->isChecked();
+    // In crop mode the frame is drawn over the whole turned image.
+    const QRect effective = crop_mode ? whole : crop_rect;
+    if (angle == last_angle && effective == last_rect)
+        return;
+
+    image_rotated_cropped = rotate_scan(loaded, image_area->image_original_display, angle);
+    last_angle = angle;
+    const int bytes = image_rotated_cropped.width() * image_rotated_cropped.height() * 4;
+    timer.log_section("rotate", bytes);
+    if (!crop_mode) {
+        image_rotated_cropped = engine::crop_scan(std::move(image_rotated_cropped), effective);
+        timer.log_section("crop", image_rotated_cropped.width() * image_rotated_cropped.height() * 4);
+    }
+    last_rect = effective;
+
+    // The scene takes the new image's rectangle; the item itself draws nothing, the view shows
+    // the display image as its overlay.
+    zo::view_widget* view = image_area->view_widget;
+    view->set_image(&image_rotated_cropped, false);
+    view->refresh(false);
+    view->item->image = nullptr;
+}
+
+engine::view_geometry MainWindow::current_view_geometry() const
+{
+    const zo::view_widget* widget = image_area->view_widget;
+    const zo::graphics_view* view = widget->view;
+    engine::view_geometry g;
+    g.view_size = widget->size();
+    g.top_left = view->mapToScene(QPoint(0, 0));
+    g.bottom_right = view->mapToScene(QPoint(g.view_size.width(), g.view_size.height()));
+    g.zoom = view->transform().m11();
+    return g;
 }
 
 void MainWindow::update_image()
 {
-    if (constructing)
+    if (constructing || !image_area)
         return;
     zo::timer timer("update_image", true, 0);
-    calculate_input_histogram();
+    rotate_and_crop(timer);
+    const QSize scan = image_rotated_cropped.isNull() ? QSize(0, 0) : image_rotated_cropped.size();
+    std::cout << "2712 image_rotated_cropped.size(): " << scan.width() << "x" << scan.height() << std::endl;
+
+    // The measurement and the output histogram depend on some settings and the scan, never on
+    // the view: what they were last made from decides whether they are made again.
+    const engine::develop_params params = read_develop_params();
+    const qint64 scan_key = image_rotated_cropped.cacheKey();
+    const bool same_scan = measured_scan == scan_key;
+    const engine::develop_params input_key = engine::measurement_settings(params);
+    const engine::develop_params output_key = engine::output_histogram_settings(params);
+    const bool measure = !same_scan || !measured_input || *measured_input != input_key;
+    const bool count_output = measure || !measured_output || *measured_output != output_key;
+    if (measure)
+        calculate_input_histogram();
+    timer.log_section("calculate_input_histogram", 0);
+
+    const engine::view_geometry view = current_view_geometry();
+    const engine::display_frame display = engine::make_display_frame(view, scan);
+    zo::image_unified<zo::image_crossbreed>& shown = image_area->image_displayed;
+    if (shown.size() != display.size) {
+        zo::timer made("widget_image_area->image_displayed", true, 0);
+        shown = zo::image_unified<zo::image_crossbreed>(display.size.width(), display.size.height());
+        const QGraphicsScene* scene = image_area->view_widget->scene;
+        put_rect(std::cout, "widget_image_area->view->view->scene()->sceneRect()", scene->sceneRect());
+        put_rect(std::cout, "image_rotated_cropped.rect()", QRect(QPoint(0, 0), scan));
+        put_rect(std::cout, "widget_image_area->view->view->scene()->itemsBoundingRect()", scene->itemsBoundingRect())
+            << std::endl;
+        timer.log_section("widget_image_area->image_displayed", 0);
+    }
+    // Painted unscaled at the viewport's origin, it covers the view at two pixels per view pixel.
+    shown.setDevicePixelRatio(2.0);
+    set_frame(display.frame);
+    std::cout << "image_calc_z: " << image_calc_z << " ";
+    put_rect(std::cout, "image_rect", QRect(QPoint(0, 0), scan));
+    put_rect(std::cout, "visible_area", display.visible_area);
+    put_rect(std::cout, "image_calc_visible_image_rect", image_calc_visible_image_rect) << std::endl;
+
+    timer.log_section("A", 0);
+    develop_pixels(shown, false, true);
+    timer.log_section("image_displayed", shown.width() * shown.height() * 4);
+    image_area->update();
+
+    if (count_output) {
+        calculate_output_histogram();
+        measured_input = input_key;
+        measured_output = output_key;
+        measured_scan = scan_key;
+    } else if (!scan.isEmpty()) {
+        // As if the output histogram had run: its frame is what callers find afterwards.
+        set_frame(engine::measurement_frame(scan, engine::measurement_size(scan)));
+    }
+    timer.log_section("calculate_output_histogram", 0);
+    update();
+}
+
+void MainWindow::calculate_output_histogram()
+{
+    zo::timer timer("calculate_output_histogram", true, 0);
+    output_histogram = engine::channel_histograms();
+    if (!prepare_work_image(output_work_image))
+        return;
+    timer.log_section("init", 0);
+    const int bytes = output_work_image.width() * output_work_image.height() * 4;
+    develop_pixels(output_work_image, true, true);
+    timer.log_section("calculate_image temp", bytes);
+    output_histogram = engine::measure_histograms(output_work_image);
+    timer.log_section("calculate output histogram", bytes);
+}
+
+void MainWindow::check_view_transform(QPainter&)
+{
+    if (!image_area)
+        return;
+    const zo::graphics_view* view = image_area->view_widget->view;
+    if (!view_painted) {
+        painted_transform = view->viewportTransform();
+        view_painted = true;
+    }
+    if (view->viewportTransform() != painted_transform || image_area->size() != painted_area_size)
+        update_image();
+    painted_transform = view->viewportTransform();
+    painted_area_size = image_area->size();
 }

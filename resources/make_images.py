@@ -190,6 +190,56 @@ for y in range(97):
     head.rect(0, y, 480, 1, (g, g, g, 255))
 head.save("images/Head.png", alpha=False)
 
+# ---- Image area bar icons, 16 x 16, white on transparency (the buttons tint them).
+def icon(inside):
+    r = Raster(16, 16)
+    paint_shape(r, inside, (255, 255, 255, 255))
+    return r
+
+
+def seg_near(x, y, ax, ay, bx, by, width):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(x - (ax + t * dx), y - (ay + t * dy)) <= width
+
+
+def ring(x, y, cx, cy, rx, ry, width):
+    d = math.hypot((x - cx) / rx, (y - cy) / ry)
+    return abs(d - 1.0) * min(rx, ry) <= width
+
+
+def in_box(x, y, x0, y0, x1, y1):
+    return x0 <= x <= x1 and y0 <= y <= y1
+
+
+def box_outline(x, y, x0, y0, x1, y1, w):
+    return in_box(x, y, x0, y0, x1, y1) and not in_box(x, y, x0 + w, y0 + w, x1 - w, y1 - w)
+
+
+# Clipboard: a board with a clip on top.
+icon(lambda x, y: box_outline(x, y, 2.5, 3, 13.5, 15, 1.5) or in_box(x, y, 5.5, 1, 10.5, 4.5)
+     or in_box(x, y, 5, 8, 11, 9) or in_box(x, y, 5, 11, 11, 12)).save("images/icon_paste.png")
+# Arrows: a chevron pointing left or right.
+icon(lambda x, y: seg_near(x, y, 10.5, 2.5, 5, 8, 1.4) or seg_near(x, y, 5, 8, 10.5, 13.5, 1.4)
+     ).save("images/icon_arrow_left.png")
+icon(lambda x, y: seg_near(x, y, 5.5, 2.5, 11, 8, 1.4) or seg_near(x, y, 11, 8, 5.5, 13.5, 1.4)
+     ).save("images/icon_arrow_right.png")
+# Load: an open folder.
+icon(lambda x, y: box_outline(x, y, 1, 4, 15, 14, 1.5) or in_box(x, y, 1, 2.5, 7, 4.5)).save("images/icon_load.png")
+# Save: an arrow down into a tray.
+icon(lambda x, y: in_box(x, y, 7, 1, 9, 9) or seg_near(x, y, 4, 6, 8, 10, 1.2) or seg_near(x, y, 12, 6, 8, 10, 1.2)
+     or in_box(x, y, 1.5, 12.5, 14.5, 14.5) or in_box(x, y, 1.5, 9.5, 3.5, 14.5) or in_box(x, y, 12.5, 9.5, 14.5, 14.5)
+     ).save("images/icon_save.png")
+# Eye, open (showing the result) and struck through (showing the original).
+def eye(x, y):
+    upper = seg_near(x, y, 1, 8, 8, 3.5, 1.0) or seg_near(x, y, 8, 3.5, 15, 8, 1.0)
+    lower = seg_near(x, y, 1, 8, 8, 12.5, 1.0) or seg_near(x, y, 8, 12.5, 15, 8, 1.0)
+    return upper or lower or math.hypot(x - 8, y - 8) <= 2.6
+
+
+icon(eye).save("images/icon_eye_active.png")
+icon(lambda x, y: (eye(x, y) and not seg_near(x, y, 2, 14, 14, 2, 1.6)) or seg_near(x, y, 2.5, 13.5, 13.5, 2.5, 0.8)
+     ).save("images/icon_eye_inactive.png")
 
 # ---- Tint wheel, 140 x 140: hue by angle (0 = red at the top, counter-clockwise, as the widget
 # maps it), saturation rising to the rim, on transparency outside radius 69 around (70, 70); the
@@ -244,13 +294,7 @@ arc.save("images/global_saturation_background.png")
 
 # ---- Main window. Tool icons are white shapes on transparency, 20 x 20 (the size the top bar
 # draws them): the buttons tint them grey, and white or their own colours under the mouse.
-def seg_dist(px, py, ax, ay, bx, by):
-    dx, dy = bx - ax, by - ay
-    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / float(dx * dx + dy * dy)))
-    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
-
-
-def icon(inside, size=(20, 20), colour=(255, 255, 255, 255)):
+def window_icon(inside, size=(20, 20), colour=(255, 255, 255, 255)):
     r = Raster(*size)
     paint_shape(r, inside, colour)
     return r
@@ -263,7 +307,7 @@ def gear(x, y):
     return (d <= 6.5 or (tooth and d <= 9.0)) and d >= 2.6
 
 
-icon(gear).save("images/icon_gear_wheel.png")
+window_icon(gear).save("images/icon_gear_wheel.png")
 
 
 def selection(x, y):
@@ -272,18 +316,18 @@ def selection(x, y):
     return on_edge and (int(along) // 3) % 2 == 0
 
 
-icon(selection).save("images/icon_selection.png")
+window_icon(selection).save("images/icon_selection.png")
 
 
 def angle(x, y):
-    arm = seg_dist(x, y, 3, 17, 18, 17) <= 1.0 or seg_dist(x, y, 3, 17, 15, 4) <= 1.0
+    arm = seg_near(x, y, 3, 17, 18, 17, 1.0) or seg_near(x, y, 3, 17, 15, 4, 1.0)
     d = math.hypot(x - 3, y - 17)
     a = math.degrees(math.atan2(17 - y, x - 3))
     arc = abs(d - 8.5) <= 0.7 and 0 <= a <= 47
     return arm or arc
 
 
-icon(angle).save("images/icon_angle.png")
+window_icon(angle).save("images/icon_angle.png")
 
 
 def invert(x, y):
@@ -291,7 +335,7 @@ def invert(x, y):
     return abs(d - 8) <= 0.9 or (d <= 8 and x >= 10)
 
 
-icon(invert).save("images/icon_invert.png")
+window_icon(invert).save("images/icon_invert.png")
 
 
 def hatching(x, y):
@@ -300,8 +344,8 @@ def hatching(x, y):
     return frame or (in_box and (x + y) % 5 < 1.6)
 
 
-icon(hatching, colour=(150, 156, 152, 255)).save("images/icon_hatching_off.png")
-icon(hatching, colour=(235, 60, 50, 255)).save("images/icon_hatching_on.png")
+window_icon(hatching, colour=(150, 156, 152, 255)).save("images/icon_hatching_off.png")
+window_icon(hatching, colour=(235, 60, 50, 255)).save("images/icon_hatching_on.png")
 
 
 def info(x, y):
@@ -312,29 +356,29 @@ def info(x, y):
     return ring or dot or stem
 
 
-icon(info).save("images/info_round.png")
+window_icon(info).save("images/info_round.png")
 
 
 # Menu icons, drawn in the text grey's complement (white); the window tints them itself.
 def load_icon(x, y):                         # 48 x 44: an open folder with an arrow into it
     folder = (4 <= x <= 44 and 14 <= y <= 40) and not (7 <= x <= 41 and 17 <= y <= 37)
     tab = 4 <= x <= 18 and 10 <= y <= 14
-    arrow = (abs(x - 24) <= 1.6 and 2 <= y <= 26) or (seg_dist(x, y, 24, 30, 16, 21) <= 1.6) or \
-        (seg_dist(x, y, 24, 30, 32, 21) <= 1.6)
+    arrow = (abs(x - 24) <= 1.6 and 2 <= y <= 26) or (seg_near(x, y, 24, 30, 16, 21, 1.6)) or \
+        (seg_near(x, y, 24, 30, 32, 21, 1.6))
     return folder or tab or arrow
 
 
-icon(load_icon, (48, 44)).save("images/load.png")
+window_icon(load_icon, (48, 44)).save("images/load.png")
 
 
 def export_icon(x, y):                       # 40 x 55: a page with an arrow leaving it
     page = (4 <= x <= 36 and 14 <= y <= 52) and not (7 <= x <= 33 and 17 <= y <= 49)
-    arrow = (abs(x - 20) <= 1.6 and 3 <= y <= 36) or seg_dist(x, y, 20, 3, 11, 12) <= 1.6 or \
-        seg_dist(x, y, 20, 3, 29, 12) <= 1.6
+    arrow = (abs(x - 20) <= 1.6 and 3 <= y <= 36) or seg_near(x, y, 20, 3, 11, 12, 1.6) or \
+        seg_near(x, y, 20, 3, 29, 12, 1.6)
     return page or arrow
 
 
-icon(export_icon, (40, 55)).save("images/icon_export.png")
+window_icon(export_icon, (40, 55)).save("images/icon_export.png")
 
 
 # Nine-slice frames, 9 x 9 (3 px corners): a 1 px line in the frame grey with rounded corners;

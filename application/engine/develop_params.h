@@ -37,6 +37,25 @@ struct develop_params {
     bool booster = false;          // tint strength factor × 0.25 instead of factor × 0.125
 };
 
+// Field by field; a NaN value is never equal, so work keyed on the settings is redone.
+inline bool operator==(const develop_params& a, const develop_params& b)
+{
+    return a.invert == b.invert && a.show_result == b.show_result && a.hatching == b.hatching
+        && a.hi_color == b.hi_color && a.lo_color == b.lo_color && a.vibrance == b.vibrance
+        && a.black_point == b.black_point && a.white_point == b.white_point && a.gamma == b.gamma
+        && a.tint_hue_deg == b.tint_hue_deg && a.tint_factor == b.tint_factor
+        && a.tint_saturation == b.tint_saturation && a.booster == b.booster;
+}
+inline bool operator!=(const develop_params& a, const develop_params& b) { return !(a == b); }
+static_assert(sizeof(develop_params) == 44, "a new field of develop_params joins operator==");
+
+// The settings the input measurement reads (inversion, clip colours, vibrance, black and white
+// point); every other field at its default, so that two results compare equal exactly when the
+// measurement would come out the same.
+develop_params measurement_settings(const develop_params& p);
+// The settings the output histogram reads: all but the view's show-result and hatching toggles.
+develop_params output_histogram_settings(const develop_params& p);
+
 // A per-channel tone curve: entry c is the new level of level c.
 using tone_curve = std::array<std::uint8_t, 256>;
 

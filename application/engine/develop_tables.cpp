@@ -7,6 +7,26 @@
 
 namespace engine {
 
+develop_params measurement_settings(const develop_params& p)
+{
+    develop_params m;
+    m.invert = p.invert;
+    m.hi_color = p.hi_color;
+    m.lo_color = p.lo_color;
+    m.vibrance = p.vibrance;
+    m.black_point = p.black_point;
+    m.white_point = p.white_point;
+    return m;
+}
+
+develop_params output_histogram_settings(const develop_params& p)
+{
+    develop_params o = p;
+    o.show_result = develop_params().show_result;
+    o.hatching = develop_params().hatching;
+    return o;
+}
+
 namespace {
 
 // The HSL lightness of any colour whose max + min is mm, from the converter itself.

@@ -394,7 +394,7 @@ TEST(mainwindow, the_window_is_dark_everywhere)
     for (const row& r : {row{"top bar left of the menus", {450, 50}, {47, 47, 47}},
                          row{"sidebar between controls", {1040, 500}, {47, 47, 47}},
                          row{"thumbnail bar", {500, 820}, {47, 47, 47}},
-                         row{"image panel", {300, 400}, {0, 0, 0}}}) {
+                         row{"the empty view", {300, 400}, {40, 40, 40}}}) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(shot.pixelColor(r.at).rgb(), r.want.rgb());
     }

@@ -39,6 +39,8 @@ namespace zo_test {
 
 // widget_gallery_views.cpp
 QWidget* views_gallery_page();
+// widget_gallery_image_area.cpp
+QWidget* image_area_gallery_page();
 
 namespace {
 
@@ -582,7 +584,7 @@ QWidget* photoshop_page()
 
 QStringList gallery_page_names()
 {
-    return {"base", "buttons-faders", "dialogs-panels", "views", "photoshop"};
+    return {"base", "buttons-faders", "dialogs-panels", "views", "photoshop", "image-area"};
 }
 
 QWidget* make_gallery_page(const QString& name)
@@ -597,6 +599,8 @@ QWidget* make_gallery_page(const QString& name)
         return views_gallery_page();
     if (name == "photoshop")
         return photoshop_page();
+    if (name == "image-area")
+        return image_area_gallery_page();
     return nullptr;
 }
 

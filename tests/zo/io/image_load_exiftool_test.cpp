@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,25 @@ TEST_F(full_load, an_event_during_the_exiftool_wait_sees_the_previous_image)
 {
     freeimage_record image;
     ASSERT_TRUE(image.load(zo_test::write_block_jpeg(dir.path(), QStringLiteral("first.jpg"), 1, 1), false, false, true));
+    // The real ExifTool behind a pipe that holds each ready line back for a moment: otherwise the
+    // reply may be in before the load starts waiting, no event runs in between, and the case
+    // this test is about never happens.
+    const QString slow = path(QStringLiteral("slow_exiftool.sh"));
+    {
+        QFile script(slow);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexiftool \"$@\" | while IFS= read -r line; do\n"
+                     "  case \"$line\" in \"{ready\"*) sleep 0.3 ;; esac\n"
+                     "  printf '%s\\n' \"$line\"\ndone\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    zo::exiftool::shutdown_if_running();
+    zo::exiftool::set_program(slow);
+    const auto restore = qScopeGuard([] {
+        zo::exiftool::shutdown_if_running();
+        zo::exiftool::set_program(QString());
+    });
     const QString second = magick(pattern_png(5, 3), {}, path("second.tif"));
     bool seen = false;
     QTimer::singleShot(0, [&] {
