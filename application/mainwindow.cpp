@@ -12,6 +12,7 @@
 #include "zo/views/dark_styles.h"
 #include "zo/views/graphics_view.h"
 #include "zo/views/histogram.h"
+#include "zo/views/scene_image.h"
 #include "zo/views/view_widget.h"
 #include "zo/views/widget_box_scrollable.h"
 #include "zo/views/widget_image_area.h"
@@ -207,6 +208,7 @@ MainWindow::MainWindow(QWidget* parent)
             load_image(arguments[1]);
     }
 
+    fit_after_first_paint = image_area->image_original.is_valid();
     constructing = false;
     update_image();
 }
@@ -386,7 +388,22 @@ void MainWindow::build_image_panel(lfgui::qt_hybrid* central)
     view->callback_mouse_release = [this](QMouseEvent* e) { align_tool_mouse(e); };
     view->callback_click = [this](QMouseEvent*) { view_clicked(); };
     view->callback_mouse_move = [this](QMouseEvent* e, bool&) { view_mouse_move(e); };
-    view->callback_paint_before = [this](QPainter& p) { check_view_transform(p); };
+    view->callback_paint_before = [this](QPainter& p) {
+        // An image taken in while the window was built was fitted before the panels had their
+        // size (they place their children when they first paint): fit it again, once, after
+        // this first paint.
+        if (fit_after_first_paint) {
+            fit_after_first_paint = false;
+            QTimer::singleShot(0, this, [this] {
+                // The item only lends its image to the fit; the view shows the developed overlay.
+                zo::view_widget* v = image_area->view_widget;
+                v->set_image(&image_rotated_cropped, false);
+                v->refresh(true);
+                v->item->image = nullptr;
+            });
+        }
+        check_view_transform(p);
+    };
     view->callback_paint_after = [this](QPainter& p) { paint_view_overlay(p); };
     // update_image develops into it; the view paints it over the scene.
     view->overlay_image = &image_area->image_displayed;

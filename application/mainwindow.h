@@ -357,4 +357,6 @@ private:
     QSize painted_area_size;
 
     QString loaded_image_;
+    // Set when the constructor took in an image: the view fits it again after its first paint.
+    bool fit_after_first_paint = false;
 };

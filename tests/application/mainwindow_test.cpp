@@ -4,7 +4,10 @@
 #include "support/stream_capture.h"
 
 #include "zo/photoshop/photoshop_waiting_overlay.h"
+#include "zo/views/graphics_view.h"
 #include "zo/views/histogram.h"
+#include "zo/views/view_widget.h"
+#include "zo/views/widget_image_area.h"
 #include "zo/widgets/button_combobox.h"
 #include "zo/widgets/button_dark.h"
 #include "zo/widgets/checkbox.h"
@@ -18,11 +21,13 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -260,6 +265,30 @@ TEST(mainwindow, construction_develops_once_and_reads_the_wheel_quietly)
     EXPECT_TRUE(w->checkbox_booster->isChecked());
     EXPECT_TRUE(w->button_invert->isChecked());
     EXPECT_FLOAT_EQ(QSettings().value("tint_wheel_factor").toFloat(), 0.6f);
+}
+
+TEST(mainwindow, an_image_taken_in_while_building_fits_the_view_once_shown)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/scan.png";
+    QImage scan(1200, 800, QImage::Format_RGB32);
+    scan.fill(QColor(200, 150, 100));
+    ASSERT_TRUE(scan.save(path));
+    QSettings().clear();
+    QSettings().setValue("loaded_image", path);   // the restore takes it in before the first paint
+
+    MainWindow w;
+    w.show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const zo::graphics_view* view = w.image_area->view_widget->view;
+    const QSize port = view->viewport()->size();
+    ASSERT_EQ(w.image_area->size(), QSize(580, 705));
+    // The whole scan inside the view, nearly filling its width (the fit leaves a small margin).
+    const double zoom = view->transform().m11();
+    EXPECT_LE(zoom * 1200, port.width());
+    EXPECT_LE(zoom * 800, port.height());
+    EXPECT_GT(zoom * 1200, 0.95 * port.width());
 }
 
 TEST(mainwindow, each_control_develops_once_stores_its_key_and_reaches_the_snapshot)
