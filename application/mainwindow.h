@@ -1,9 +1,13 @@
 #pragma once
 
-// The main window. This first form carries only what start-up and shut-down rely on:
-// delete-on-close friendly close handling, the stored geometry and opening a file on request;
-// and the development engine's members (mainwindow_engine.cpp), which develop, measure and make
-// the lookup table from a settings snapshot until the controls that fill it exist.
+// The program's one window: the image view in the middle, the develop controls and histograms in
+// the sidebar on the right, the tools and the Load and Export menus in the top bar, the folder's
+// thumbnails along the bottom. The constructor builds all of it (mainwindow.cpp); the develop
+// controls' slots and the histogram painter live in mainwindow_controls.cpp, the engine's
+// members in mainwindow_engine.cpp, and each further concern in a mainwindow_<concern>.cpp.
+//
+// Everything here runs on the GUI thread, except the thumbnail worker, which hands its results
+// back only through gui_task_queue.
 
 #include "engine/develop_kernel.h"
 #include "engine/develop_params.h"
@@ -12,24 +16,54 @@
 #include "engine/view_update.h"
 
 #include "zo/colour/lut_rgba.h"
+#include "zo/core/thread_pool.h"
 #include "zo/image/image_crossbreed.h"
 #include "zo/image/image_unified.h"
 #include "zo/image/pixel_argb.h"
+#include "zo/ipc/ipc_v2_server.h"
 #include "zo/widgets/main_window.h"
 
+#include <QDir>
+#include <QImage>
+#include <QPoint>
 #include <QRect>
+#include <QSettings>
 #include <QSize>
 #include <QString>
 #include <QTransform>
+#include <QUrl>
+#include <QVariantMap>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
-class QAbstractButton;
+class QDropEvent;
+class QMouseEvent;
 class QPainter;
+class QScrollArea;
+class tint_wheel;
+
+namespace lfgui {
+class qt_hybrid;
+} // namespace lfgui
 
 namespace zo {
+class button_combobox;
+class button_dark;
+class button_dark_flat;
+class button_dark_round;
+class checkbox;
+class fader_long_round;
+class histogram;
+class photoshop_waiting_overlay;
+class psapi;
 class spinbox_double;
 class timer;
+class widget_box_scrollable;
 class widget_image_area;
 } // namespace zo
 
@@ -37,19 +71,16 @@ class MainWindow : public zo::main_window {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    // Waits until the thumbnail worker is idle before the members go.
+    ~MainWindow() override;
 
     bool event(QEvent* e) override;
-
-    // Opens the file as if the user had chosen it; stores it as "loaded_image".
-    void load_image(const QString& path);
-
-    const QString& loaded_image() const { return loaded_image_; }
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     // ---- The development engine (mainwindow_engine.cpp). GUI thread only; the pixel work runs on
     // the parallel loops while the GUI thread waits, so nothing here needs a lock.
 
-    // The settings as the controls hold them, read once per run. Until the controls exist this
-    // returns develop_settings.
+    // The settings as the controls hold them, read once per run.
     engine::develop_params read_develop_params() const;
 
     // Develops all of output (32-bit ARGB) with the kernel: the source pixel of each output pixel
@@ -87,42 +118,113 @@ public:
     // area's size changed since the last paint. The painter is not used.
     void check_view_transform(QPainter& painter);
 
-    // True while the window is being built: update_image does nothing then.
-    bool constructing = true;
+    // ---- Loading, folder and thumbnail strip (mainwindow_loading.cpp).
+
+    // Opens the file as the current image; stores it as "loaded_image".
+    void load_image(const QString& path);
+    const QString& loaded_image() const { return loaded_image_; }
+    void image_loaded();
+    void open_photos();
+    void update_thumbnails();
+    void select_next_image();
+    void select_previous_image();
+    void select_first_image();
+    void select_last_image();
+
+    // ---- The top bar's menus.
+
+    // Paints a menu button of the top bar: its icon scaled into the button, tinted grey unless
+    // the mouse is over it or its panel is open; half transparent when disabled. step rounds the
+    // icon's aspect down to a multiple of 1 / step.
+    void paint_menu_button(QPainter& painter, zo::button_combobox* button, const QImage& icon,
+                           const QImage& tinted_icon, int step);
+    void paint_load_menu(QPainter& painter);
+    void paint_export_menu(QPainter& painter);
+
+    // ---- The tools (mainwindow_tools.cpp).
+    void crop_toggled();
+    void align_toggled();
+    void abort_align();
+    void angle_changed();
+    void auto_clicked();
+    void crop_tool_press(QMouseEvent* e);
+    void align_tool_mouse(QMouseEvent* e);
+    void paint_view_overlay(QPainter& painter);
+
+    // ---- The develop controls (mainwindow_controls.cpp). Each slot switches the view to the
+    // result, develops, then stores its key(s).
+    void values_high_changed();
+    void values_low_changed();
+    void values_desaturate_changed();
+    void black_point_changed();
+    void white_point_changed();
+    void gamma_changed();
+    void tint_changed(float hue, float saturation, float factor);
+    void booster_toggled();
+
+    // The shown number of the Hi-Color and Lo-Color faders: 10^(v / 100) / 100 percent.
+    static float format_clip_percent(float v);
+    // The shown number of the Gamma fader: v / 10.
+    static float format_gamma(float v);
+
+    // Draws one histogram panel into frame: the four channels (256 bins each, each divided by
+    // its largest bin) as step curves on a compressed scale, and vertical lines at the bin
+    // numbers low_line and high_line (none for a negative number). Nothing while the luminance
+    // is empty.
+    static void paint_histogram(QPainter& painter, const QRect& frame, const float* red, const float* green,
+                                const float* blue, const float* luminance, int low_line, int high_line);
+
+    // ---- Events, display toggles and the task queue (mainwindow_events.cpp).
+    void run_gui_tasks();
+    void invert_toggled();
+    void hatching_toggled();
+    void eye_toggled();
+    void show_settings();
+    void show_about();
+    void show_changelog();
+    void view_mouse_move(QMouseEvent* e);
+    void view_pan(int dx, int dy);
+    void view_clicked();
+    void view_drop(QDropEvent* e);
+
+    // ---- Saving, lookup tables, Photoshop, settings restore (mainwindow_actions.cpp).
+    void save_image();
+    void export_lut();
+    void start_load_from_photoshop();
+    void start_send_image_to_photoshop();
+    void start_send_lut_to_photoshop();
+    void restore_parameters();
+
+    // ---- Remote mode (mainwindow_remote.cpp).
+    void ipc_do_action(const QVariantMap& args);
+    void ipc_set_path(const QVariantMap& args);
+    void ipc_load_files(const QVariantMap& args);
+
+    // ---- Members, in construction order; destroyed the other way, so thumbnail_pool goes last.
+
+    // Renders the folder's thumbnails, one at a time.
+    zo::thread_pool<void> thumbnail_pool{zo::thread_pool<void>::thread_pool_single};
+    // Work handed from the thumbnail worker to the GUI thread, drained every 100 ms.
+    std::atomic<int> gui_task_count{0};
+    std::mutex gui_task_mutex;
+    std::vector<std::function<void()>> gui_task_queue;
+    QSettings settings;
     // The loaded image and its view; the view paints image_displayed as its overlay.
     zo::widget_image_area* image_area = nullptr;
-    // The rotation angle in degrees and the crop-mode toggle; while null, 0 and off.
-    zo::spinbox_double* spinbox_angle = nullptr;
-    QAbstractButton* button_crop = nullptr;
-    // The crop in loaded-image pixels, inclusive corners; null (0, 0)-(-1, -1) for the whole image.
-    QRect crop_rect;
-    // The angle and the effective crop image_rotated_cropped was made with; a load sets the
-    // angle to -1 so the next update makes it afresh.
-    float last_angle = -1.0f;
-    QRect last_rect;
-    engine::channel_histograms output_histogram;
 
-    // Stands in for the develop controls (faders, wheel, toggles) until they exist.
-    engine::develop_params develop_settings;
-
-    // The rotated and cropped scan (ARGB32), source of every develop unless one is given.
+    // Develop state. The rotated and cropped scan (ARGB32), source of every develop unless one
+    // is given.
     zo::image_unified<zo::image_crossbreed> image_rotated_cropped;
     // The sampling frame: source pixels per output pixel, the source position of output pixel
     // (0, 0), and the source pixels the kernel may read (inclusive corners).
     float image_calc_z = 1.0f;
     engine::point_f image_calc_offset;
     QRect image_calc_visible_image_rect;
-
-    // Levels on 0..100000 (100000 = level 255; may leave the range) and per-channel curves.
+    // Levels on 0..100000 (100000 = level 255; may leave the range).
     int black_point = 0;
     int white_point = 100000;
-    engine::tone_curve curve_red{};
-    engine::tone_curve curve_green{};
-    engine::tone_curve curve_blue{};
-
-    // The measurement: the input histogram (each divided by its largest bin), the 0.1 % bins,
-    // the clip points (bin numbers) with their average colours (alpha 0), the level offsets.
-    engine::channel_histograms input_histogram;
+    // The measurement: the 0.1 % bins, the clip points (bin numbers) with their average colours
+    // (alpha 0), the level offsets.
     int first_point_one_percent_low = 0;
     int first_point_one_percent_high = 255;
     float values_area_low = 0.0f;
@@ -131,11 +233,104 @@ public:
     zo::pixel_argb color_average_high;
     int desaturate_offset_black = 0;
     int desaturate_offset_white = 0;
+    // The angle and the effective crop image_rotated_cropped was made with; (−1, null) before the
+    // first, and a load sets the angle to −1 so the next update makes it afresh.
+    float last_angle = -1.0f;
+    QRect last_rect;
+
+    // Folder of the last path given to load_image.
+    QDir current_folder{QString()};
+
+    zo::button_combobox* load_menu = nullptr;
+    zo::button_dark_flat* button_load_file = nullptr;
+    zo::button_dark_flat* button_get_from_photoshop = nullptr;
+    zo::button_combobox* export_menu = nullptr;
+    zo::button_dark_flat* button_save_image = nullptr;
+    zo::button_dark_flat* button_send_image = nullptr;
+    zo::button_dark_flat* button_save_lut = nullptr;
+    zo::button_dark_flat* button_send_lut = nullptr;
+    // The Photoshop connection, made on first use.
+    std::unique_ptr<zo::psapi> photoshop;
+    // Veil over the window while a Photoshop job runs; hidden otherwise.
+    zo::photoshop_waiting_overlay* waiting_overlay = nullptr;
+
+    lfgui::qt_hybrid* sidebar_panel = nullptr;
+    QScrollArea* sidebar_scroll = nullptr;
+    // Position of the sidebar box's record in sidebar_panel->children; the resize changes its height.
+    int sidebar_frame_index = -1;
+
+    zo::button_dark_flat* button_crop = nullptr;
+    // The crop in loaded-image pixels, inclusive corners; null (0, 0)-(-1, -1) until set.
+    QRect crop_rect;
+    bool crop_edge_left = false;
+    bool crop_edge_right = false;
+    bool crop_edge_top = false;
+    bool crop_edge_bottom = false;
+    QPoint last_mouse_pos{0, 0};
+
+    zo::button_dark_flat* button_hatching = nullptr;
+    zo::button_dark_flat* button_eye = nullptr;
+    // Rotation angle in degrees, two decimals.
+    zo::spinbox_double* spinbox_angle = nullptr;
+    zo::button_dark_flat* button_align = nullptr;
+    zo::button_dark_round* button_auto = nullptr;
+
+    zo::histogram* input_histogram_widget = nullptr;
+    zo::histogram* output_histogram_widget = nullptr;
+    zo::button_dark* button_invert = nullptr;
+    zo::fader_long_round* fader_hi_color = nullptr;
+    zo::fader_long_round* fader_lo_color = nullptr;
+    zo::fader_long_round* fader_vibrance = nullptr;
+    zo::fader_long_round* fader_black_point = nullptr;
+    zo::fader_long_round* fader_white_point = nullptr;
+    zo::fader_long_round* fader_gamma = nullptr;
+    tint_wheel* wheel = nullptr;
+    zo::checkbox* checkbox_booster = nullptr;
+
+    int current_thumbnail_index = -1;
+    zo::widget_box_scrollable* thumbnail_strip = nullptr;
+    // 9 × 9 nine-slice frames of the thumbnail bar and the sidebar box.
+    QImage image_border;
+    QImage image_border_topflat;
+    // Absolute paths of the image files found in current_folder, sorted.
+    std::vector<QString> folder_files;
+
+    zo::ipc_v2_server ipc_server;
+    // Set by the remote command "SetPath".
+    std::optional<QString> export_location;
+    std::optional<QString> output_folder;
+
+    // Each channel divided by its largest bin: the measured scan's and the developed image's.
+    engine::channel_histograms input_histogram;
+    engine::channel_histograms output_histogram;
+    engine::tone_curve curve_red{};
+    engine::tone_curve curve_green{};
+    engine::tone_curve curve_blue{};
+
+    // True while the window is being built: update_image does nothing then.
+    bool constructing = true;
+
+public slots:
+    // Opens the address with the desktop's handler.
+    void link_clicked(QUrl url);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
+    // The widget tree, in construction order.
+    void build_top_bar(lfgui::qt_hybrid* central);
+    void build_menus(lfgui::qt_hybrid* top_bar);
+    void build_image_panel(lfgui::qt_hybrid* central);
+    void build_sidebar(lfgui::qt_hybrid* central);
+    void build_thumbnail_bar(lfgui::qt_hybrid* central);
+    void create_shortcuts();
+    void start_remote_mode();
+
     engine::sampling_frame calc_frame() const;
     void set_frame(const engine::sampling_frame& frame);
     // Makes or keeps a measurement work image of image_rotated_cropped (longer side at most
@@ -162,4 +357,6 @@ private:
     QSize painted_area_size;
 
     QString loaded_image_;
+    // Set when the constructor took in an image: the view fits it again after its first paint.
+    bool fit_after_first_paint = false;
 };

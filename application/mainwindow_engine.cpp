@@ -3,6 +3,8 @@
 
 #include "mainwindow.h"
 
+#include "tint_wheel.h"
+
 #include "engine/clip_points.h"
 #include "engine/develop_tables.h"
 #include "engine/grey_balance.h"
@@ -16,9 +18,10 @@
 #include "zo/views/scene_image.h"
 #include "zo/views/view_widget.h"
 #include "zo/views/widget_image_area.h"
+#include "zo/widgets/button_dark.h"
+#include "zo/widgets/checkbox.h"
+#include "zo/widgets/fader.h"
 #include "zo/widgets/spinbox.h"
-
-#include <QAbstractButton>
 
 #include <iostream>
 #include <ostream>
@@ -61,7 +64,21 @@ zo::image_unified<zo::image_crossbreed> rotate_scan(const zo::image_unified<zo::
 
 engine::develop_params MainWindow::read_develop_params() const
 {
-    return develop_settings;
+    engine::develop_params p;
+    p.invert = button_invert->isChecked();
+    p.show_result = button_eye->isChecked();
+    p.hatching = button_hatching->isChecked();
+    p.hi_color = fader_hi_color->get_value();
+    p.lo_color = fader_lo_color->get_value();
+    p.vibrance = fader_vibrance->get_value();
+    p.black_point = fader_black_point->get_value();
+    p.white_point = fader_white_point->get_value();
+    p.gamma = fader_gamma->get_value();
+    p.tint_hue_deg = wheel->hue;
+    p.tint_factor = wheel->factor;
+    p.tint_saturation = wheel->saturation;
+    p.booster = checkbox_booster->isChecked();
+    return p;
 }
 
 engine::sampling_frame MainWindow::calc_frame() const

@@ -12,7 +12,6 @@
 #include "zo/frame/proxy_style.h"
 #include "zo/image/image_crossbreed.h"
 
-#include <QFileOpenEvent>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -71,13 +70,6 @@ int qMain(int argc, char** argv)
     window->setAttribute(Qt::WA_DeleteOnClose);
     QGuiApplication::setQuitOnLastWindowClosed(true);
     window->show();
-
-    // A file named on the command line opens as if the desktop had asked for it.
-    const QStringList arguments = QCoreApplication::arguments();
-    for (int i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].startsWith(QLatin1String("--")))
-            QCoreApplication::postEvent(&app, new QFileOpenEvent(arguments[i]));
-    }
 
     return app.exec();
 }

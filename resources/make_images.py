@@ -240,3 +240,208 @@ def eye(x, y):
 icon(eye).save("images/icon_eye_active.png")
 icon(lambda x, y: (eye(x, y) and not seg_near(x, y, 2, 14, 14, 2, 1.6)) or seg_near(x, y, 2.5, 13.5, 13.5, 2.5, 0.8)
      ).save("images/icon_eye_inactive.png")
+
+# ---- Tint wheel, 140 x 140: hue by angle (0 = red at the top, counter-clockwise, as the widget
+# maps it), saturation rising to the rim, on transparency outside radius 69 around (70, 70); the
+# widget hit-tests this alpha, so its corners pass clicks to the arc beside it.
+def hsv_to_rgb(h, s, v):
+    h = (h % 360.0) / 60.0
+    i = int(h)
+    f = h - i
+    p, q, t = v * (1 - s), v * (1 - s * f), v * (1 - s * (1 - f))
+    r, g, b = ((v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q))[i % 6]
+    return tuple(int(round(c * 255)) for c in (r, g, b))
+
+
+wheel = Raster(140, 140)
+for y in range(140):
+    for x in range(140):
+        dx, dy = x - 70, y - 70
+        d = math.hypot(dx, dy)
+        a = max(0.0, min(1.0, 70.0 - d))
+        if a <= 0:
+            continue
+        hue = (270.0 - math.degrees(math.atan2(dy, dx))) % 360.0
+        s = min(1.0, d / 69.0)
+        rgb = hsv_to_rgb(hue, s, 0.62 + 0.26 * s)
+        if d > 67.0:                         # a dark rim sets the wheel off the panel
+            rgb = tuple(int(round(c * 0.45)) for c in rgb)
+        wheel.set(x, y, rgb + (int(round(255 * a)),))
+wheel.save("images/master_xy_background.png")
+
+# ---- Saturation arc, 86 x 119, drawn into the widget's rectangle (10, 20)-(95, 138): a band
+# 12 px wide that follows the arrow's path x = 35 - 20 sin(pi s), grey at the bottom (s = 0) and
+# a full spectrum at the top (s = 1).
+arc = Raster(86, 119)
+for y in range(119):
+    wy = y + 20                              # widget row
+    along = (133.0 - wy) / 106.0              # the arrow's parameter; beyond 0..1 the curve runs on
+    s = max(0.0, min(1.0, along))
+    centre = 35.0 - 20.0 * math.sin(math.pi * along) + 8.0 - 10.0   # image column of the band's middle
+    for x in range(86):
+        cover = max(0.0, min(1.0, 6.5 - abs(x + 0.5 - centre)))
+        if wy < 21 or wy > 137:
+            cover = 0.0
+        if cover <= 0:
+            continue
+        across = (x + 0.5 - (centre - 6.0)) / 12.0
+        vivid = hsv_to_rgb(360.0 * max(0.0, min(1.0, across)), 0.85, 0.85)
+        grey = (108, 108, 108)
+        rgb = tuple(int(round(g + (v - g) * s)) for g, v in zip(grey, vivid))
+        arc.set(x, y, rgb + (int(round(255 * cover)),))
+arc.save("images/global_saturation_background.png")
+
+
+# ---- Main window. Tool icons are white shapes on transparency, 20 x 20 (the size the top bar
+# draws them): the buttons tint them grey, and white or their own colours under the mouse.
+def window_icon(inside, size=(20, 20), colour=(255, 255, 255, 255)):
+    r = Raster(*size)
+    paint_shape(r, inside, colour)
+    return r
+
+
+def gear(x, y):
+    d = math.hypot(x - 10, y - 10)
+    a = math.atan2(y - 10, x - 10)
+    tooth = math.cos(8 * a) > 0.2
+    return (d <= 6.5 or (tooth and d <= 9.0)) and d >= 2.6
+
+
+window_icon(gear).save("images/icon_gear_wheel.png")
+
+
+def selection(x, y):
+    on_edge = (2 <= x <= 18 and 2 <= y <= 18) and not (3.6 <= x <= 16.4 and 3.6 <= y <= 16.4)
+    along = x if (y < 3.6 or y > 16.4) else y
+    return on_edge and (int(along) // 3) % 2 == 0
+
+
+window_icon(selection).save("images/icon_selection.png")
+
+
+def angle(x, y):
+    arm = seg_near(x, y, 3, 17, 18, 17, 1.0) or seg_near(x, y, 3, 17, 15, 4, 1.0)
+    d = math.hypot(x - 3, y - 17)
+    a = math.degrees(math.atan2(17 - y, x - 3))
+    arc = abs(d - 8.5) <= 0.7 and 0 <= a <= 47
+    return arm or arc
+
+
+window_icon(angle).save("images/icon_angle.png")
+
+
+def invert(x, y):
+    d = math.hypot(x - 10, y - 10)
+    return abs(d - 8) <= 0.9 or (d <= 8 and x >= 10)
+
+
+window_icon(invert).save("images/icon_invert.png")
+
+
+def hatching(x, y):
+    in_box = 2 <= x <= 18 and 2 <= y <= 18
+    frame = in_box and not (3.4 <= x <= 16.6 and 3.4 <= y <= 16.6)
+    return frame or (in_box and (x + y) % 5 < 1.6)
+
+
+window_icon(hatching, colour=(150, 156, 152, 255)).save("images/icon_hatching_off.png")
+window_icon(hatching, colour=(235, 60, 50, 255)).save("images/icon_hatching_on.png")
+
+
+def info(x, y):
+    d = math.hypot(x - 10, y - 10)
+    ring = abs(d - 8.3) <= 0.9
+    dot = math.hypot(x - 10, y - 6) <= 1.3
+    stem = abs(x - 10) <= 1.0 and 8.6 <= y <= 14.5
+    return ring or dot or stem
+
+
+window_icon(info).save("images/info_round.png")
+
+
+# Menu icons, drawn in the text grey's complement (white); the window tints them itself.
+def load_icon(x, y):                         # 48 x 44: an open folder with an arrow into it
+    folder = (4 <= x <= 44 and 14 <= y <= 40) and not (7 <= x <= 41 and 17 <= y <= 37)
+    tab = 4 <= x <= 18 and 10 <= y <= 14
+    arrow = (abs(x - 24) <= 1.6 and 2 <= y <= 26) or (seg_near(x, y, 24, 30, 16, 21, 1.6)) or \
+        (seg_near(x, y, 24, 30, 32, 21, 1.6))
+    return folder or tab or arrow
+
+
+window_icon(load_icon, (48, 44)).save("images/load.png")
+
+
+def export_icon(x, y):                       # 40 x 55: a page with an arrow leaving it
+    page = (4 <= x <= 36 and 14 <= y <= 52) and not (7 <= x <= 33 and 17 <= y <= 49)
+    arrow = (abs(x - 20) <= 1.6 and 3 <= y <= 36) or seg_near(x, y, 20, 3, 11, 12, 1.6) or \
+        seg_near(x, y, 20, 3, 29, 12, 1.6)
+    return page or arrow
+
+
+window_icon(export_icon, (40, 55)).save("images/icon_export.png")
+
+
+# Nine-slice frames, 9 x 9 (3 px corners): a 1 px line in the frame grey with rounded corners;
+# the flat-topped one has square top corners and no top line, so the sidebar box joins the bar.
+def frame9(top_flat):
+    r = Raster(9, 9)
+    line = (99, 99, 99, 255)
+    for i in range(9):
+        if not top_flat:
+            r.set(i, 0, line)
+        r.set(i, 8, line)
+        r.set(0, i, line)
+        r.set(8, i, line)
+    soft = (99, 99, 99, 90)
+    corners = ((0, 8), (8, 8)) if top_flat else ((0, 0), (8, 0), (0, 8), (8, 8))
+    for x, y in corners:
+        r.set(x, y, (0, 0, 0, 0))
+        r.set(1 if x == 0 else 7, y, soft)
+        r.set(x, 1 if y == 0 else 7, soft)
+    if top_flat:
+        r.set(0, 0, line)
+        r.set(8, 0, line)
+    return r
+
+
+frame9(False).save("images/border.png")
+frame9(True).save("images/border_topflat.png")
+
+# Small logo of the top bar, 307 x 27: a film strip with five warm frames.
+small = Raster(307, 27)
+small.rect(0, 2, 307, 23, (30, 28, 26, 255))
+for k in range(38):
+    small.rect(3 + k * 8, 4, 4, 3, (0, 0, 0, 0))
+    small.rect(3 + k * 8, 20, 4, 3, (0, 0, 0, 0))
+for k, tone in enumerate(((196, 120, 60), (215, 140, 70), (180, 105, 50), (205, 130, 64), (188, 112, 56))):
+    small.rect(4 + k * 61, 8, 55, 11, tone + (255,))
+small.save("images/logo_small.png")
+
+
+# The program's icon as an ICNS file of two PNG-coded sizes (types ic07 and ic08), which Qt reads
+# through its ICNS plug-in.
+def app_icon(n):
+    r = Raster(n, n)
+    s = n / 128.0
+    paint_shape(r, lambda x, y: abs(x - 64 * s) <= 56 * s and abs(y - 64 * s) <= 44 * s, (30, 28, 26, 255))
+    paint_shape(r, lambda x, y: abs(x - 64 * s) <= 44 * s and abs(y - 64 * s) <= 28 * s, (205, 130, 64, 255))
+    paint_shape(r, lambda x, y: math.hypot(x - 64 * s, y - 64 * s) <= 14 * s, (240, 240, 240, 255))
+    for k in range(7):
+        for yy in (24 * s, 98 * s):
+            r.rect(int(16 * s + k * 14 * s), int(yy), int(8 * s), int(6 * s), (0, 0, 0, 0))
+    return r
+
+
+def png_bytes(r):
+    tmp = os.path.join(ROOT, "icons", ".tmp.png")
+    r.save("icons/.tmp.png")
+    with open(tmp, "rb") as f:
+        data = f.read()
+    os.remove(tmp)
+    return data
+
+
+entries = b"".join(kind + struct.pack(">I", len(data) + 8) + data
+                   for kind, data in ((b"ic07", png_bytes(app_icon(128))), (b"ic08", png_bytes(app_icon(256)))))
+with open(os.path.join(ROOT, "icons", "icons.icns"), "wb") as f:
+    f.write(b"icns" + struct.pack(">I", len(entries) + 8) + entries)

@@ -8,6 +8,7 @@
 #include "zo/views/graphics_view.h"
 #include "zo/views/view_widget.h"
 #include "zo/views/widget_image_area.h"
+#include "zo/widgets/fader.h"
 #include "zo/widgets/spinbox.h"
 
 #include "support/bench_application.h"
@@ -68,8 +69,6 @@ MainWindow& window_of(int width, int height)
         window->resize(width, height);
         window->show();
         QApplication::processEvents();
-        window->spinbox_angle = new zo::spinbox_double(window.get());
-        window->spinbox_angle->setRange(-45, 45);
         window->image_area->set_image_data(scan());
         window->crop_rect = QRect(0, 0, scan_width, scan_height);
         window->last_angle = -1.0f;
@@ -100,25 +99,26 @@ void run_timed(benchmark::State& state, const std::function<void(int)>& step)
 
 // A fader the measurement reads (Black Point: measurement, display and output histogram) and
 // one it does not (Gamma: display and output histogram), moved between two values.
-void fader_steps(benchmark::State& state, float engine::develop_params::*fader, float a, float b)
+void fader_steps(benchmark::State& state, zo::fader_long_round* MainWindow::*fader, float a, float b)
 {
     MainWindow& w = window_of(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const float before = w.develop_settings.*fader;
+    zo::fader_long_round* f = w.*fader;
+    const float before = f->get_value();
     run_timed(state, [&](int i) {
-        w.develop_settings.*fader = i % 2 ? b : a;
+        f->set_value(i % 2 ? b : a, false);
         quiet([&w] { w.update_image(); });
     });
-    w.develop_settings.*fader = before;
+    f->set_value(before, false);
 }
 
 void update_image_black_point(benchmark::State& state)
 {
-    fader_steps(state, &engine::develop_params::black_point, 100.0f, 110.0f);
+    fader_steps(state, &MainWindow::fader_black_point, 100.0f, 110.0f);
 }
 
 void update_image_gamma(benchmark::State& state)
 {
-    fader_steps(state, &engine::develop_params::gamma, 10.0f, 11.0f);
+    fader_steps(state, &MainWindow::fader_gamma, 10.0f, 11.0f);
 }
 
 void update_image_scroll(benchmark::State& state)

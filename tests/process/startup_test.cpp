@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QTcpServer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -79,10 +81,12 @@ TEST(startup, device_wide_ini_file_takes_all_settings)
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    const QString negative = pub.path() + "/negative.tif";
+    ASSERT_TRUE(QImage(4, 3, QImage::Format_RGB32).save(negative));
     auto env = child_environment(home.path());
     env.insert("PUBLIC", pub.path());
     env.insert("ZO_DRIVER", "close");
-    const auto r = run_process(ZO_QMAIN_DRIVER, {"/some/where/negative.tif"}, env);
+    const auto r = run_process(ZO_QMAIN_DRIVER, {negative}, env);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exit_code, 0);
 
@@ -94,12 +98,11 @@ TEST(startup, device_wide_ini_file_takes_all_settings)
                     .hasMatch())
         << out.toStdString();
     EXPECT_EQ(driver_value(r.out, "settings_file"), ini);
-    // The file named on the command line reached the window through a FileOpen event.
-    EXPECT_EQ(driver_value(r.out, "loaded"), "/some/where/negative.tif");
+    EXPECT_EQ(driver_value(r.out, "loaded"), negative);
 
     QSettings stored(ini, QSettings::IniFormat);
     EXPECT_FALSE(stored.value("window_geometry").toByteArray().isEmpty());
-    EXPECT_EQ(stored.value("loaded_image").toString(), "/some/where/negative.tif");
+    EXPECT_EQ(stored.value("loaded_image").toString(), negative);
     EXPECT_FALSE(QFile::exists(home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf"));
 }
 
@@ -127,6 +130,73 @@ TEST(startup, the_program_binary_starts_and_keeps_running)
     EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
     p.terminate();
     EXPECT_TRUE(p.waitForFinished(10000));
+}
+
+// Runs the real program for a while with the arguments; the settings it stored come back.
+struct program_run {
+    QByteArray out, err;
+    QString loaded_image;
+};
+
+program_run run_program_briefly(const QString& home, const QStringList& arguments)
+{
+    QProcess p;
+    p.setProcessEnvironment(child_environment(home));
+    p.start(ZO_APP_BINARY, arguments);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    // Settings reach their file from the event loop shortly after each change.
+    EXPECT_FALSE(p.waitForFinished(2500)) << p.readAllStandardError().toStdString();
+    p.terminate();
+    EXPECT_TRUE(p.waitForFinished(10000));
+    program_run run{p.readAllStandardOutput(), p.readAllStandardError(), QString()};
+    run.loaded_image = QSettings(home + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf", QSettings::IniFormat)
+                           .value("loaded_image")
+                           .toString();
+    return run;
+}
+
+TEST(command_line, only_an_existing_file_as_the_first_argument_is_loaded)
+{
+    QTemporaryDir files;
+    const QString negative = files.path() + "/negative.png";
+    ASSERT_TRUE(QImage(8, 6, QImage::Format_RGB32).save(negative));
+    struct row {
+        const char* name;
+        QStringList arguments;
+        QString want;
+        bool remote;
+    };
+    for (const row& r : {row{"a file", {negative}, negative, false},
+                         row{"a folder", {files.path()}, QString(), false},
+                         row{"a missing file", {files.path() + "/gone.png"}, QString(), false},
+                         row{"remote mode and a file", {"--enable-remote", negative}, QString(), true}}) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir home;
+        const program_run run = run_program_briefly(home.path(), r.arguments);
+        EXPECT_EQ(run.loaded_image, r.want);
+        const QString out = QString::fromUtf8(run.out);
+        EXPECT_EQ(out.contains(QRegularExpression("^Enabling IPC remote mode$", QRegularExpression::MultilineOption)),
+                  r.remote)
+            << out.toStdString();
+        EXPECT_EQ(out.contains(QRegularExpression(QString("^Debug: ") + time_re + " Enabling IPC remote mode$",
+                                                  QRegularExpression::MultilineOption)),
+                  r.remote);
+    }
+}
+
+TEST(command_line, a_channel_that_cannot_listen_is_reported)
+{
+    // Whoever holds the port, the program's listen fails and says why, without a box.
+    QTcpServer holder;
+    (void)holder.listen(QHostAddress::LocalHost, 3891);
+    QTemporaryDir home;
+    const program_run run = run_program_briefly(home.path(), {"--enable-remote"});
+    const QString err = QString::fromUtf8(run.err);
+    EXPECT_TRUE(QRegularExpression(QString("^Critical: ") + time_re + " .*could not listen on port 3891: \\S",
+                                   QRegularExpression::MultilineOption)
+                    .match(err)
+                    .hasMatch())
+        << err.toStdString();
 }
 
 TEST(console, fatal_message_on_the_main_thread_shows_the_box_then_ends)

@@ -6,6 +6,9 @@
 
 #include "develop_reference.h"
 #include "engine_test_support.h"
+#include "window_controls.h"
+
+#include "zo/widgets/button_dark.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 namespace {
 
 using engine_test::identity_curve;
+using engine_test::set_controls;
 
 zo::image_unified<zo::image_crossbreed> uniform_scan(int w, int h, std::uint32_t argb)
 {
@@ -26,6 +30,7 @@ zo::image_unified<zo::image_crossbreed> uniform_scan(int w, int h, std::uint32_t
 TEST(mainwindow_engine, measuring_a_uniform_negative)
 {
     MainWindow w;
+    set_controls(w, engine::develop_params());
     // Negative (R 200, G 150, B 100) inverts to (55, 105, 155): luminance 105 everywhere, in a
     // work image of 1000 × 41.
     w.image_rotated_cropped = uniform_scan(2400, 100, 0xffc89664u);
@@ -62,10 +67,12 @@ TEST(mainwindow_engine, settings_reach_the_measurement)
 {
     MainWindow w;
     w.image_rotated_cropped = uniform_scan(300, 200, 0xffc89664u);
-    w.develop_settings.invert = false;       // luminance of (200, 150, 100) is 150
-    w.develop_settings.black_point = 0.0f;   // black 0, white 255 before the offsets
-    w.develop_settings.white_point = 0.0f;
-    w.develop_settings.vibrance = 100.0f;    // offsets: the whole distances of the 0.1 % points
+    engine::develop_params p;
+    p.invert = false;         // luminance of (200, 150, 100) is 150
+    p.black_point = 0.0f;     // black 0, white 255 before the offsets
+    p.white_point = 0.0f;
+    p.vibrance = 100.0f;      // offsets: the whole distances of the 0.1 % points
+    set_controls(w, p);
     w.calculate_input_histogram();
     EXPECT_EQ(w.image_calc_z, 1.0f);
     EXPECT_EQ(w.first_point_one_percent_low, 150);
@@ -97,8 +104,10 @@ TEST(mainwindow_engine, develop_pixels_reads_the_frame_and_the_scan)
     w.curve_red = w.curve_green = w.curve_blue = identity_curve();
     w.black_point = 2000;
     w.white_point = 95000;
-    w.develop_settings.gamma = 14.0f;
-    w.develop_settings.hatching = true;
+    engine::develop_params p;
+    p.gamma = 14.0f;
+    p.hatching = true;
+    set_controls(w, p);
     w.image_calc_z = 0.75f;
     w.image_calc_offset = {10.5f, -4.0f};
     w.image_calc_visible_image_rect = QRect(QPoint(5, 0), QPoint(100, 70));
@@ -107,7 +116,7 @@ TEST(mainwindow_engine, develop_pixels_reads_the_frame_and_the_scan)
     w.develop_pixels(view, false, true);
 
     engine_test::reference_run run;
-    run.params = w.develop_settings;
+    run.params = w.read_develop_params();
     run.levels.black_point = w.black_point;
     run.levels.white_point = w.white_point;
     run.levels.curve_red = run.levels.curve_green = run.levels.curve_blue = identity_curve();
@@ -130,10 +139,12 @@ TEST(mainwindow_engine, lookup_table)
     w.curve_red = w.curve_green = w.curve_blue = identity_curve();
     w.black_point = 3921;
     w.white_point = 92000;
-    w.develop_settings.gamma = 7.0f;
-    w.develop_settings.tint_factor = 0.4f;
-    w.develop_settings.tint_hue_deg = 25.0f;
-    w.develop_settings.hatching = true;   // never in the table
+    engine::develop_params p;
+    p.gamma = 7.0f;
+    p.tint_factor = 0.4f;
+    p.tint_hue_deg = 25.0f;
+    p.hatching = true;   // never in the table
+    set_controls(w, p);
     const zo::lut_rgba lut = w.calc_lut();
     ASSERT_EQ(lut.edge_length, 32);
     ASSERT_EQ(lut.values.size(), 32768u);
@@ -141,7 +152,7 @@ TEST(mainwindow_engine, lookup_table)
     EXPECT_EQ(w.image_calc_visible_image_rect, QRect(QPoint(0, 0), QPoint(1023, 31)));
 
     engine_test::reference_run run;
-    run.params = w.develop_settings;
+    run.params = w.read_develop_params();
     run.levels.black_point = w.black_point;
     run.levels.white_point = w.white_point;
     run.levels.curve_red = run.levels.curve_green = run.levels.curve_blue = identity_curve();
@@ -164,7 +175,7 @@ TEST(mainwindow_engine, lookup_table)
         EXPECT_EQ(e.a, 255.0f);
     }
 
-    w.develop_settings.show_result = false;   // ignored for products
+    w.button_eye->setChecked(false);   // ignored for products
     const zo::lut_rgba again = w.calc_lut();
     EXPECT_EQ(std::memcmp(again.values.data(), lut.values.data(), lut.values.size() * sizeof lut.values[0]), 0);
 }

@@ -11,10 +11,11 @@
 #include "zo/widgets/spinbox.h"
 
 #include "support/stream_capture.h"
+#include "window_controls.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,22 @@ std::uint32_t at(const QImage& img, int x, int y)
     return reinterpret_cast<const std::uint32_t*>(img.constScanLine(y))[x];
 }
 
+// The window size whose image view is w x h: the sidebar takes 470 pixels of the width, the top
+// bar and the thumbnail strip 192 of the height.
+QSize window_for_view(int w, int h)
+{
+    return QSize(w + 470, h + 192);
+}
+
 // A shown window whose view is 800 x 600, with a 3000 x 2000 negative taken in as a load does.
 class update_image : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window.resize(800, 600);
+        window.resize(window_for_view(800, 600));
         window.show();
         QApplication::processEvents();
+        QApplication::processEvents();   // the panels place their children as they paint
         ASSERT_EQ(view_widget()->size(), QSize(800, 600));
         take_in(negative(3000, 2000));
     }
@@ -71,6 +80,13 @@ protected:
         window.crop_rect = QRect(0, 0, img.width(), img.height());
         window.last_angle = -1.0f;
         window.update_image();
+    }
+
+    // The angle as the spin box holds it, without its slot: the update runs when the test says.
+    void set_angle(double degrees)
+    {
+        const QSignalBlocker quiet(window.spinbox_angle);
+        window.spinbox_angle->setValue(degrees);
     }
 
     zo::view_widget* view_widget() { return window.image_area->view_widget; }
@@ -123,12 +139,10 @@ TEST_F(update_image, rotates_only_when_the_angle_or_the_crop_changes)
     EXPECT_EQ(view()->sceneRect(), QRectF(0, 0, 3000, 2000));
     EXPECT_EQ(view_widget()->item->image, nullptr);   // the overlay shows the image
 
-    window.develop_settings.gamma = 14.0f;   // a fader
+    window.fader_gamma->set_value(14.0f, false);   // a fader
     EXPECT_EQ(count(run_update(), " rotate"), 0);
 
-    auto* angle = new zo::spinbox_double(&window);
-    window.spinbox_angle = angle;
-    angle->setValue(0.01);
+    set_angle(0.01);
     EXPECT_EQ(count(run_update(), " rotate"), 1);
     EXPECT_EQ(window.last_angle, 0.01f);
     EXPECT_EQ(count(run_update(), " rotate"), 0);
@@ -138,16 +152,16 @@ TEST_F(update_image, rotates_only_when_the_angle_or_the_crop_changes)
     const auto& loaded = window.image_area->image_original;
     const zo::image_unified<zo::image_crossbreed> want(
         static_cast<const zo::image_freeimage&>(loaded.rotated(0.7f, true)));
-    angle->setValue(0.7);
+    set_angle(0.7);
     window.update_image();
     EXPECT_EQ(std::memcmp(want.constBits(), window.image_rotated_cropped.constBits(), 3000 * 2000 * 4), 0);
     window.image_area->image_original_display = {};
-    angle->setValue(0.0);
+    set_angle(0.0);
     window.update_image();
-    angle->setValue(0.7);
+    set_angle(0.7);
     window.update_image();
     EXPECT_EQ(std::memcmp(want.constBits(), window.image_rotated_cropped.constBits(), 3000 * 2000 * 4), 0);
-    angle->setValue(0.0);
+    set_angle(0.0);
 
     // A grey bitmap (as set_image_data may bring) turns as a 32-bit image.
     take_in(zo::image_unified<zo::image_freeimage>(zo::image_freeimage(300, 200, static_cast<unsigned char>(77))));
@@ -166,16 +180,12 @@ TEST_F(update_image, crop_mode_shows_the_whole_image_and_the_crop_fills_black_be
     EXPECT_EQ(at(window.image_rotated_cropped, 50, 150), 0xff000000u);
     EXPECT_EQ(view()->sceneRect(), QRectF(0, 0, 200, 200));
 
-    QPushButton crop;
-    crop.setCheckable(true);
-    crop.setChecked(true);
-    window.button_crop = &crop;
+    window.button_crop->setChecked(true);   // the state only; the tool's slot stays out
     window.update_image();
     EXPECT_EQ(window.image_rotated_cropped.size(), QSize(3000, 2000));
-    crop.setChecked(false);
+    window.button_crop->setChecked(false);
     window.update_image();
     EXPECT_EQ(window.image_rotated_cropped.size(), QSize(200, 200));
-    window.button_crop = nullptr;
 }
 
 TEST_F(update_image, develops_the_visible_part_at_twice_the_view_resolution)
@@ -217,7 +227,8 @@ TEST_F(update_image, each_zoom_scroll_or_resize_develops_once_at_the_next_paint)
     EXPECT_EQ(updates_of_a_paint(), 1);
     EXPECT_EQ(updates_of_a_paint(), 0);
     zo_test::stdout_capture out;
-    window.resize(700, 500);
+    window.resize(window_for_view(700, 500));
+    QApplication::processEvents();
     QApplication::processEvents();
     view()->viewport()->repaint();
     EXPECT_EQ(count(out.text(), "2712 "), 1);
@@ -256,25 +267,27 @@ TEST_F(update_image, each_setting_redoes_what_reads_it)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        const engine::develop_params before = window.develop_settings;
-        r.change(window.develop_settings);
+        const engine::develop_params before = window.read_develop_params();
+        engine::develop_params changed = before;
+        r.change(changed);
+        engine_test::set_controls(window, changed);
         const std::string out = run_update();
         EXPECT_EQ(count(out, "calculate input histogram"), r.measured ? 1 : 0);
         EXPECT_EQ(count(out, "calculate output histogram"), r.counted ? 1 : 0);
         expect_kept_results_are_fresh();
-        window.develop_settings = before;
+        engine_test::set_controls(window, before);
         window.update_image();
     }
 }
 
 TEST_F(update_image, the_output_histogram_counts_the_finished_image)
 {
-    window.develop_settings.show_result = false;   // the view only
-    window.develop_settings.hatching = true;
+    window.button_eye->setChecked(false);   // the view only
+    window.button_hatching->setChecked(true);
     window.update_image();
     const auto with_toggles = window.output_histogram;
-    window.develop_settings.show_result = true;
-    window.develop_settings.hatching = false;
+    window.button_eye->setChecked(true);
+    window.button_hatching->setChecked(false);
     window.update_image();
     EXPECT_EQ(std::memcmp(&with_toggles, &window.output_histogram, sizeof with_toggles), 0);
     float peak = 0.0f;
