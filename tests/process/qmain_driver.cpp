@@ -75,9 +75,9 @@ void exercise_log(MainWindow* window)
     });
 }
 
-void on_started()
+void drive()
 {
-    QTimer::singleShot(0, [] {
+    {
         const QByteArray action = qgetenv("ZO_DRIVER");
         MainWindow* window = find_main_window();
         report(std::string("window=") + (window && window->isVisible() ? "shown" : "missing"));
@@ -106,7 +106,27 @@ void on_started()
         } else if (action == "log" && window) {
             exercise_log(window);
         }
+    }
+}
+
+// Drives the program once its window is shown. The window's constructor may already run the
+// event loop (the ExifTool wait of a file named on the command line), so a plain zero-delay timer
+// could fire inside the constructor, before the window exists or is shown.
+void on_started()
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        MainWindow* window = find_main_window();
+        if ((!window || !window->isVisible()) && poll->property("ticks").toInt() < 500) {
+            poll->setProperty("ticks", poll->property("ticks").toInt() + 1);
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        drive();
     });
+    poll->start();
 }
 
 } // namespace
