@@ -32,7 +32,12 @@ TEST(assert_check, throws_the_text_with_expression_place_and_function)
     } catch (const std::string& text) {
         // The path and line come from the build; expression and function are pinned.
         EXPECT_EQ(text.rfind("assert \"bpp == 4 || bpp == 8\" failed at ", 0), 0u) << text;
+        // gcc and clang name the anonymous namespace each their own way.
+#if defined(__clang__)
+        EXPECT_NE(text.find(" in void (anonymous namespace)::convert_to_8_bits_probe(int)\n"), std::string::npos) << text;
+#else
         EXPECT_NE(text.find(" in void {anonymous}::convert_to_8_bits_probe(int)\n"), std::string::npos) << text;
+#endif
     }
 }
 

@@ -145,8 +145,14 @@ TEST(unicode, a_high_surrogate_before_a_non_surrogate_fails_the_assertion)
         (void)zo::utf16_to_unicode_character(ptr, 2);
         FAIL() << "no throw";
     } catch (const std::string& text) {
-        EXPECT_EQ(text, "assert \"0xDC00<=ptr[1]&&ptr[1]<=0xDFFF\" failed at ../zo_toolkit/zo/misc:198 in "
-                        "uint32_t zo::utf16_to_unicode_character(const char16_t*&, size_t)\n");
+        // The function's name is the compiler's own spelling of its signature.
+#if defined(__clang__)
+        const char* function = "std::uint32_t zo::utf16_to_unicode_character(const char16_t *&, size_t)";
+#else
+        const char* function = "uint32_t zo::utf16_to_unicode_character(const char16_t*&, size_t)";
+#endif
+        EXPECT_EQ(text, std::string("assert \"0xDC00<=ptr[1]&&ptr[1]<=0xDFFF\" failed at ../zo_toolkit/zo/misc:198 in ")
+                            + function + "\n");
     }
     EXPECT_EQ(ptr, units.data());
 }

@@ -24,7 +24,10 @@ struct console_mutex_holder {
 };
 
 // Trivially destructible, so it still holds its text for messages logged at static destruction.
-constexpr QLatin1String suppressed_message("libpng warning: iCCP: known incorrect sRGB profile");
+// The length is given: QLatin1String's constructor from a bare pointer calls strlen, which is
+// not a constant expression for every compiler.
+constexpr char suppressed_text[] = "libpng warning: iCCP: known incorrect sRGB profile";
+constexpr QLatin1String suppressed_message(suppressed_text, int(sizeof(suppressed_text) - 1));
 
 } // namespace
 

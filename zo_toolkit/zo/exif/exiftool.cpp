@@ -203,9 +203,14 @@ void exiftool::shutdown()
     state.worker->deleteLater();
     state.worker = nullptr;
     state.thread->quit();
-    if (!state.thread->wait(10000))
+    // A finished thread goes at once: a deferred delete would be posted to the thread that
+    // started the bridge, which may have ended and would never run it.
+    if (state.thread->wait(10000)) {
+        delete state.thread;
+    } else {
         qWarning("%s: The exiftool I/O thread did not finish within 10 s.", Q_FUNC_INFO);
-    state.thread->deleteLater();
+        state.thread->deleteLater();
+    }
     state.thread = nullptr;
 }
 

@@ -82,6 +82,20 @@ bool write_file_whole(const QString& path, const char* caller, const std::functi
 
 bool freeimage_save_to_device(int format, FIBITMAP* bitmap, QIODevice& device, int flags)
 {
+    if (format == FIF_JPEG) {
+        // FreeImage's JPEG writer loses its row buffer when a write fails inside the image (a
+        // full disk), so it encodes into memory, which cannot fail that way; a JPEG is small
+        // beside the pixels it was made from.
+        FIMEMORY* memory = FreeImage_OpenMemory();
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        const bool saved = memory && FreeImage_SaveToMemory(FIF_JPEG, bitmap, memory, flags)
+            && FreeImage_AcquireMemory(memory, &data, &size)
+            && device.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size);
+        if (memory)
+            FreeImage_CloseMemory(memory);
+        return saved;
+    }
     FreeImageIO io;
     io.read_proc = &sink_read;
     io.write_proc = &sink_write;

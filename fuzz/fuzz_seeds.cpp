@@ -1,0 +1,143 @@
+// Writes the seed files of the fuzz targets into <folder>/<target>/: small valid inputs, made as
+// the tests make theirs. Targets that read a leading choice byte (or two) get it prepended.
+#include "zo/colour/lut_rgba.h"
+#include "zo/colour/lut_zolut.h"
+#include "zo/core/typed_packet.h"
+#include "zo/ipc/ipc_wire.h"
+
+#include "support/image_load_fixtures.h"
+#include "support/raw_dng_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <lcms2.h>
+
+#include <cstdio>
+
+namespace {
+
+QString g_root;
+
+void seed(const char* target, const QByteArray& prefix, const QByteArray& bytes)
+{
+    static int count = 0;
+    const QString dir = QDir(g_root).filePath(target);
+    QDir().mkpath(dir);
+    QFile file(QDir(dir).filePath(QString("seed-%1").arg(++count, 3, 10, QChar('0'))));
+    if (!file.open(QIODevice::WriteOnly) || file.write(prefix + bytes) != prefix.size() + bytes.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+}
+
+QByteArray srgb_profile()
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(int(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+QByteArray grey_png(const QString& dir)
+{
+    QImage image(5, 3, QImage::Format_Grayscale8);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            image.setPixel(x, y, qRgb(x * 50, x * 50, x * 50));
+    const QString path = QDir(dir).filePath("grey.png");
+    image.save(path);
+    return zo_test::read_bytes(path);
+}
+
+QByteArray alpha_png(const QString& dir)
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            image.setPixel(x, y, qRgba(x * 60, y * 60, 90, 40 + x * y * 10));
+    const QString path = QDir(dir).filePath("alpha.png");
+    image.save(path);
+    return zo_test::read_bytes(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    g_root = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir work;
+
+    seed("json", "", R"({"name":"scan","size":[4096,3072],"gamma":2.2,"ok":true,"none":null,"note":"\u00e9\n"})");
+    seed("json", "", "[1,-2.5e3,\"x\",{},[[]],false]");
+
+    zo::typed_packet packet;
+    packet.int8s = {-1, 2};
+    packet.uint16s = {65535};
+    packet.int32s = {-7, 1 << 20};
+    packet.uint64s = {1};
+    packet.floats = {0.5f};
+    packet.doubles = {-3.25};
+    packet.strings = {"a", "film"};
+    seed("typed_packet", "", QByteArray::fromStdString(packet.to_bytes(false)));
+    seed("typed_packet", "", QByteArray::fromStdString(packet.to_bytes(true)));
+
+    seed("icc", "", srgb_profile());
+    QFile adobe(":/data/icc/AdobeRGB1998.icc");
+    if (adobe.open(QIODevice::ReadOnly))
+        seed("icc", "", adobe.readAll());
+
+    zo::lut_rgba table;
+    table.edge_length = 2;
+    for (int i = 0; i < 8; ++i)
+        table.values.push_back({float(i & 1), float(i >> 1 & 1), float(i >> 2), 1.0f});
+    const QString zolut = QDir(work.path()).filePath("t.zolut");
+    if (zo::save_as_zolut(table, zolut, "t", "p", "a"))
+        seed("zolut", "", zo_test::read_bytes(zolut));
+
+    using namespace zo::ipc_wire;
+    const QVariantMap args {{"path", "/tmp/a.tif"}, {"n", 3}, {"list", QVariantList {1.5, "x", QVariantMap {{"k", true}}}}};
+    seed("ipc_wire", QByteArray(1, 0),
+         encode_command_frame(">", 1, encode_command_payload("open", args)) + encode_command_frame("<", 1, QByteArray("ok")));
+    seed("ipc_wire", QByteArray(1, 1), encode_call_frame("develop", encode_variant(args)));
+    seed("ipc_wire", QByteArray(1, 2), encode_variant(QVariantList {args, QString("é"), qint64(-5)}));
+
+    const QByteArray pattern = zo_test::read_bytes(zo_test::write_pattern_png(work.path(), "p.png", 7, 5));
+    const QByteArray grey = grey_png(work.path());
+    const QByteArray alpha = alpha_png(work.path());
+    for (char layout = 0; layout < 4; ++layout)
+        seed("png", QByteArray(1, layout), layout % 2 ? grey : pattern);
+    seed("png", QByteArray(1, 3), alpha);
+
+    zo_test::raw_dng_options small;
+    small.width = 24;
+    small.height = 20;
+    small.left = 2, small.top = 2, small.right = 2, small.bottom = 2;
+    zo_test::raw_dng_options with_preview = small;
+    with_preview.bitmap_preview = QSize(6, 5);
+    const QByteArray dng = zo_test::raw_dng_bytes(small);
+    const QByteArray jpeg = zo_test::read_bytes(zo_test::write_block_jpeg(work.path(), "b.jpg", 2, 2, 8));
+    seed("freeimage", QByteArray(1, 0), pattern);
+    seed("freeimage", QByteArray(1, 0), alpha);
+    seed("freeimage", QByteArray(1, 1), jpeg);
+    seed("freeimage", QByteArray(1, 2), zo_test::tiff_grey16(3, 2, true, {0, 1, 2, 65535, 32768, 7}));
+    seed("freeimage", QByteArray(1, 3), dng);
+    for (const int flags : {0, 0x1, 0x2, 0x4, 0x8, 0x8000, 0x20 | 0x100})
+        seed("raw", QByteArray(1, char(flags & 0xff)) + char(flags >> 8), flags == 0x1 ? zo_test::raw_dng_bytes(with_preview) : dng);
+
+    seed("exiftool_reply", QByteArray("\x05\x00", 2), "-Make=Film\n-Model=Scan 1\r\n{ready1}\n-A=1\n{ready2}\n");
+    seed("exiftool_reply", QByteArray("\x01\x01", 2), "a.tif\n-X=y\n{seal1}\n{ready1}\n{ready2}\r\n");
+
+    for (const char* text : {"12.03.2019", "2019-03-12", "03/12/19", "img007.tif img10.tif", "a:b::c", "\xc3\xa9\xe2\x98\x83\xf0\x9f\x98\x80"})
+        seed("text", QByteArray(":\x02", 2), text);
+    return 0;
+}
