@@ -7,7 +7,6 @@
 #include "exif_test_support.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -264,19 +263,10 @@ TEST(exiftool_real, a_write_exiftool_refuses_is_a_failure)
         SCOPED_TRACE(row.name);
         message_capture capture;
         EXPECT_EQ(zo::exiftool::write_tags(file, row.tags), row.want);
-        // ExifTool's reasons come on standard error, a pipe of their own, which the I/O thread
-        // may read just after the reply.
-        const auto warned = [&] {
-            for (const QString& message : capture.messages()) {
-                if (message.startsWith("Warning: ") && message.contains(QLatin1String(row.logged)))
-                    return true;
-            }
-            return false;
-        };
-        QDeadlineTimer deadline(5000);
-        while (!warned() && !deadline.hasExpired())
-            QThread::msleep(10);
-        EXPECT_TRUE(warned()) << capture.messages().join('\n').toStdString();
+        bool warned = false;
+        for (const QString& message : capture.messages())
+            warned = warned || (message.startsWith("Warning: ") && message.contains(QLatin1String(row.logged)));
+        EXPECT_TRUE(warned) << capture.messages().join('\n').toStdString();
     }
     EXPECT_EQ(value_of(zo::exiftool::read_tags(file, false, false), "Artist"), "Ann");
 }
