@@ -120,8 +120,10 @@ public:
 
     // ---- Loading, folder and thumbnail strip (mainwindow_loading.cpp).
 
-    // Opens the file as the current image; stores it as "loaded_image".
-    void load_image(const QString& path);
+    // Opens the file as the current image; stores it as "loaded_image". True when the image was
+    // taken in. A path that is not taken in changes nothing and is logged; on the interactive
+    // roads (menu, strip, keys, file-open event, drop) the user is told as well.
+    bool load_image(const QString& path, bool interactive = false);
     const QString& loaded_image() const { return loaded_image_; }
     void image_loaded();
     void open_photos();

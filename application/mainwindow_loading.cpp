@@ -6,13 +6,14 @@
 
 #include <QtDebug>
 
-void MainWindow::load_image(const QString& path)
+bool MainWindow::load_image(const QString& path, bool interactive)
 {
+    (void)interactive;
     loaded_image_ = path;
     settings.setValue(QStringLiteral("loaded_image"), path);
     if (!image_area->load(path)) {
         qWarning().noquote() << QString("%1 could not load %2").arg(Q_FUNC_INFO, path);
-        return;
+        return false;
     }
     image_area->current_file = path;
     const zo::image_freeimage& loaded = image_area->image_original;
@@ -20,6 +21,7 @@ void MainWindow::load_image(const QString& path)
     last_angle = -1.0f;   // made afresh by the next update
     update_image();
     image_area->update();
+    return true;
 }
 
 // Connected by the constructor; they do nothing yet.
