@@ -183,6 +183,9 @@ MainWindow::MainWindow(QWidget* parent)
     build_sidebar(central);
     build_thumbnail_bar(central);
 
+    // A quit with the window still open never runs the destructor: no render may outlive the loop.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { stop_thumbnail_renders(); });
+
     auto* task_timer = new QTimer(this);
     connect(task_timer, &QTimer::timeout, this, &MainWindow::run_gui_tasks);
     task_timer->start(100);
@@ -211,6 +214,16 @@ MainWindow::MainWindow(QWidget* parent)
     fit_after_first_paint = image_area->image_original.is_valid();
     constructing = false;
     update_image();
+
+    // What arrived during the constructor's waits runs from the event loop, in order.
+    if (!deferred_until_built.empty()) {
+        QTimer::singleShot(0, this, [this] {
+            std::vector<std::function<void()>> acts;
+            acts.swap(deferred_until_built);
+            for (const auto& act : acts)
+                act();
+        });
+    }
 }
 
 void MainWindow::start_remote_mode()
@@ -219,9 +232,16 @@ void MainWindow::start_remote_mode()
     std::cout << "Enabling IPC remote mode" << std::endl;
     QGuiApplication::setApplicationDisplayName(QGuiApplication::applicationDisplayName() +
                                                QStringLiteral(" [Remote Mode]"));
-    ipc_server.register_void_command(QStringLiteral("DoAction"), [this](QVariantMap args) { ipc_do_action(args); });
-    ipc_server.register_void_command(QStringLiteral("SetPath"), [this](QVariantMap args) { ipc_set_path(args); });
-    ipc_server.register_void_command(QStringLiteral("LoadFiles"), [this](QVariantMap args) { ipc_load_files(args); });
+    // A command that arrives while the window is still being built waits for it.
+    ipc_server.register_void_command(QStringLiteral("DoAction"), [this](QVariantMap args) {
+        when_built([this, args] { ipc_do_action(args); });
+    });
+    ipc_server.register_void_command(QStringLiteral("SetPath"), [this](QVariantMap args) {
+        when_built([this, args] { ipc_set_path(args); });
+    });
+    ipc_server.register_void_command(QStringLiteral("LoadFiles"), [this](QVariantMap args) {
+        when_built([this, args] { ipc_load_files(args); });
+    });
     // Without the channel the window still works; the user must learn why remote control fails.
     const QString endpoint = QString::fromLatin1(remote_endpoint);
     if (!ipc_server.listen(endpoint, false)) {

@@ -132,6 +132,17 @@ public:
     void select_previous_image();
     void select_first_image();
     void select_last_image();
+    // The slot of the strip entry at position, which shows path.
+    void thumbnail_clicked(int position, const QString& path);
+    // Worker thread: reads path without metadata and queues its thumbnail for the strip.
+    void render_thumbnail(const QString& path);
+    // GUI thread: the first strip entry showing path takes the thumbnail.
+    void apply_thumbnail(const QString& path, const QImage& thumbnail);
+    // The largest size of the image's aspect within 224 × 160.
+    static QSize thumbnail_size(QSize image);
+    // Makes queued renders return at once and waits for the running one; later renders do
+    // nothing. For the end of the process and the destructor.
+    void stop_thumbnail_renders();
 
     // ---- The top bar's menus.
 
@@ -188,6 +199,10 @@ public:
     void view_pan(int dx, int dy);
     void view_clicked();
     void view_drop(QDropEvent* e);
+    void hide_popup(zo::button_combobox* button);
+    // Runs act now, or once the constructor has finished when it is still running: the
+    // constructor's ExifTool wait handles events of a window not built yet.
+    void when_built(std::function<void()> act);
 
     // ---- Saving, lookup tables, Photoshop, settings restore (mainwindow_actions.cpp).
     void save_image();
@@ -359,6 +374,10 @@ private:
     QSize painted_area_size;
 
     QString loaded_image_;
+    // Set once renders must stop; read by the thumbnail worker.
+    std::atomic<bool> thumbnails_stopping{false};
+    // What arrived while the constructor ran, in order; run from the event loop afterwards.
+    std::vector<std::function<void()>> deferred_until_built;
     // Set when the constructor took in an image: the view fits it again after its first paint.
     bool fit_after_first_paint = false;
 };
