@@ -134,6 +134,10 @@ public:
     void select_last_image();
     // The slot of the strip entry at position, which shows path.
     void thumbnail_clicked(int position, const QString& path);
+    // Shows the strip's next hidden entries, a batch per turn of the event loop.
+    void show_thumbnail_entries();
+    // Frames the first strip entry showing path and no other.
+    void highlight_thumbnail(const QString& path);
     // Worker thread: reads path without metadata and queues its thumbnail for the strip.
     void render_thumbnail(const QString& path);
     // GUI thread: the first strip entry showing path takes the thumbnail.
@@ -225,6 +229,8 @@ public:
     std::atomic<int> gui_task_count{0};
     std::mutex gui_task_mutex;
     std::vector<std::function<void()>> gui_task_queue;
+    // Set once renders must stop; read by the thumbnail worker.
+    std::atomic<bool> thumbnails_stopping{false};
     QSettings settings;
     // The loaded image and its view; the view paints image_displayed as its overlay.
     zo::widget_image_area* image_area = nullptr;
@@ -374,8 +380,6 @@ private:
     QSize painted_area_size;
 
     QString loaded_image_;
-    // Set once renders must stop; read by the thumbnail worker.
-    std::atomic<bool> thumbnails_stopping{false};
     // What arrived while the constructor ran, in order; run from the event loop afterwards.
     std::vector<std::function<void()>> deferred_until_built;
     // Set when the constructor took in an image: the view fits it again after its first paint.

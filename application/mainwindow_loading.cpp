@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
@@ -171,6 +172,11 @@ void MainWindow::update_thumbnails()
     for (std::size_t i = 0; i < folder_files.size(); ++i) {
         const QString& path = folder_files[i];
         auto* entry = new zo::widget_thumbnail(120, 120);
+        // Polished and shown a few at a time (show_thumbnail_entries): hundreds at once would
+        // hold the GUI thread for a noticeable moment. The sheet a click sets on every entry is
+        // given now, before the first polish, so a click re-styles only what changes.
+        entry->hide();
+        entry->setStyleSheet(QString::fromLatin1(entry_sheet));
         box->insertWidget(box->count() - 1, entry);
         entries_shown.push_back(entry);
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -182,6 +188,23 @@ void MainWindow::update_thumbnails()
     }
     for (const QString& path : folder_files)
         thumbnail_pool.add_task([this, path](zo::thread&) { render_thumbnail(path); });
+    show_thumbnail_entries();
+}
+
+void MainWindow::show_thumbnail_entries()
+{
+    const int batch = 16;
+    int shown = 0;
+    for (QWidget* entry : thumbnail_strip->widgets) {
+        if (!entry->isHidden())
+            continue;
+        if (shown == batch) {
+            QTimer::singleShot(0, this, [this] { show_thumbnail_entries(); });
+            return;
+        }
+        entry->show();
+        ++shown;
+    }
 }
 
 QSize MainWindow::thumbnail_size(QSize image)
@@ -229,14 +252,21 @@ void MainWindow::thumbnail_clicked(int position, const QString& path)
     if (!load_image(path, true))
         return;
     // The strip may have been rebuilt by the load: the highlight goes to the entry of the path.
+    highlight_thumbnail(path);
+    update_thumbnails();
+}
+
+void MainWindow::highlight_thumbnail(const QString& path)
+{
+    const QString plain = QString::fromLatin1(entry_sheet);
+    const QString framed = QString::fromLatin1(highlighted_entry_sheet);
     bool highlighted = false;
     for (std::size_t i = 0; i < thumbnail_strip->widgets.size(); ++i) {
         zo::widget_thumbnail* entry = entry_at(thumbnail_strip, i);
         const bool chosen = !highlighted && entry->path == path;
         highlighted = highlighted || chosen;
-        set_sheet(entry, QString::fromLatin1(chosen ? highlighted_entry_sheet : entry_sheet));
+        set_sheet(entry, chosen ? framed : plain);
     }
-    update_thumbnails();
 }
 
 namespace {

@@ -294,7 +294,7 @@ TEST(mainwindow_events, dragged_crop_edges_stay_on_the_image_and_the_right_butto
 
     f.w->crop_edge_left = f.w->crop_edge_top = false;
     f.w->crop_edge_right = f.w->crop_edge_bottom = true;
-    f.move(f.view_point({1000, 1000}), Qt::LeftButton);
+    f.move(f.view_point({5000, 4000}), Qt::LeftButton);
     EXPECT_EQ(f.w->crop_rect, QRect(QPoint(0, 0), QPoint(1999, 1499)));
 
     // The right button pans even with edges picked: the image follows the mouse.
