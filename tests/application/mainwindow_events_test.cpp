@@ -2,6 +2,7 @@
 // and the mouse over the image view.
 
 #include "mainwindow.h"
+#include "mainwindow_fixture.h"
 
 #include "support/frame_dialogs.h"
 #include "support/stream_capture.h"
@@ -32,23 +33,8 @@
 
 namespace {
 
-std::unique_ptr<MainWindow> fresh_window()
-{
-    QSettings().clear();
-    auto w = std::make_unique<MainWindow>();
-    (void)w->grab();   // the containers place their children when they paint
-    (void)w->grab();
-    return w;
-}
-
-QString write_image(const QString& dir, const QString& name, int width, int height)
-{
-    const QString path = dir + "/" + name;
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(180, 120, 90));
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
-    return path;
-}
+using zo_test::fresh_window;
+using zo_test::write_image;
 
 int updates_during(const std::function<void()>& act)
 {

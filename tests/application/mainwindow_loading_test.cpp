@@ -1,6 +1,7 @@
 // How an image enters the window, the folder's thumbnail strip and its keys.
 
 #include "mainwindow.h"
+#include "mainwindow_fixture.h"
 
 #include "support/frame_dialogs.h"
 #include "support/message_capture.h"
@@ -31,24 +32,8 @@
 
 namespace {
 
-std::unique_ptr<MainWindow> fresh_window()
-{
-    QSettings().clear();
-    auto w = std::make_unique<MainWindow>();
-    (void)w->grab();
-    (void)w->grab();
-    return w;
-}
-
-QString write_image(const QString& dir, const QString& name, int width = 24, int height = 16)
-{
-    const QString path = dir + "/" + name;
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(90, 140, 200));
-    // The format by content, whatever the suffix says (".JPG" upper case included).
-    EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
-    return path;
-}
+using zo_test::fresh_window;
+using zo_test::write_image;
 
 zo::widget_thumbnail* entry(const MainWindow& w, int i)
 {
