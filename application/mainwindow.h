@@ -189,6 +189,24 @@ public:
     void view_clicked();
     void view_drop(QDropEvent* e);
 
+    // ---- The developed product (mainwindow_saving.cpp), shared by "Save Image...", the remote
+    // export and sending the image to Photoshop.
+
+    // The rotated and cropped scan developed at one output pixel per source pixel with every
+    // correction (no hatching, the eye toggle ignored), as a 32-bit bitmap carrying the loaded
+    // image's profile (none when it had none) and no tags. Leaves the sampling frame at z 1 over
+    // the whole scan. Empty when nothing is developed yet or the memory could not be had (then
+    // already reported). timer, when given, gets the steps "pre calc" and "calculation".
+    zo::image_unified<zo::image_freeimage> develop_full_size(zo::timer* timer = nullptr);
+    // Writes a developed bitmap to path: the format from the suffix in any case (".tagra" is
+    // TGA), JPEG at "settings_jpeg_quality" (95), the others at the writer's default; then
+    // Orientation 1 and no other tag of the source. The file is written beside the target and
+    // renamed over it when complete. False, logged, when no file was written; shows nothing.
+    bool write_developed_image(const zo::image_unified<zo::image_freeimage>& developed, const QString& path);
+    // Both of the above: the whole road after the file dialog. Events are processed once
+    // between them (user input excluded, so nothing can load another image half-way).
+    bool save_developed_image(const QString& path, zo::timer* timer = nullptr);
+
     // ---- Saving, lookup tables, Photoshop, settings restore (mainwindow_actions.cpp).
     void save_image();
     void export_lut();
