@@ -112,19 +112,10 @@ protected:
     }
 };
 
-// A negative with a ramp, so any crop or turn shows in the pixels.
+// The tools read only the scan's size; an orange film base will do.
 zo::image_unified<zo::image_freeimage> negative(int w, int h)
 {
-    zo::image_unified<zo::image_freeimage> img(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            zo::pixel_argb& p = img.get(x, y);
-            p.r = static_cast<std::uint8_t>(120 + 120 * x / w);
-            p.g = static_cast<std::uint8_t>(70 + 110 * y / h);
-            p.b = static_cast<std::uint8_t>(40 + (x + y) % 97);
-            p.a = 255;
-        }
-    return img;
+    return zo::image_unified<zo::image_freeimage>(zo::image_freeimage(w, h, zo::pixel_argb(0xFFC88C50u)));
 }
 
 // A shown window whose image view is 800 x 600, with an image taken in as a load does.
