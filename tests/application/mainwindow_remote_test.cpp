@@ -278,6 +278,7 @@ TEST_F(remote, after_a_failed_load_exports_to_the_location_write_nothing_until_a
         const char* name;
         QString load;
         bool written;
+        bool by_remote = true;   // false: taken in by the window's own road (menu, strip, keys)
     };
     QFile broken(dir.filePath("broken.png"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -287,13 +288,19 @@ TEST_F(remote, after_a_failed_load_exports_to_the_location_write_nothing_until_a
         {"a missing file", dir.filePath("missing.png"), false},
         {"a file that is no image", broken.fileName(), false},
         {"an empty list loads nothing and keeps the hold", QString(), false},
-        {"a later load that succeeds", first, true},
+        {"an image taken in by another road", first, true, false},
+        {"a missing file again", dir.filePath("missing.png"), false},
+        {"a later remote load that succeeds", first, true},
     };
     int done = 1;
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         QFile::remove(out);
-        run("LoadFiles", {{"Files", r.load.isEmpty() ? QStringList() : QStringList{r.load}}});
+        if (r.by_remote) {
+            run("LoadFiles", {{"Files", r.load.isEmpty() ? QStringList() : QStringList{r.load}}});
+        } else {
+            ASSERT_TRUE(window->load_image(r.load));
+        }
         zo_test::message_capture log;
         run("DoAction", {{"Name", "Export"}});
         EXPECT_EQ(receive(action_done(done).size()).toHex(' '), action_done(done).toHex(' '));
