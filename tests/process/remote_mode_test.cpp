@@ -107,24 +107,25 @@ TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_pro
     QTcpSocket socket;
     ASSERT_TRUE(connect_to_program(socket, program)) << program.readAllStandardError().toStdString();
 
-    const QByteArray none = qt_reply_frame(1, QVariant());
+    // Every command here is answered with an invalid value.
     const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
+    const int reply_size = reply(1).size();
     const auto hex = [](const QByteArray& bytes) { return bytes.toHex(' ').toStdString(); };
 
     EXPECT_EQ(hex(exchange(socket, qt_command_frame(1, "SetPath", QVariantMap{{"Name", "ExportLocation"}, {"Value", out}}),
-                           none.size())),
+                           reply_size)),
               hex(reply(1)));
     // The scan is loaded before the reply leaves.
     EXPECT_EQ(hex(exchange(socket, qt_command_frame(2, "LoadFiles", QVariantMap{{"Files", QStringList{negative}}}),
-                           none.size())),
+                           reply_size)),
               hex(reply(2)));
     // The reply first, then the save, then the window's own first command.
     const QByteArray done = qt_command_frame(1, "ActionDone", QVariantMap{{"Name", "Export"}});
     EXPECT_EQ(hex(exchange(socket, qt_command_frame(3, "DoAction", QVariantMap{{"Name", "Export"}}),
-                           none.size() + done.size())),
+                           reply_size + done.size())),
               hex(reply(3) + done));
     socket.write(reply(1));
-    EXPECT_EQ(hex(exchange(socket, qt_command_frame(4, "DoAction", QVariantMap{{"Name", "Quit"}}), none.size())),
+    EXPECT_EQ(hex(exchange(socket, qt_command_frame(4, "DoAction", QVariantMap{{"Name", "Quit"}}), reply_size)),
               hex(reply(4)));
 
     ASSERT_TRUE(program.waitForFinished(20000));
