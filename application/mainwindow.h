@@ -230,6 +230,13 @@ public:
     void ipc_do_action(const QVariantMap& args);
     void ipc_set_path(const QVariantMap& args);
     void ipc_load_files(const QVariantMap& args);
+    // The deferred "Export": to export_location without a dialog when one is recorded, else
+    // through save_image(); then the command "ActionDone" to the driving program, whatever the
+    // outcome.
+    void ipc_export();
+    // Saves the developed image to path after checking it again; false, logged, when nothing
+    // was written.
+    bool export_to_location(const QString& path);
 
     // ---- Members, in construction order; destroyed the other way, so thumbnail_pool goes last.
 
@@ -330,9 +337,15 @@ public:
     std::vector<QString> folder_files;
 
     zo::ipc_v2_server ipc_server;
-    // Set by the remote command "SetPath".
+    // Set by the remote command "SetPath": export_location only to a path a remote export may
+    // write (an absolute image file name in an existing folder, no link, not the loaded image);
+    // output_folder as given, read by nothing.
     std::optional<QString> export_location;
     std::optional<QString> output_folder;
+    // Set when the image a "LoadFiles" named was not taken in: the window still shows the one
+    // before, so exports to export_location write nothing until an image is taken in again.
+    bool remote_load_failed = false;
+    QMetaObject::Connection remote_load_watch;
 
     // Each channel divided by its largest bin: the measured scan's and the developed image's.
     engine::channel_histograms input_histogram;
