@@ -34,5 +34,8 @@ dialog_saving::dialog_saving(QWidget* parent)
     label_cell.apply_properties(zo::qt::prop::style(QStringLiteral("font-size:14px;")));
     inner->add(label_cell);
 
+    // Qt takes a window's modality only when it is shown; set later, the dialog would stay
+    // modeless while the save waits for ExifTool.
+    setWindowModality(Qt::ApplicationModal);
     show();
 }

@@ -69,7 +69,6 @@ void MainWindow::save_image()
     bool saved = false;
     {
         dialog_saving dialog(this);
-        dialog.setWindowModality(Qt::ApplicationModal);
         // Painted once; the user's input waits until the save is done.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         saved = save_developed_image(name, &timer);

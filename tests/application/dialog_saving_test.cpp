@@ -2,6 +2,7 @@
 
 #include "zo/widgets/layout.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ TEST(dialog_saving, shows_itself_as_a_fixed_tool_window_without_buttons)
     QWidget parent;
     dialog_saving d(&parent);
     EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), &d);
     EXPECT_EQ(d.parentWidget(), &parent);
     EXPECT_EQ(d.windowTitle(), "Saving...");
     EXPECT_EQ(d.windowFlags() & (Qt::WindowType_Mask | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
