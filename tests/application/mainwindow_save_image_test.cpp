@@ -11,6 +11,7 @@
 #include "support/message_capture.h"
 
 #include "zo/views/widget_image_area.h"
+#include "zo/widgets/button_dark.h"
 #include "zo/widgets/fader.h"
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -54,9 +56,9 @@ bool saving_dialog_visible(const MainWindow& w)
     return false;
 }
 
-// Runs save_image, answering the file dialog with `name` (cancelling it when empty) and any
-// message box with Ok.
-save_run save_through_dialogs(MainWindow& w, const QString& name)
+// Runs start (save_image unless given), answering the file dialog with `name` (cancelling it
+// when empty) and any message box with Ok.
+save_run save_through_dialogs(const std::function<void()>& start, MainWindow& w, const QString& name)
 {
     save_run run;
     QTimer poll;
@@ -86,8 +88,13 @@ save_run save_through_dialogs(MainWindow& w, const QString& name)
         }
     });
     poll.start();
-    w.save_image();
+    start();
     return run;
+}
+
+save_run save_through_dialogs(MainWindow& w, const QString& name)
+{
+    return save_through_dialogs([&w] { w.save_image(); }, w, name);
 }
 
 // A negative-like scan, every pixel different, as a PNG without a profile.
@@ -207,13 +214,26 @@ TEST_F(save_image, cancelling_the_dialog_does_nothing)
     EXPECT_EQ(w.settings.value("dir_save").toString(), dir.path());
 }
 
+// Both roads to the save (the Export menu's entry and the image area's request) refuse alike.
 TEST_F(save_image, without_an_image_it_refuses_before_the_dialog)
 {
-    const save_run run = save_through_dialogs(w, path("x.png"));
-    EXPECT_FALSE(run.file_dialog);
-    EXPECT_TRUE(run.box);
-    EXPECT_EQ(run.box_facts.title, "Save Image");
-    EXPECT_EQ(run.box_facts.text, "No image is loaded. Load an image first.");
+    struct row {
+        const char* name;
+        std::function<void()> start;
+    };
+    const row rows[] = {
+        {"save_image", [this] { w.save_image(); }},
+        {"menu entry", [this] { w.button_save_image->click(); }},
+        {"image area", [this] { emit w.image_area->signal_image_save(); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const save_run run = save_through_dialogs(r.start, w, path("x.png"));
+        EXPECT_FALSE(run.file_dialog);
+        EXPECT_TRUE(run.box);
+        EXPECT_EQ(run.box_facts.title, "Save Image");
+        EXPECT_EQ(run.box_facts.text, "No image is loaded. Load an image first.");
+    }
     EXPECT_FALSE(QFile::exists(path("x.png")));
     EXPECT_FALSE(w.settings.contains("dir_save"));
 }
