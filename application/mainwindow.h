@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSettings>
 #include <QSize>
@@ -143,14 +144,24 @@ public:
     void paint_load_menu(QPainter& painter);
     void paint_export_menu(QPainter& painter);
 
-    // ---- The tools (mainwindow_tools.cpp).
+    // ---- The tools (mainwindow_tools.cpp). The align and crop tools exclude each other; the
+    // angle spin box and "Auto" show only with the align tool. Any change of angle or crop is
+    // applied by update_image.
     void crop_toggled();
     void align_toggled();
+    // Escape: forgets the align line's first point and leaves the align tool.
     void abort_align();
     void angle_changed();
     void auto_clicked();
+    // Sets the spin box to the tilt the frame finder measures on the loaded, unrotated image:
+    // an absolute angle, so a second press sets the same one.
+    void auto_align();
+    // The view's press: with the crop tool, picks the frame's edges near the press.
     void crop_tool_press(QMouseEvent* e);
+    // The view's release: takes the align line's points and sets the angle; ends an edge drag.
     void align_tool_mouse(QMouseEvent* e);
+    // Drawn over the image in view coordinates: the align rings, line and angle label, or the
+    // crop frame.
     void paint_view_overlay(QPainter& painter);
 
     // ---- The develop controls (mainwindow_controls.cpp). Each slot switches the view to the
@@ -294,6 +305,9 @@ public:
     zo::spinbox_double* spinbox_angle = nullptr;
     zo::button_dark_flat* button_align = nullptr;
     zo::button_dark_round* button_auto = nullptr;
+    // The align line's first click, in scene coordinates; (0, 0) means none. Kept while the
+    // tool is left and turned on again.
+    QPointF align_first_point{0.0, 0.0};
 
     zo::histogram* input_histogram_widget = nullptr;
     zo::histogram* output_histogram_widget = nullptr;
