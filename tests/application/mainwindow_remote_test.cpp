@@ -312,9 +312,7 @@ TEST_F(remote, after_a_failed_load_exports_to_the_location_write_nothing_until_a
     }
 }
 
-// Needs the interactive save road: the "Save Image..." file dialog. Until save_image() opens it,
-// nothing modal appears and this test cannot pass, so it is disabled.
-TEST_F(remote, DISABLED_a_cancelled_interactive_export_still_sends_action_done)
+TEST_F(remote, a_cancelled_interactive_export_still_sends_action_done)
 {
     run("LoadFiles", {{"Files", QStringList{write_scan("scan.png")}}});
     bool cancelled = false;
