@@ -29,6 +29,8 @@ void start_job(MainWindow* window, const QString& line, void (MainWindow::*job)(
     auto hider = std::make_shared<zo::photoshop_waiting_overlay::auto_hider>(overlay);
     if (overlay) {
         overlay->set_text(line);
+        // Over every other child, the open menu's popup included.
+        overlay->raise();
         overlay->show();
         // Painted now: the job holds the thread until Photoshop answers.
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "zo/views/graphics_view.h"
 #include "zo/views/view_widget.h"
 #include "zo/views/widget_image_area.h"
+#include "zo/widgets/button_combobox.h"
 #include "zo/widgets/message_box.h"
 #include "zo/widgets/spinbox.h"
 
@@ -214,14 +215,21 @@ TEST(photoshop_actions_on_linux, with_nothing_developed_the_sends_refuse_before_
 TEST_F(photoshop_actions, send_lut_sends_the_17_point_sampling_of_the_development)
 {
     w.load_scan();
+    // Started from the open Export menu, whose panel the veil covers too.
+    w.window->export_menu->showPopup();
+    const QPoint menu_middle = w.window->export_menu->popup->geometry().center();
+    ASSERT_TRUE(w.window->export_menu->popup->isVisible());
     QByteArray profile;
+    QWidget* on_top_of_menu = nullptr;
     answer = [&](const QString& script) {
         profile = put_data(script, "profile");
+        on_top_of_menu = w.window->childAt(menu_middle);
         return script_answer::returns("undefined");
     };
     w.run(&MainWindow::start_send_lut_to_photoshop);
     EXPECT_EQ(w.boxes_shown(), 0);
     EXPECT_EQ(overlay_seen, QList<bool>{true});
+    EXPECT_EQ(on_top_of_menu, w.window->waiting_overlay);
 
     const zo::lut_rgba table = w.window->calc_lut();
     const std::vector<cmsUInt16Number> clut = clut_of(profile);
