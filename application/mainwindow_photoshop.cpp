@@ -39,7 +39,8 @@ void start_job(MainWindow* window, const QString& line, void (MainWindow::*job)(
     QTimer::singleShot(0, window, [window, hider, job] { (window->*job)(); });
 }
 
-// Every entry maps colours to 17 points per axis: the 17-point sampling of the table.
+// The table resampled to the 17 points per axis that the lookup layer's job takes; its corners
+// are the table's own corners.
 zo::lut_rgba sampled_at_17(const zo::lut_rgba& table)
 {
     zo::lut_rgba out;
