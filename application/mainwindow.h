@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSettings>
 #include <QSize>
@@ -143,14 +144,24 @@ public:
     void paint_load_menu(QPainter& painter);
     void paint_export_menu(QPainter& painter);
 
-    // ---- The tools (mainwindow_tools.cpp).
+    // ---- The tools (mainwindow_tools.cpp). The align and crop tools exclude each other; the
+    // angle spin box and "Auto" show only with the align tool. Any change of angle or crop is
+    // applied by update_image.
     void crop_toggled();
     void align_toggled();
+    // Escape: forgets the align line's first point and leaves the align tool.
     void abort_align();
     void angle_changed();
     void auto_clicked();
+    // Sets the spin box to the tilt the frame finder measures on the loaded, unrotated image:
+    // an absolute angle, so a second press sets the same one.
+    void auto_align();
+    // The view's press: with the crop tool, picks the frame's edges near the press.
     void crop_tool_press(QMouseEvent* e);
+    // The view's release: takes the align line's points and sets the angle; ends an edge drag.
     void align_tool_mouse(QMouseEvent* e);
+    // Drawn over the image in view coordinates: the align rings, line and angle label, or the
+    // crop frame.
     void paint_view_overlay(QPainter& painter);
 
     // ---- The develop controls (mainwindow_controls.cpp). Each slot switches the view to the
@@ -219,6 +230,13 @@ public:
     void ipc_do_action(const QVariantMap& args);
     void ipc_set_path(const QVariantMap& args);
     void ipc_load_files(const QVariantMap& args);
+    // The deferred "Export": to export_location without a dialog when one is recorded, else
+    // through save_image(); then the command "ActionDone" to the driving program, whatever the
+    // outcome.
+    void ipc_export();
+    // Saves the developed image to path after checking it again; false, logged, when nothing
+    // was written.
+    bool export_to_location(const QString& path);
 
     // ---- Photoshop (mainwindow_photoshop.cpp). The three start_ handlers above veil the window
     // and schedule these jobs; each job ends in its own failure box.
@@ -304,6 +322,9 @@ public:
     zo::spinbox_double* spinbox_angle = nullptr;
     zo::button_dark_flat* button_align = nullptr;
     zo::button_dark_round* button_auto = nullptr;
+    // The align line's first click, in scene coordinates; (0, 0) means none. Kept while the
+    // tool is left and turned on again.
+    QPointF align_first_point{0.0, 0.0};
 
     zo::histogram* input_histogram_widget = nullptr;
     zo::histogram* output_histogram_widget = nullptr;
@@ -326,9 +347,15 @@ public:
     std::vector<QString> folder_files;
 
     zo::ipc_v2_server ipc_server;
-    // Set by the remote command "SetPath".
+    // Set by the remote command "SetPath": export_location only to a path a remote export may
+    // write (an absolute image file name in an existing folder, no link, not the loaded image);
+    // output_folder as given, read by nothing.
     std::optional<QString> export_location;
     std::optional<QString> output_folder;
+    // Set when the image a "LoadFiles" named was not taken in: the window still shows the one
+    // before, so exports to export_location write nothing until an image is taken in again.
+    bool remote_load_failed = false;
+    QMetaObject::Connection remote_load_watch;
 
     // Each channel divided by its largest bin: the measured scan's and the developed image's.
     engine::channel_histograms input_histogram;
