@@ -238,6 +238,16 @@ public:
     // was written.
     bool export_to_location(const QString& path);
 
+    // ---- Photoshop (mainwindow_photoshop.cpp). The three start_ handlers above veil the window
+    // and schedule these jobs; each job ends in its own failure box.
+    void send_lut_to_photoshop();
+    void send_image_to_photoshop();
+    void load_from_photoshop();
+    // The bridge, made on first use from "photoshop_version" and kept until the window goes.
+    zo::psapi& photoshop_connection();
+    // True, after a warning under title, when nothing has been developed yet.
+    bool refuse_without_development(const QString& title);
+
     // ---- Members, in construction order; destroyed the other way, so thumbnail_pool goes last.
 
     // Renders the folder's thumbnails, one at a time.
