@@ -22,7 +22,6 @@ void MainWindow::restore_parameters()
 
 // Connected by the constructor; they do nothing yet.
 void MainWindow::save_image() {}
-void MainWindow::export_lut() {}
 void MainWindow::start_load_from_photoshop() {}
 void MainWindow::start_send_image_to_photoshop() {}
 void MainWindow::start_send_lut_to_photoshop() {}
