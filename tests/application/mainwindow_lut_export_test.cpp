@@ -6,8 +6,8 @@
 
 #include "support/file_size_limit.h"
 #include "support/frame_dialogs.h"
-#include "support/process_runner.h"
 #include "support/test_env.h"
+#include "support/checking_tools.h"
 
 #include "zo/views/widget_image_area.h"
 
@@ -129,18 +129,6 @@ QStringList listing(const QString& dir)
     return all;
 }
 
-QString tool(const char* name)
-{
-    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    EXPECT_FALSE(path.isEmpty()) << name << " is not installed (scripts/install.sh installs it)";
-    return path;
-}
-
-zo_test::process_result run(const QString& program, const QStringList& args)
-{
-    return zo_test::run_process(program, args, zo_test::child_environment(zo_test::private_home()), 60000);
-}
-
 TEST(mainwindow_lut_export, the_dialog_offers_the_remembered_type_first)
 {
     QTemporaryDir dir;
@@ -214,7 +202,7 @@ TEST(mainwindow_lut_export, the_dialog_proposes_the_image_name_in_the_remembered
 // Each type read back at a few grid points by a program of its own, against the window's table.
 TEST(mainwindow_lut_export, each_type_is_written_and_read_back_by_another_program)
 {
-    const QString checker = tool("ociochecklut");
+    const QString checker = zo_test::checking_tool("ociochecklut");
     ASSERT_FALSE(checker.isEmpty());
     QTemporaryDir dir;
     auto w = window_with_negative(dir);
@@ -229,7 +217,7 @@ TEST(mainwindow_lut_export, each_type_is_written_and_read_back_by_another_progra
         QStringList args{file};
         for (int i : p)
             args << QString::number(double(i) / (n - 1), 'f', 9);
-        const auto result = run(checker, args);
+        const auto result = zo_test::run_checking_tool(checker, args);
         EXPECT_TRUE(result.finished && result.exit_code == 0) << result.err.constData();
         const QList<QByteArray> got = result.out.simplified().split(' ');
         if (got.size() != 3)
@@ -411,7 +399,7 @@ TEST(mainwindow_lut_export, without_an_image_the_export_is_refused_before_the_di
 // levels (ffmpeg's tetrahedral; measured once on this negative: at most 3 levels, mean 0.67).
 TEST(mainwindow_lut_export, the_cube_applied_by_ffmpeg_gives_the_developed_image)
 {
-    const QString ffmpeg = tool("ffmpeg");
+    const QString ffmpeg = zo_test::checking_tool("ffmpeg");
     ASSERT_FALSE(ffmpeg.isEmpty());
     QTemporaryDir dir;
     auto w = window_with_negative(dir);
@@ -430,9 +418,9 @@ TEST(mainwindow_lut_export, the_cube_applied_by_ffmpeg_gives_the_developed_image
     zo::image_unified<zo::image_crossbreed> developed(width, height);
     w->develop_pixels(developed, true, true);
 
-    const auto result = run(ffmpeg, {"-v", "error", "-y", "-i", dir.filePath("neg.png"), "-vf",
-                                     "lut3d=file=" + cube, "-f", "rawvideo", "-pix_fmt", "rgb24",
-                                     dir.filePath("out.raw")});
+    const auto result =
+        zo_test::run_checking_tool(ffmpeg, {"-v", "error", "-y", "-i", dir.filePath("neg.png"), "-vf", "lut3d=file=" + cube,
+                                            "-f", "rawvideo", "-pix_fmt", "rgb24", dir.filePath("out.raw")});
     ASSERT_TRUE(result.finished && result.exit_code == 0) << result.err.constData();
     QFile raw(dir.filePath("out.raw"));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
