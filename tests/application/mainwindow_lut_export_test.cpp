@@ -4,12 +4,10 @@
 #include "mainwindow.h"
 #include "tint_wheel.h"
 
+#include "support/checking_tools.h"
 #include "support/file_size_limit.h"
 #include "support/frame_dialogs.h"
 #include "support/test_env.h"
-#include "support/checking_tools.h"
-
-#include "zo/views/widget_image_area.h"
 
 #include <QAbstractButton>
 #include <QDirIterator>
@@ -200,6 +198,8 @@ TEST(mainwindow_lut_export, the_dialog_proposes_the_image_name_in_the_remembered
 }
 
 // Each type read back at a few grid points by a program of its own, against the window's table.
+// ffmpeg's lut3d cannot read this .3dl form (it takes the line after the comments for its input
+// points and the values as 12-bit), so OpenColorIO reads the text formats.
 TEST(mainwindow_lut_export, each_type_is_written_and_read_back_by_another_program)
 {
     const QString checker = zo_test::checking_tool("ociochecklut");
