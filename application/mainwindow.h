@@ -220,11 +220,25 @@ public:
 
     // ---- Saving, lookup tables, Photoshop, settings restore (mainwindow_actions.cpp).
     void save_image();
-    void export_lut();
     void start_load_from_photoshop();
     void start_send_image_to_photoshop();
     void start_send_lut_to_photoshop();
     void restore_parameters();
+
+    // ---- Lookup-table export (mainwindow_lut_export.cpp).
+
+    // "Save LUT...": asks for a file and writes the current development's table in the type its
+    // suffix names (cube, 3dl, mga or icc); remembers the folder and type after a success, shows
+    // the failure box otherwise. Refused while nothing has been developed.
+    void export_lut();
+    // The save dialog over path, offering the remembered type ("last_lut_export_type") first
+    // and then the others; empty when cancelled. With no_dialog: path + "." + that type.
+    QString ask_lut_export_file(QWidget* parent, QString path, const QString& caption, bool no_dialog);
+    // Writes lut to file in the type its suffix names in lower case: "cube" (32 points), "mga",
+    // "3dl" or "icc". False for any other suffix (an empty one too), an empty table or a failed
+    // write, which leaves no partial file. program: the application name; author may be empty.
+    static bool write_lut_file(const zo::lut_rgba& lut, const QString& file, const QString& program,
+                               const QString& author);
 
     // ---- Remote mode (mainwindow_remote.cpp).
     void ipc_do_action(const QVariantMap& args);

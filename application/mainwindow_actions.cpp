@@ -80,6 +80,3 @@ void MainWindow::save_image()
             this, tr("Could not save the image"),
             tr("Could not save \"%1\". You may not have permission to write to that directory.").arg(name));
 }
-
-// Connected by the constructor; they do nothing yet.
-void MainWindow::export_lut() {}
