@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ TEST(dark_palette, qt_file_dialog_is_dark)
     const QPalette before = QApplication::palette();
     QApplication::setPalette(zo::dark_palette());
     {
-        QFileDialog dialog(nullptr, "Save Image", QDir::tempPath());
+        QTemporaryDir folder;
+        QFileDialog dialog(nullptr, "Save Image", folder.path());
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.show();
         QApplication::processEvents();
@@ -30,13 +32,14 @@ TEST(dark_palette, qt_file_dialog_is_dark)
         for (const QLineEdit* e : dialog.findChildren<QLineEdit*>())
             EXPECT_LT(e->palette().color(QPalette::Base).lightness(), 64);
 
-        // Nothing in the rendered dialog is left light: no white list or field.
+        // Nothing in the rendered dialog is near white (the text colour is lighter than the
+        // background but well below this): no white list or field.
         const QImage shot = dialog.grab().toImage();
         int light = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)
-                light += qGray(shot.pixel(x, y)) > 200;
-        EXPECT_LT(light, shot.width() * shot.height() / 50);
+                light += qGray(shot.pixel(x, y)) > 235;
+        EXPECT_LT(light, shot.width() * shot.height() / 100);
     }
     QApplication::setPalette(before);
 }
