@@ -340,6 +340,3 @@ void MainWindow::view_drop(QDropEvent* e)
 {
     dropEvent(e);
 }
-
-// Connected by the constructor; it does nothing yet.
-void MainWindow::show_settings() {}

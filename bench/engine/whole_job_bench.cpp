@@ -5,10 +5,13 @@
 // (MainWindow::develop_pixels into a new image), and save the result as a TIFF with LZW and the
 // profile, with the source's tags written back by ExifTool. The time of one iteration is the
 // whole job; the counters give each step's mean in milliseconds. Every hardware thread.
+// BM_whole_job_window runs the same scan through the window's own roads: load_image, then the
+// save that "Save Image..." runs after its file dialog (a JPEG at quality 95 here).
 //   build/bench/zo_bench --benchmark_filter=whole_job --benchmark_repetitions=3 --benchmark_report_aggregates_only
 
 #include "mainwindow.h"
 
+#include "zo/core/timer.h"
 #include "zo/exif/exiftool.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
@@ -142,5 +145,49 @@ void BM_whole_job(benchmark::State& state)
 }
 
 BENCHMARK(BM_whole_job)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The window's road: load_image (load with the tags, working form, measurement, the view's
+// develop), then save_developed_image as "Save Image..." calls it: the develop at full size, the
+// block copy with the scan's profile, the JPEG at quality 95 and the orientation written back by
+// ExifTool. Counters: load, full-size develop, and the write with its tag write-back, each in ms.
+void BM_whole_job_window(benchmark::State& state)
+{
+    ensure_application();
+    const QString source = negative().path;
+    const QTemporaryDir out_dir;
+    const QString target = QDir(out_dir.path()).filePath("developed.jpg");
+    MainWindow window;
+    window.settings.setValue("settings_jpeg_quality", 95);
+    const zo_test::stdout_capture quiet;
+    (void)zo::exiftool::read_tags(source, false, false); // ExifTool's start is not part of a job
+
+    double load_ms = 0, develop_ms = 0, write_ms = 0;
+    for (auto _ : state) {
+        clock_type::time_point t = clock_type::now();
+        if (!window.load_image(source)) {
+            state.SkipWithError("the negative did not load");
+            break;
+        }
+        load_ms += ms_since(t);
+
+        zo::timer steps("save", false, 0);   // "pre calc" and "calculation" bound the develop
+        if (!window.save_developed_image(target, &steps) || steps.sections.size() != 2) {
+            state.SkipWithError("the developed image was not saved");
+            break;
+        }
+        const clock_type::time_point end = clock_type::now();
+        develop_ms += std::chrono::duration<double, std::milli>(steps.sections[1].time - steps.sections[0].time).count();
+        write_ms += std::chrono::duration<double, std::milli>(end - steps.sections[1].time).count();
+    }
+    zo::exiftool::shutdown_if_running();
+
+    state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+    const auto mean = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
+    state.counters["1_load_ms"] = mean(load_ms);
+    state.counters["2_develop_ms"] = mean(develop_ms);
+    state.counters["3_write_jpeg_ms"] = mean(write_ms);
+}
+
+BENCHMARK(BM_whole_job_window)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

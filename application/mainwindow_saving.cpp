@@ -1,0 +1,75 @@
+// The developed product at full size, and writing it to a file.
+
+#include "mainwindow.h"
+
+#include "zo/core/timer.h"
+#include "zo/io/image_freeimage.h"
+#include "zo/io/image_save.h"
+#include "zo/views/widget_image_area.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QtDebug>
+
+#include <cstring>
+
+zo::image_unified<zo::image_freeimage> MainWindow::develop_full_size(zo::timer* timer)
+{
+    const int w = image_rotated_cropped.isNull() ? 0 : image_rotated_cropped.width();
+    const int h = image_rotated_cropped.isNull() ? 0 : image_rotated_cropped.height();
+    engine::sampling_frame frame;
+    frame.z = 1.0f;
+    frame.offset = {0.0f, 0.0f};
+    frame.readable = QRect(0, 0, w, h);
+    set_frame(frame);
+    if (w < 1 || h < 1)
+        return {};
+
+    zo::image_unified<zo::image_crossbreed> output(w, h);
+    if (output.isNull())
+        return {};   // reported as out of memory by the allocation
+    if (timer)
+        timer->log_section("pre calc", w * h * 4);
+    develop_pixels(output, true, true);
+    if (timer)
+        timer->log_section("calculation", w * h * 4);
+
+    zo::image_unified<zo::image_freeimage> developed(w, h);
+    if (developed.width() != w || developed.height() != h)
+        return {};
+    // Both are top-down B, G, R, A rows without padding: one block.
+    std::memcpy(developed.bits(), output.constBits(), static_cast<std::size_t>(w) * h * 4);
+    developed.copy_icc_profile_from(image_area->image_original);
+    return developed;
+}
+
+bool MainWindow::write_developed_image(const zo::image_unified<zo::image_freeimage>& developed, const QString& path)
+{
+    if (developed.width() < 1 || developed.height() < 1) {
+        qWarning().noquote() << QStringLiteral("Nothing developed to save as \"%1\"").arg(path);
+        return false;
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    // ".tagra" is offered beside ".tga" but names no format of its own.
+    const QString format = suffix == QLatin1String("tagra") ? QStringLiteral("TARGA") : QString();
+    if (zo::freeimage_save_format(path, format) < 0) {
+        qWarning().noquote() << QStringLiteral("Could not save \"%1\": no image format has the suffix \"%2\"")
+                                    .arg(path, suffix);
+        return false;
+    }
+    const int quality = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
+                            ? settings.value(QStringLiteral("settings_jpeg_quality"), 95).toInt()
+                            : -1;
+    if (!developed.save(path, format, quality, 1, true, true, false)) {
+        qWarning().noquote() << QStringLiteral("Could not save \"%1\"").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::save_developed_image(const QString& path, zo::timer* timer)
+{
+    const zo::image_unified<zo::image_freeimage> developed = develop_full_size(timer);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return write_developed_image(developed, path);
+}
