@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -135,8 +136,8 @@ public:
     void select_last_image();
     // The slot of the strip entry at position, which shows path.
     void thumbnail_clicked(int position, const QString& path);
-    // Shows the strip's next hidden entries, a batch per turn of the event loop.
-    void show_thumbnail_entries();
+    // Makes the strip's next entries for strip_paths, a batch per turn of the event loop.
+    void make_thumbnail_entries();
     // Frames the first strip entry showing path and no other.
     void highlight_thumbnail(const QString& path);
     // Worker thread: reads path without metadata and queues its thumbnail for the strip.
@@ -380,6 +381,8 @@ public:
     QImage image_border_topflat;
     // Absolute paths of the image files found in current_folder, sorted.
     std::vector<QString> folder_files;
+    // The paths the strip shows, in order; its entries are made a batch at a time.
+    std::vector<QString> strip_paths;
 
     zo::ipc_v2_server ipc_server;
     // Set by the remote command "SetPath": export_location only to a path a remote export may
@@ -449,6 +452,8 @@ private:
     QSize painted_area_size;
 
     QString loaded_image_;
+    // Thumbnails that came back before their strip entry was made, by path.
+    std::map<QString, QImage> early_thumbnails;
     // What arrived while the constructor ran, in order; run from the event loop afterwards.
     std::vector<std::function<void()>> deferred_until_built;
     // Set when the constructor took in an image: the view fits it again after its first paint.

@@ -150,61 +150,61 @@ void MainWindow::update_thumbnails()
     if (folder_files.empty())
         return;
 
-    std::vector<QWidget*>& entries_shown = thumbnail_strip->widgets;
-    bool matches = entries_shown.size() == folder_files.size();
-    for (std::size_t i = 0; matches && i < folder_files.size(); ++i)
-        matches = entry_at(thumbnail_strip, i)->path == folder_files[i];
+    // strip_paths, not the entries, says what the strip shows: its entries may still be coming.
+    const bool matches = strip_paths == folder_files;
     if (!matches) {
         const std::lock_guard<std::mutex> lock(gui_task_mutex);
         // An entry may be delivering the click that led here: it goes once the event loop has it.
-        for (QWidget* entry : entries_shown) {
+        for (QWidget* entry : thumbnail_strip->widgets) {
             thumbnail_strip->layout_box->removeWidget(entry);
             entry->hide();
             entry->deleteLater();
         }
-        entries_shown.clear();
+        thumbnail_strip->widgets.clear();
+        strip_paths = folder_files;
+        early_thumbnails.clear();
     }
     image_area->update();
     if (matches)
         return;
+    for (const QString& path : folder_files)
+        thumbnail_pool.add_task([this, path](zo::thread&) { render_thumbnail(path); });
+    make_thumbnail_entries();
+}
 
+void MainWindow::make_thumbnail_entries()
+{
+    // Made, polished and shown a batch per turn of the event loop: hundreds at once would hold
+    // the GUI thread for a noticeable moment. A folder of up to a batch is complete at once.
+    const std::size_t batch = 12;
+    std::vector<QWidget*>& entries = thumbnail_strip->widgets;
     QBoxLayout* box = thumbnail_strip->layout_box;
-    for (std::size_t i = 0; i < folder_files.size(); ++i) {
-        const QString& path = folder_files[i];
+    const std::size_t end = std::min(strip_paths.size(), entries.size() + batch);
+    for (std::size_t i = entries.size(); i < end; ++i) {
+        const QString path = strip_paths[i];
         auto* entry = new zo::widget_thumbnail(120, 120);
-        // Polished and shown a few at a time (show_thumbnail_entries): hundreds at once would
-        // hold the GUI thread for a noticeable moment. The sheet a click sets on every entry is
-        // given now, before the first polish, so a click re-styles only what changes.
-        entry->hide();
+        // The sheet a click sets on every entry, given before the first polish: a click then
+        // re-styles only the entries whose frame changes.
         entry->setStyleSheet(QString::fromLatin1(entry_sheet));
         box->insertWidget(box->count() - 1, entry);
-        entries_shown.push_back(entry);
+        // Shown here, within the batch: the layout would otherwise show every new entry later
+        // in one pass of posted events.
+        entry->show();
+        entries.push_back(entry);
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         entry->label_caption->setText(QFontMetrics(entry->label_caption->font()).elidedText(name, Qt::ElideLeft, 110));
         entry->path = path;
+        const auto early = early_thumbnails.find(path);
+        if (early != early_thumbnails.end()) {
+            entry->image = early->second;
+            early_thumbnails.erase(early);
+        }
         const int position = static_cast<int>(i);
         connect(entry->label_image, &zo::clickable_label::clicked, this,
                 [this, position, path] { thumbnail_clicked(position, path); });
     }
-    for (const QString& path : folder_files)
-        thumbnail_pool.add_task([this, path](zo::thread&) { render_thumbnail(path); });
-    show_thumbnail_entries();
-}
-
-void MainWindow::show_thumbnail_entries()
-{
-    const int batch = 16;
-    int shown = 0;
-    for (QWidget* entry : thumbnail_strip->widgets) {
-        if (!entry->isHidden())
-            continue;
-        if (shown == batch) {
-            QTimer::singleShot(0, this, [this] { show_thumbnail_entries(); });
-            return;
-        }
-        entry->show();
-        ++shown;
-    }
+    if (entries.size() < strip_paths.size())
+        QTimer::singleShot(0, this, [this] { make_thumbnail_entries(); });
 }
 
 QSize MainWindow::thumbnail_size(QSize image)
@@ -243,6 +243,9 @@ void MainWindow::apply_thumbnail(const QString& path, const QImage& thumbnail)
             return;
         }
     }
+    // Its entry is not made yet: it takes the thumbnail when it is.
+    if (std::find(strip_paths.begin(), strip_paths.end(), path) != strip_paths.end())
+        early_thumbnails[path] = thumbnail;
 }
 
 void MainWindow::thumbnail_clicked(int position, const QString& path)

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -95,8 +96,24 @@ double elapsed_ms(const std::function<void()>& run)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// Runs the event loop as the program does until done() holds (checked every 10 ms).
+void run_until(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(10);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
+}
+
 bool strip_filled(const MainWindow& w)
 {
+    if (w.thumbnail_strip->widgets.size() != w.strip_paths.size())
+        return false;
     for (QWidget* e : w.thumbnail_strip->widgets)
         if (static_cast<zo::widget_thumbnail*>(e)->image.isNull())
             return false;
@@ -121,23 +138,19 @@ void thumbnail_strip_stalls(benchmark::State& state)
         for (QWidget* e : w->thumbnail_strip->widgets)
             delete e;
         w->thumbnail_strip->widgets.clear();
+        w->strip_paths.clear();
         w->thumbnails_stopping = false;
         const std::vector<QString> files = w->folder_files;
         const double build = elapsed_ms([&] { w->update_thumbnails(); });
-        // The new entries are laid out, polished and painted at the next paint.
+        // The first entries are laid out, polished and painted at the next paint.
         const double first_paint = elapsed_ms([&] { w->repaint(); });
 
-        const double fill = worst_lateness_ms([&] {
-            while (!strip_filled(*w))
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
-        });
+        const double fill = worst_lateness_ms([&] { run_until([&] { return strip_filled(*w); }); });
         const double click = worst_lateness_ms([&] {
             QTimer::singleShot(0, [&] {
                 emit static_cast<zo::widget_thumbnail*>(w->thumbnail_strip->widgets[7])->label_image->clicked();
             });
-            const QElapsedTimer since = [] { QElapsedTimer t; t.start(); return t; }();
-            while (since.elapsed() < 100 || w->current_thumbnail_index != 7)
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            run_until([&] { return w->current_thumbnail_index == 7; });
         });
         const double restyle = elapsed_ms([&] { w->highlight_thumbnail(files[files.size() * 3 / 4]); });
         const double restyle_same = elapsed_ms([&] { w->highlight_thumbnail(files[files.size() * 3 / 4]); });
