@@ -61,6 +61,8 @@ bool thumbnails_arrive(MainWindow& w)
 {
     return zo_test::wait_until([&] {
         w.run_gui_tasks();
+        if (w.thumbnail_strip->widgets.size() != w.strip_paths.size())
+            return false;
         for (QWidget* e : w.thumbnail_strip->widgets)
             if (static_cast<zo::widget_thumbnail*>(e)->image.isNull())
                 return false;
@@ -151,6 +153,28 @@ TEST_F(mainwindow_loading, thumbnail_sizes_keep_the_aspect_within_224_by_160)
     ASSERT_TRUE(thumbnails_arrive(*w));
     EXPECT_EQ(entry(*w, 0)->image.size(), QSize(224, 149));
     EXPECT_EQ(entry(*w, 1)->image.size(), QSize(112, 80));
+}
+
+TEST_F(mainwindow_loading, a_large_folder_gets_its_entries_over_a_few_turns_and_no_thumbnail_is_lost)
+{
+    QTemporaryDir dir;
+    const QString first = write_image(dir.path(), "scan00.png", 60, 40);
+    for (int i = 1; i < 30; ++i)
+        ASSERT_TRUE(QFile::copy(first, dir.path() + QString("/scan%1.png").arg(i, 2, 10, QChar('0'))));
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(first));
+    EXPECT_EQ(w->strip_paths.size(), 30u);
+    ASSERT_LT(w->thumbnail_strip->widgets.size(), 30u);   // the rest come from the event loop
+    const QString late = w->strip_paths[29];
+    w->apply_thumbnail(late, QImage(7, 5, QImage::Format_ARGB32));   // before its entry exists
+
+    // Made in order, each once; the early thumbnail is taken by its entry.
+    EXPECT_TRUE(zo_test::wait_until([&] { return w->thumbnail_strip->widgets.size() == 30u; }));
+    EXPECT_EQ(entry(*w, 29)->path, late);
+    EXPECT_EQ(strip_names(*w), file_names(*w));
+    EXPECT_TRUE(entry(*w, 29)->image.size() == QSize(7, 5) || entry(*w, 29)->image.size() == QSize(224, 149));
+    ASSERT_TRUE(thumbnails_arrive(*w));
+    EXPECT_EQ(entry(*w, 29)->image.size(), QSize(224, 149));
 }
 
 TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interactive_roads_tell)
