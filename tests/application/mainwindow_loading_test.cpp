@@ -70,6 +70,15 @@ bool thumbnails_arrive(MainWindow& w)
     });
 }
 
+// count copies of one width × height image, scan00.png, scan01.png, ...; the first one's path.
+QString folder_of_copies(const QString& dir, int count, int width, int height)
+{
+    const QString first = write_image(dir, "scan00.png", width, height);
+    for (int i = 1; i < count; ++i)
+        EXPECT_TRUE(QFile::copy(first, dir + QString("/scan%1.png").arg(i, 2, 10, QChar('0'))));
+    return first;
+}
+
 const QString plain_sheet = "*{background:none;} #widget_thumbnail{border:none;}";
 const QString highlight_sheet = "*{background:none;} #widget_thumbnail{border:2px solid white;border-radius:10px;}";
 
@@ -158,9 +167,7 @@ TEST_F(mainwindow_loading, thumbnail_sizes_keep_the_aspect_within_224_by_160)
 TEST_F(mainwindow_loading, a_large_folder_gets_its_entries_over_a_few_turns_and_no_thumbnail_is_lost)
 {
     QTemporaryDir dir;
-    const QString first = write_image(dir.path(), "scan00.png", 60, 40);
-    for (int i = 1; i < 30; ++i)
-        ASSERT_TRUE(QFile::copy(first, dir.path() + QString("/scan%1.png").arg(i, 2, 10, QChar('0'))));
+    const QString first = folder_of_copies(dir.path(), 30, 60, 40);
     auto w = fresh_window();
     ASSERT_TRUE(w->load_image(first));
     EXPECT_EQ(w->strip_paths.size(), 30u);
@@ -330,9 +337,7 @@ TEST_F(mainwindow_loading, load_file_takes_the_first_chosen_file)
 TEST_F(mainwindow_loading, deleting_the_window_with_renders_queued_stops_them)
 {
     QTemporaryDir dir;
-    const QString first = write_image(dir.path(), "scan000.png", 1600, 1200);
-    for (int i = 1; i < 60; ++i)
-        ASSERT_TRUE(QFile::copy(first, dir.path() + QString("/scan%1.png").arg(i, 3, 10, QChar('0'))));
+    const QString first = folder_of_copies(dir.path(), 60, 1600, 1200);
     auto w = fresh_window();
     ASSERT_TRUE(w->load_image(first));
     ASSERT_FALSE(w->thumbnail_pool.is_idle());
