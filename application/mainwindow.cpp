@@ -215,6 +215,8 @@ MainWindow::MainWindow(QWidget* parent)
     constructing = false;
     update_image();
 
+    ipc_server.resume();
+
     // What arrived during the constructor's waits runs from the event loop, in order.
     if (!deferred_until_built.empty()) {
         QTimer::singleShot(0, this, [this] {
@@ -232,19 +234,14 @@ void MainWindow::start_remote_mode()
     std::cout << "Enabling IPC remote mode" << std::endl;
     QGuiApplication::setApplicationDisplayName(QGuiApplication::applicationDisplayName() +
                                                QStringLiteral(" [Remote Mode]"));
-    // A command that arrives while the window is still being built waits for it.
-    ipc_server.register_void_command(QStringLiteral("DoAction"), [this](QVariantMap args) {
-        when_built([this, args] { ipc_do_action(args); });
-    });
-    ipc_server.register_void_command(QStringLiteral("SetPath"), [this](QVariantMap args) {
-        when_built([this, args] { ipc_set_path(args); });
-    });
-    ipc_server.register_void_command(QStringLiteral("LoadFiles"), [this](QVariantMap args) {
-        when_built([this, args] { ipc_load_files(args); });
-    });
+    ipc_server.register_void_command(QStringLiteral("DoAction"), [this](QVariantMap args) { ipc_do_action(args); });
+    ipc_server.register_void_command(QStringLiteral("SetPath"), [this](QVariantMap args) { ipc_set_path(args); });
+    ipc_server.register_void_command(QStringLiteral("LoadFiles"), [this](QVariantMap args) { ipc_load_files(args); });
     // Without the channel the window still works; the user must learn why remote control fails.
     const QString endpoint = QString::fromLatin1(remote_endpoint);
-    if (!ipc_server.listen(endpoint, false)) {
+    // Paused until the window is built: commands that arrive meanwhile (the constructor's
+    // ExifTool wait runs the event loop) queue and run in order afterwards.
+    if (!ipc_server.listen(endpoint, true)) {
         qCritical().noquote() << QStringLiteral("%1 could not listen on port %2: %3")
                                      .arg(QString::fromLatin1(Q_FUNC_INFO))
                                      .arg(zo::ipc_v2::port_from_endpoint(endpoint))

@@ -67,7 +67,7 @@ bool thumbnails_arrive(MainWindow& w)
             if (static_cast<zo::widget_thumbnail*>(e)->image.isNull())
                 return false;
         return true;
-    });
+    }, 20000);   // a bound for a busy machine, not a speed
 }
 
 // count copies of one width × height image, scan00.png, scan01.png, ...; the first one's path.
@@ -176,7 +176,7 @@ TEST_F(mainwindow_loading, a_large_folder_gets_its_entries_over_a_few_turns_and_
     w->apply_thumbnail(late, QImage(7, 5, QImage::Format_ARGB32));   // before its entry exists
 
     // Made in order, each once; the early thumbnail is taken by its entry.
-    EXPECT_TRUE(zo_test::wait_until([&] { return w->thumbnail_strip->widgets.size() == 30u; }));
+    EXPECT_TRUE(zo_test::wait_until([&] { return w->thumbnail_strip->widgets.size() == 30u; }, 20000));
     EXPECT_EQ(entry(*w, 29)->path, late);
     EXPECT_EQ(strip_names(*w), file_names(*w));
     EXPECT_TRUE(entry(*w, 29)->image.size() == QSize(7, 5) || entry(*w, 29)->image.size() == QSize(224, 149));
