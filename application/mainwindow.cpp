@@ -183,6 +183,9 @@ MainWindow::MainWindow(QWidget* parent)
     build_sidebar(central);
     build_thumbnail_bar(central);
 
+    // A quit with the window still open never runs the destructor: no render may outlive the loop.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { stop_thumbnail_renders(); });
+
     auto* task_timer = new QTimer(this);
     connect(task_timer, &QTimer::timeout, this, &MainWindow::run_gui_tasks);
     task_timer->start(100);
@@ -211,6 +214,18 @@ MainWindow::MainWindow(QWidget* parent)
     fit_after_first_paint = image_area->image_original.is_valid();
     constructing = false;
     update_image();
+
+    ipc_server.resume();
+
+    // What arrived during the constructor's waits runs from the event loop, in order.
+    if (!deferred_until_built.empty()) {
+        QTimer::singleShot(0, this, [this] {
+            std::vector<std::function<void()>> acts;
+            acts.swap(deferred_until_built);
+            for (const auto& act : acts)
+                act();
+        });
+    }
 }
 
 void MainWindow::start_remote_mode()
@@ -224,7 +239,9 @@ void MainWindow::start_remote_mode()
     ipc_server.register_void_command(QStringLiteral("LoadFiles"), [this](QVariantMap args) { ipc_load_files(args); });
     // Without the channel the window still works; the user must learn why remote control fails.
     const QString endpoint = QString::fromLatin1(remote_endpoint);
-    if (!ipc_server.listen(endpoint, false)) {
+    // Paused until the window is built: commands that arrive meanwhile (the constructor's
+    // ExifTool wait runs the event loop) queue and run in order afterwards.
+    if (!ipc_server.listen(endpoint, true)) {
         qCritical().noquote() << QStringLiteral("%1 could not listen on port %2: %3")
                                      .arg(QString::fromLatin1(Q_FUNC_INFO))
                                      .arg(zo::ipc_v2::port_from_endpoint(endpoint))

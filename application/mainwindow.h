@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -133,6 +134,21 @@ public:
     void select_previous_image();
     void select_first_image();
     void select_last_image();
+    // The slot of the strip entry at position, which shows path.
+    void thumbnail_clicked(int position, const QString& path);
+    // Makes the strip's next entries for strip_paths, a batch per turn of the event loop.
+    void make_thumbnail_entries();
+    // Frames the first strip entry showing path and no other.
+    void highlight_thumbnail(const QString& path);
+    // Worker thread: reads path without metadata and queues its thumbnail for the strip.
+    void render_thumbnail(const QString& path);
+    // GUI thread: the first strip entry showing path takes the thumbnail.
+    void apply_thumbnail(const QString& path, const QImage& thumbnail);
+    // The largest size of the image's aspect within 224 × 160.
+    static QSize thumbnail_size(QSize image);
+    // Makes queued renders return at once and waits for the running one; later renders do
+    // nothing. For the end of the process and the destructor.
+    void stop_thumbnail_renders();
 
     // ---- The top bar's menus.
 
@@ -199,6 +215,10 @@ public:
     void view_pan(int dx, int dy);
     void view_clicked();
     void view_drop(QDropEvent* e);
+    void hide_popup(zo::button_combobox* button);
+    // Runs act now, or once the constructor has finished when it is still running: the
+    // constructor's ExifTool wait handles events of a window not built yet.
+    void when_built(std::function<void()> act);
 
     // ---- The developed product (mainwindow_saving.cpp), shared by "Save Image...", the remote
     // export and sending the image to Photoshop.
@@ -270,6 +290,8 @@ public:
     std::atomic<int> gui_task_count{0};
     std::mutex gui_task_mutex;
     std::vector<std::function<void()>> gui_task_queue;
+    // Set once renders must stop; read by the thumbnail worker.
+    std::atomic<bool> thumbnails_stopping{false};
     QSettings settings;
     // The loaded image and its view; the view paints image_displayed as its overlay.
     zo::widget_image_area* image_area = nullptr;
@@ -359,6 +381,8 @@ public:
     QImage image_border_topflat;
     // Absolute paths of the image files found in current_folder, sorted.
     std::vector<QString> folder_files;
+    // The paths the strip shows, in order; its entries are made a batch at a time.
+    std::vector<QString> strip_paths;
 
     zo::ipc_v2_server ipc_server;
     // Set by the remote command "SetPath": export_location only to a path a remote export may
@@ -428,6 +452,10 @@ private:
     QSize painted_area_size;
 
     QString loaded_image_;
+    // Thumbnails that came back before their strip entry was made, by path.
+    std::map<QString, QImage> early_thumbnails;
+    // What arrived while the constructor ran, in order; run from the event loop afterwards.
+    std::vector<std::function<void()>> deferred_until_built;
     // Set when the constructor took in an image: the view fits it again after its first paint.
     bool fit_after_first_paint = false;
 };

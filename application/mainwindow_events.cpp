@@ -1,29 +1,74 @@
-// The window's events, the display toggles and the task queue of the thumbnail worker.
+// The window's events, the display toggles, the mouse over the image view, the about and
+// changelog windows and the task queue of the thumbnail worker.
 
 #include "mainwindow.h"
 
+#include "zo/frame/dialog_about.h"
 #include "zo/photoshop/photoshop_waiting_overlay.h"
 #include "zo/photoshop/psapi.h"
+#include "zo/views/dark_styles.h"
+#include "zo/views/graphics_view.h"
+#include "zo/views/view_widget.h"
+#include "zo/views/widget_image_area.h"
+#include "zo/widgets/button_combobox.h"
 #include "zo/widgets/button_dark.h"
+#include "zo/widgets/label.h"
 #include "zo/widgets/qt_hybrid.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <iostream>
 
+namespace {
+
+// Centres the widget's rectangle on the window's, unless that would leave the screen.
+void centre_on(QWidget* widget, const QWidget* window)
+{
+    QRect r = widget->geometry();
+    const QRect outer = window->geometry();
+    r.moveTo(outer.x() + outer.width() / 2 - r.width() / 2, outer.y() + outer.height() / 2 - r.height() / 2);
+    const QScreen* screen = QGuiApplication::primaryScreen();   // the desktop's default screen
+    if (screen && screen->geometry().contains(r))
+        widget->move(r.topLeft());
+}
+
+// 5 px when the bar is visible: the view's centre lies that much off its widget's centre.
+int bar_allowance(const QScrollBar* bar)
+{
+    return bar->isVisible() ? 5 : 0;
+}
+
+} // namespace
+
 MainWindow::~MainWindow()
 {
     // A running thumbnail task ends by queuing a GUI task; the queue must outlive it.
+    stop_thumbnail_renders();
+}
+
+void MainWindow::stop_thumbnail_renders()
+{
+    thumbnails_stopping = true;
     while (!thumbnail_pool.is_idle()) {
         timespec pause{0, 100000};
         while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
@@ -31,20 +76,56 @@ MainWindow::~MainWindow()
     }
 }
 
+void MainWindow::when_built(std::function<void()> act)
+{
+    if (constructing)
+        deferred_until_built.push_back(std::move(act));
+    else
+        act();
+}
+
 bool MainWindow::event(QEvent* e)
 {
-    if (e->type() == QEvent::FileOpen)
-        load_image(static_cast<QFileOpenEvent*>(e)->file());
+    if (e->type() == QEvent::FileOpen) {
+        const QString path = static_cast<QFileOpenEvent*>(e)->file();
+        when_built([this, path] { load_image(path, true); });
+    }
     return zo::main_window::event(e);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e)
 {
+    QWidget* focus = QApplication::focusWidget();
+    if (e->type() == QEvent::MouseButtonPress) {
+        auto* menu = qobject_cast<zo::button_combobox*>(focus);
+        if (menu && menu->popup && menu->popup->isVisible()) {
+            // The press reaches its receiver first; the panel closes right after.
+            QPointer<zo::button_combobox> held(menu);
+            QTimer::singleShot(1, this, [this, held] {
+                if (held)
+                    hide_popup(held);
+            });
+        }
+    }
     return QObject::eventFilter(watched, e);
+}
+
+void MainWindow::hide_popup(zo::button_combobox* button)
+{
+    if (button->popup)
+        button->popup->hide();
+    button->QComboBox::hidePopup();
+    button->update();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    // A half-built window has no geometry worth keeping; it closes once it is built.
+    if (constructing) {
+        e->ignore();
+        when_built([this] { close(); });
+        return;
+    }
     settings.setValue(QStringLiteral("window_geometry"), saveGeometry());
     zo::main_window::closeEvent(e);
 }
@@ -84,9 +165,30 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* e)
     e->acceptProposedAction();
 }
 
-void MainWindow::dropEvent(QDropEvent*)
+void MainWindow::dropEvent(QDropEvent* e)
 {
     update();
+    const QList<QUrl> urls = e->mimeData() ? e->mimeData()->urls() : QList<QUrl>();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    const QString path = urls.first().toLocalFile();
+    if (!QFileInfo(path).isFile())
+        return;
+    e->acceptProposedAction();
+    // Loaded from the event loop: the drag's source waits for this handler to return.
+    QTimer::singleShot(0, this, [this, path] { load_image(path, true); });
+}
+
+void MainWindow::run_gui_tasks()
+{
+    if (gui_task_count <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(gui_task_mutex);
+    while (!gui_task_queue.empty()) {
+        gui_task_queue.back()();
+        gui_task_queue.pop_back();
+        --gui_task_count;
+    }
 }
 
 void MainWindow::invert_toggled()
@@ -111,11 +213,130 @@ void MainWindow::link_clicked(QUrl url)
     QDesktopServices::openUrl(url);
 }
 
-// Connected by the constructor; they do nothing yet.
-void MainWindow::run_gui_tasks() {}
-void MainWindow::show_about() {}
-void MainWindow::show_changelog() {}
-void MainWindow::view_mouse_move(QMouseEvent*) {}
-void MainWindow::view_pan(int, int) {}
-void MainWindow::view_clicked() {}
-void MainWindow::view_drop(QDropEvent*) {}
+void MainWindow::show_about()
+{
+    // One for the whole run, without parent: it outlives nothing it depends on.
+    static zo::dialog_about* about = nullptr;
+    if (!about) {
+        about = new zo::dialog_about(nullptr, true, QStringLiteral("#logobg{ background-image:url(:/images/Head.png);}"),
+                                     97, 10);
+        about->default_3rdparty_libs(true, true);
+        auto* changelog = new zo::clickable_label(
+            QStringLiteral("<span style=\"color:#728a84; text-decoration:underline;\">") + tr("Changelog") +
+            QStringLiteral("</span><br>"));
+        changelog->setCursor(Qt::PointingHandCursor);
+        about->main_layout->addWidget(changelog, 0, Qt::AlignHCenter);
+        connect(changelog, &zo::clickable_label::clicked, this, [this] { show_changelog(); });
+        const QSize hint = about->sizeHint();
+        about->setFixedHeight(hint.height());
+        about->setFixedWidth(static_cast<int>(hint.width() * 1.2));
+    }
+    centre_on(about, this);
+    about->setAttribute(Qt::WA_QuitOnClose, false);
+    about->show();
+    about->raise();
+}
+
+void MainWindow::show_changelog()
+{
+    static QTextEdit* changelog = nullptr;
+    if (!changelog) {
+        changelog = new QTextEdit();
+        changelog->setHtml(tr("<div style=\"margin:2em;\"><h1>Sarnel Zoze Dazaruvor Changelog</h1><h3>1.0.0</h3><ul>  "
+                              "<li>First version</li></ul></div>"));
+        changelog->setWindowTitle(tr("Changelog"));
+        changelog->resize(700, 700);
+        changelog->setMinimumSize(200, 100);
+        changelog->setReadOnly(true);
+        zo::qt::set_dark_scrollbars<QTextEdit>(changelog);
+    }
+    changelog->setStyleSheet(
+        QStringLiteral("color:rgb(184,196,191);border-color:rgb(99,99,99);font-size:12px;background-color:rgb(47,47,47);"));
+    changelog->setAttribute(Qt::WA_QuitOnClose, false);
+    changelog->show();
+    changelog->raise();
+}
+
+void MainWindow::view_mouse_move(QMouseEvent* e)
+{
+    zo::view_widget* widget = image_area->view_widget;
+    zo::graphics_view* view = widget->view;
+    const QPoint p = e->pos();
+    const QPointF s = view->mapToScene(p);
+    const int w = image_area->image_original.width();
+    const int h = image_area->image_original.height();
+    const Qt::MouseButtons held = e->buttons();
+
+    image_area->setCursor(held != Qt::NoButton ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    if (button_align->isChecked()) {
+        image_area->setCursor(Qt::CrossCursor);
+    } else if (button_crop->isChecked()) {
+        const QRect image_rect(QPoint(0, 0), QPoint(w - 1, h - 1));
+        if (crop_rect.isNull() || !image_rect.contains(crop_rect))
+            crop_rect = image_rect;
+        const int x1 = crop_rect.left();
+        const int y1 = crop_rect.top();
+        const int a = crop_rect.right() - x1 - 3;
+        const int b = crop_rect.bottom() - y1 - 3;
+        const float r = 10.0f / widget->zoom();   // 10 screen pixels in image pixels
+        const bool right = QRectF(x1 + a - r, y1 - r, 2 * r, b + 2 * r).contains(s);
+        const bool left = QRectF(x1 - r, y1 - r, 2 * r, b + 2 * r).contains(s);
+        const bool top = QRectF(x1 - r, y1 - r, a + 2 * r, 2 * r).contains(s);
+        const bool bottom = QRectF(x1 - r, y1 + b - r, a + 2 * r, 2 * r).contains(s);
+        Qt::CursorShape shape = Qt::OpenHandCursor;
+        if (right)
+            shape = top ? Qt::SizeBDiagCursor : bottom ? Qt::SizeFDiagCursor : Qt::SizeHorCursor;
+        else if (left && top)
+            shape = Qt::SizeFDiagCursor;
+        else if (left && bottom)
+            shape = Qt::SizeBDiagCursor;
+        else if (top || bottom)
+            shape = Qt::SizeVerCursor;
+        else if (left)
+            shape = Qt::SizeHorCursor;
+        image_area->setCursor(shape);
+
+        if (held & Qt::LeftButton) {
+            // Opposite edges may cross while dragging; each stays on the image.
+            const int sx = std::clamp(static_cast<int>(s.x()), 0, std::max(w - 1, 0));
+            const int sy = std::clamp(static_cast<int>(s.y()), 0, std::max(h - 1, 0));
+            if (crop_edge_left)
+                crop_rect.setLeft(sx);
+            if (crop_edge_right)
+                crop_rect.setRight(sx);
+            if (crop_edge_top)
+                crop_rect.setTop(sy);
+            if (crop_edge_bottom)
+                crop_rect.setBottom(sy);
+        }
+    }
+
+    const bool dragging_edge =
+        (held & Qt::LeftButton) && (crop_edge_left || crop_edge_right || crop_edge_top || crop_edge_bottom);
+    if (held != Qt::NoButton && !dragging_edge) {
+        const int cx = view->width() / 2 - bar_allowance(view->verticalScrollBar()) - (p.x() - last_mouse_pos.x());
+        const int cy = view->height() / 2 - bar_allowance(view->horizontalScrollBar()) - (p.y() - last_mouse_pos.y());
+        view->centerOn(view->mapToScene(QPoint(cx, cy)));
+    }
+    last_mouse_pos = p;
+    image_area->update();
+}
+
+void MainWindow::view_pan(int dx, int dy)
+{
+    zo::graphics_view* view = image_area->view_widget->view;
+    const double k = view->transform().m11();
+    const int cx = static_cast<int>(view->width() / 2 + dx * k - bar_allowance(view->verticalScrollBar()));
+    const int cy = static_cast<int>(view->height() / 2 + dy * k - bar_allowance(view->horizontalScrollBar()));
+    view->centerOn(view->mapToScene(QPoint(cx, cy)));
+}
+
+void MainWindow::view_clicked()
+{
+    update();
+}
+
+void MainWindow::view_drop(QDropEvent* e)
+{
+    dropEvent(e);
+}

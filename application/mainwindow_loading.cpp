@@ -2,33 +2,317 @@
 
 #include "mainwindow.h"
 
+#include "zo/core/timer.h"
+#include "zo/io/image_file_types.h"
+#include "zo/views/graphics_view.h"
+#include "zo/views/scene_image.h"
+#include "zo/views/view_widget.h"
+#include "zo/views/widget_box_scrollable.h"
 #include "zo/views/widget_image_area.h"
+#include "zo/views/widget_thumbnail.h"
+#include "zo/widgets/label.h"
+#include "zo/widgets/message_box.h"
+#include "zo/widgets/spinbox.h"
 
+#include <QBoxLayout>
+#include <QCollator>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+const char* const entry_sheet = "*{background:none;} #widget_thumbnail{border:none;}";
+const char* const highlighted_entry_sheet =
+    "*{background:none;} #widget_thumbnail{border:2px solid white;border-radius:10px;}";
+
+zo::widget_thumbnail* entry_at(const zo::widget_box_scrollable* strip, std::size_t i)
+{
+    return static_cast<zo::widget_thumbnail*>(strip->widgets[i]);
+}
+
+// Setting a sheet restyles the widget and its children: only where it changes.
+void set_sheet(QWidget* w, const QString& sheet)
+{
+    if (w->styleSheet() != sheet)
+        w->setStyleSheet(sheet);
+}
+
+} // namespace
 
 bool MainWindow::load_image(const QString& path, bool interactive)
 {
-    (void)interactive;
-    loaded_image_ = path;
-    settings.setValue(QStringLiteral("loaded_image"), path);
+    // No image stored yet (a first start): nothing to load, nothing to report.
+    if (path.isEmpty())
+        return false;
+
+    // The new image starts upright. Set quietly: the develop below runs with it, and a path that
+    // is not taken in gets the old angle back.
+    const double old_angle = spinbox_angle->value();
+    {
+        const QSignalBlocker quiet(spinbox_angle);
+        spinbox_angle->setValue(0.0);
+    }
     if (!image_area->load(path)) {
+        {
+            const QSignalBlocker quiet(spinbox_angle);
+            spinbox_angle->setValue(old_angle);
+        }
+        // Events during the load's wait may have developed at angle 0.
+        if (last_angle >= 0.0f && last_angle != static_cast<float>(old_angle))
+            update_image();
         qWarning().noquote() << QString("%1 could not load %2").arg(Q_FUNC_INFO, path);
+        if (interactive) {
+            zo::message_box::warning(this, tr("Could not load the image"),
+                                     tr("\"%1\" could not be read as an image.").arg(QDir::toNativeSeparators(path)));
+        }
         return false;
     }
     image_area->current_file = path;
     const zo::image_freeimage& loaded = image_area->image_original;
-    crop_rect = QRect(0, 0, loaded.width(), loaded.height());
+    crop_rect = QRect(QPoint(0, 0), QPoint(loaded.width() - 1, loaded.height() - 1));
     last_angle = -1.0f;   // made afresh by the next update
     update_image();
     image_area->update();
+    const QDir folder = QFileInfo(path).dir();
+    if (folder != current_folder) {
+        current_folder = folder;
+        folder_files.clear();
+    }
+    update_thumbnails();
+    loaded_image_ = path;
+    settings.setValue(QStringLiteral("loaded_image"), path);
     return true;
 }
 
-// Connected by the constructor; they do nothing yet.
-void MainWindow::image_loaded() {}
-void MainWindow::open_photos() {}
-void MainWindow::update_thumbnails() {}
-void MainWindow::select_next_image() {}
-void MainWindow::select_previous_image() {}
-void MainWindow::select_first_image() {}
-void MainWindow::select_last_image() {}
+void MainWindow::image_loaded()
+{
+    // Both working images start as the taken-in image: pixels, tags and format flags.
+    const zo::image_unified<zo::image_freeimage>& original = image_area->image_original;
+    for (zo::image_unified<zo::image_crossbreed>* working : {&image_area->image_displayed, &image_area->image_working}) {
+        *working = image_area->image_original_display;
+        working->tags = original.tags;
+        working->is_jpeg = original.is_jpeg;
+        working->is_tiff = original.is_tiff;
+        working->is_raw = original.is_raw;
+    }
+    zo::view_widget* view = image_area->view_widget;
+    view->set_image(&image_area->image_displayed, false);
+    view->refresh(true);
+    // Nothing shows until the develop hands over the developed image.
+    view->item->image = nullptr;
+    update_image();
+}
+
+void MainWindow::open_photos()
+{
+    const QString start =
+        settings
+            .value(QStringLiteral("path_images"),
+                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/"))
+            .toString();
+    const QStringList chosen = QFileDialog::getOpenFileNames(this, tr("Open Photos"), start,
+                                                             tr("Image Files (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)"));
+    QCoreApplication::processEvents();
+    if (chosen.isEmpty())
+        return;
+    const QString first = chosen.first();
+    // The file itself: the next dialog opens in its folder with it selected.
+    settings.setValue(QStringLiteral("path_images"), QDir(first).path());
+    zo::timer timer("open image", true, 0);
+    if (load_image(first, true))
+        update_thumbnails();
+}
+
+void MainWindow::update_thumbnails()
+{
+    zo::timer timer("update_thumbnails", true, 0);
+    const QStringList& extensions = zo::thumbnail_extensions();
+    const QFileInfoList entries =
+        current_folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isFile() && extensions.contains(entry.suffix().toLower()))
+            folder_files.push_back(entry.absoluteFilePath());
+    }
+    QCollator collator{QLocale()};
+    collator.setNumericMode(true);
+    std::sort(folder_files.begin(), folder_files.end(),
+              [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    folder_files.erase(std::unique(folder_files.begin(), folder_files.end()), folder_files.end());
+    if (folder_files.empty())
+        return;
+
+    // strip_paths, not the entries, says what the strip shows: its entries may still be coming.
+    const bool matches = strip_paths == folder_files;
+    if (!matches) {
+        const std::lock_guard<std::mutex> lock(gui_task_mutex);
+        // An entry may be delivering the click that led here: it goes once the event loop has it.
+        for (QWidget* entry : thumbnail_strip->widgets) {
+            thumbnail_strip->layout_box->removeWidget(entry);
+            entry->hide();
+            entry->deleteLater();
+        }
+        thumbnail_strip->widgets.clear();
+        strip_paths = folder_files;
+        early_thumbnails.clear();
+    }
+    image_area->update();
+    if (matches)
+        return;
+    for (const QString& path : folder_files)
+        thumbnail_pool.add_task([this, path](zo::thread&) { render_thumbnail(path); });
+    make_thumbnail_entries();
+}
+
+void MainWindow::make_thumbnail_entries()
+{
+    // Made, polished and shown a batch per turn of the event loop: hundreds at once would hold
+    // the GUI thread for a noticeable moment. A folder of up to a batch is complete at once.
+    const std::size_t batch = 12;
+    std::vector<QWidget*>& entries = thumbnail_strip->widgets;
+    QBoxLayout* box = thumbnail_strip->layout_box;
+    const std::size_t end = std::min(strip_paths.size(), entries.size() + batch);
+    for (std::size_t i = entries.size(); i < end; ++i) {
+        const QString path = strip_paths[i];
+        auto* entry = new zo::widget_thumbnail(120, 120);
+        // The sheet a click sets on every entry, given before the first polish: a click then
+        // re-styles only the entries whose frame changes.
+        entry->setStyleSheet(QString::fromLatin1(entry_sheet));
+        box->insertWidget(box->count() - 1, entry);
+        // Shown here, within the batch: the layout would otherwise show every new entry later
+        // in one pass of posted events.
+        entry->show();
+        entries.push_back(entry);
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        entry->label_caption->setText(QFontMetrics(entry->label_caption->font()).elidedText(name, Qt::ElideLeft, 110));
+        entry->path = path;
+        const auto early = early_thumbnails.find(path);
+        if (early != early_thumbnails.end()) {
+            entry->image = early->second;
+            early_thumbnails.erase(early);
+        }
+        const int position = static_cast<int>(i);
+        connect(entry->label_image, &zo::clickable_label::clicked, this,
+                [this, position, path] { thumbnail_clicked(position, path); });
+    }
+    if (entries.size() < strip_paths.size())
+        QTimer::singleShot(0, this, [this] { make_thumbnail_entries(); });
+}
+
+QSize MainWindow::thumbnail_size(QSize image)
+{
+    const double aspect = static_cast<double>(image.width()) / image.height();
+    if (aspect > 1.4)
+        return QSize(224, static_cast<int>(224 / aspect));
+    return QSize(static_cast<int>(aspect * 160), 160);
+}
+
+void MainWindow::render_thumbnail(const QString& path)
+{
+    if (thumbnails_stopping)
+        return;
+    zo::image_unified<zo::image_crossbreed> image;
+    QImage thumbnail;
+    if (!image.load(path, true, false, false) || image.width() < 1 || image.height() < 1) {
+        thumbnail = QImage(QStringLiteral(":/images/no_preview.png"));
+    } else {
+        const QSize size = thumbnail_size(image.size());
+        const zo::image_unified<zo::image_crossbreed> scaled = image.scaled_fast(size.width(), size.height());
+        thumbnail = static_cast<const QImage&>(scaled).copy();
+    }
+    const std::lock_guard<std::mutex> lock(gui_task_mutex);
+    gui_task_queue.push_back([this, path, thumbnail] { apply_thumbnail(path, thumbnail); });
+    ++gui_task_count;
+}
+
+void MainWindow::apply_thumbnail(const QString& path, const QImage& thumbnail)
+{
+    for (std::size_t i = 0; i < thumbnail_strip->widgets.size(); ++i) {
+        zo::widget_thumbnail* entry = entry_at(thumbnail_strip, i);
+        if (entry->path == path) {
+            entry->image = thumbnail;
+            entry->update();
+            return;
+        }
+    }
+    // Its entry is not made yet: it takes the thumbnail when it is.
+    if (std::find(strip_paths.begin(), strip_paths.end(), path) != strip_paths.end())
+        early_thumbnails[path] = thumbnail;
+}
+
+void MainWindow::thumbnail_clicked(int position, const QString& path)
+{
+    current_thumbnail_index = position;
+    // The image shown stays, and so does its highlight.
+    if (!load_image(path, true))
+        return;
+    // The strip may have been rebuilt by the load: the highlight goes to the entry of the path.
+    highlight_thumbnail(path);
+    update_thumbnails();
+}
+
+void MainWindow::highlight_thumbnail(const QString& path)
+{
+    const QString plain = QString::fromLatin1(entry_sheet);
+    const QString framed = QString::fromLatin1(highlighted_entry_sheet);
+    bool highlighted = false;
+    for (std::size_t i = 0; i < thumbnail_strip->widgets.size(); ++i) {
+        zo::widget_thumbnail* entry = entry_at(thumbnail_strip, i);
+        const bool chosen = !highlighted && entry->path == path;
+        highlighted = highlighted || chosen;
+        set_sheet(entry, chosen ? framed : plain);
+    }
+}
+
+namespace {
+
+// Makes index the current position and clicks the strip's entry there (when there is one), then
+// scrolls it into sight.
+void select_at(MainWindow& w, int index)
+{
+    w.current_thumbnail_index = index;
+    zo::widget_box_scrollable* strip = w.thumbnail_strip;
+    if (index < 0 || static_cast<std::size_t>(index) >= strip->widgets.size())
+        return;
+    emit entry_at(strip, static_cast<std::size_t>(index))->label_image->clicked();
+    // The click may have rebuilt the strip: scroll to the entry now at that place.
+    if (static_cast<std::size_t>(index) < strip->widgets.size())
+        strip->scroll_area->ensureWidgetVisible(strip->widgets[static_cast<std::size_t>(index)], 75, 75);
+}
+
+} // namespace
+
+// The keys do nothing while the folder has no listed files; Right and Left wrap around.
+void MainWindow::select_next_image()
+{
+    if (!folder_files.empty())
+        select_at(*this, current_thumbnail_index + 1 >= static_cast<int>(folder_files.size()) ? 0
+                                                                                              : current_thumbnail_index + 1);
+}
+
+void MainWindow::select_previous_image()
+{
+    if (!folder_files.empty())
+        select_at(*this, current_thumbnail_index - 1 < 0 ? static_cast<int>(folder_files.size()) - 1
+                                                         : current_thumbnail_index - 1);
+}
+
+void MainWindow::select_first_image()
+{
+    if (!folder_files.empty())
+        select_at(*this, 0);
+}
+
+void MainWindow::select_last_image()
+{
+    if (!folder_files.empty())
+        select_at(*this, static_cast<int>(folder_files.size()) - 1);
+}

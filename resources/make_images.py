@@ -445,3 +445,14 @@ entries = b"".join(kind + struct.pack(">I", len(data) + 8) + data
                    for kind, data in ((b"ic07", png_bytes(app_icon(128))), (b"ic08", png_bytes(app_icon(256)))))
 with open(os.path.join(ROOT, "icons", "icons.icns"), "wb") as f:
     f.write(b"icns" + struct.pack(">I", len(entries) + 8) + entries)
+
+
+# The thumbnail of a file the strip cannot read: a dim frame with a crossed-out picture, 112 x 80.
+no_preview = Raster(112, 80, (35, 35, 35, 255))
+paint_shape(no_preview, lambda x, y: box_outline(x, y, 0.5, 0.5, 111.5, 79.5, 1), (99, 99, 99, 255))
+paint_shape(no_preview, lambda x, y: box_outline(x, y, 36, 22, 76, 58, 2)
+            or seg_near(x, y, 40, 54, 52, 38, 2) or seg_near(x, y, 52, 38, 60, 48, 2)
+            or seg_near(x, y, 60, 48, 64, 43, 2) or seg_near(x, y, 64, 43, 72, 54, 2)
+            or ring(x, y, 66, 31, 3.5, 3.5, 1.5), (110, 116, 114, 255))
+paint_shape(no_preview, lambda x, y: seg_near(x, y, 30, 64, 82, 16, 2.5), (150, 70, 64, 255))
+no_preview.save("images/no_preview.png")

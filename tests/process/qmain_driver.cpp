@@ -96,7 +96,11 @@ void drive()
                 window->close();
             });
         } else if (action == "quit") {
-            QTimer::singleShot(300, [] { QCoreApplication::quit(); });
+            QTimer::singleShot(300, [window] {
+                if (window)
+                    report("renders_queued=" + std::to_string(window->thumbnail_pool.queued));
+                QCoreApplication::quit();
+            });
         } else if (action == "prompt" && window) {
             answer_prompt_when_shown();
             const bool quit = zo::ask_restart_on_language_change(window, QStringLiteral("en"));

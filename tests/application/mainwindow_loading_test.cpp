@@ -1,0 +1,348 @@
+// How an image enters the window, the folder's thumbnail strip and its keys.
+
+#include "mainwindow.h"
+#include "mainwindow_fixture.h"
+
+#include "support/frame_dialogs.h"
+#include "support/message_capture.h"
+
+#include "zo/views/view_widget.h"
+#include "zo/views/widget_box_scrollable.h"
+#include "zo/views/widget_image_area.h"
+#include "zo/views/widget_thumbnail.h"
+#include "zo/widgets/label.h"
+#include "zo/widgets/spinbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+using zo_test::fresh_window;
+using zo_test::write_image;
+
+zo::widget_thumbnail* entry(const MainWindow& w, int i)
+{
+    return static_cast<zo::widget_thumbnail*>(w.thumbnail_strip->widgets.at(static_cast<std::size_t>(i)));
+}
+
+QStringList strip_names(const MainWindow& w)
+{
+    QStringList names;
+    for (QWidget* e : w.thumbnail_strip->widgets)
+        names << QFileInfo(static_cast<zo::widget_thumbnail*>(e)->path).fileName();
+    return names;
+}
+
+QStringList file_names(const MainWindow& w)
+{
+    QStringList names;
+    for (const QString& path : w.folder_files)
+        names << QFileInfo(path).fileName();
+    return names;
+}
+
+// Runs the GUI task queue until every entry of the strip has its thumbnail.
+bool thumbnails_arrive(MainWindow& w)
+{
+    return zo_test::wait_until([&] {
+        w.run_gui_tasks();
+        if (w.thumbnail_strip->widgets.size() != w.strip_paths.size())
+            return false;
+        for (QWidget* e : w.thumbnail_strip->widgets)
+            if (static_cast<zo::widget_thumbnail*>(e)->image.isNull())
+                return false;
+        return true;
+    }, 20000);   // a bound for a busy machine, not a speed
+}
+
+// count copies of one width × height image, scan00.png, scan01.png, ...; the first one's path.
+QString folder_of_copies(const QString& dir, int count, int width, int height)
+{
+    const QString first = write_image(dir, "scan00.png", width, height);
+    for (int i = 1; i < count; ++i)
+        EXPECT_TRUE(QFile::copy(first, dir + QString("/scan%1.png").arg(i, 2, 10, QChar('0'))));
+    return first;
+}
+
+const QString plain_sheet = "*{background:none;} #widget_thumbnail{border:none;}";
+const QString highlight_sheet = "*{background:none;} #widget_thumbnail{border:2px solid white;border-radius:10px;}";
+
+class mainwindow_loading : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+TEST_F(mainwindow_loading, the_folder_lists_its_image_files_in_natural_order_and_keeps_growing)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"img10.jpg", "img2.jpg", "IMG1.JPG"})
+        write_image(dir.path(), name);
+    write_image(dir.path(), "notes.txt");
+    QDir(dir.path()).mkdir("folder.jpg");
+    auto w = fresh_window();
+
+    ASSERT_TRUE(w->load_image(dir.path() + "/img2.jpg"));
+    EXPECT_EQ(file_names(*w), QStringList({"IMG1.JPG", "img2.jpg", "img10.jpg"}));
+    EXPECT_EQ(strip_names(*w), file_names(*w));
+    EXPECT_EQ(w->settings.value("loaded_image").toString(), dir.path() + "/img2.jpg");
+    EXPECT_EQ(w->current_folder, QDir(dir.path()));
+    ASSERT_TRUE(thumbnails_arrive(*w));
+    QWidget* first_entry = entry(*w, 0);
+
+    // Another load in the folder keeps the strip; a new file joins at the next refresh.
+    ASSERT_TRUE(w->load_image(dir.path() + "/img10.jpg"));
+    EXPECT_EQ(entry(*w, 0), first_entry);
+    write_image(dir.path(), "img3.jpg");
+    w->update_thumbnails();
+    EXPECT_EQ(strip_names(*w), QStringList({"IMG1.JPG", "img2.jpg", "img3.jpg", "img10.jpg"}));
+    // A deleted file keeps its entry until another folder is loaded.
+    QFile::remove(dir.path() + "/img3.jpg");
+    w->update_thumbnails();
+    EXPECT_EQ(strip_names(*w).size(), 4);
+
+    // A folder without listed files leaves the strip; the keys then do nothing.
+    QTemporaryDir other;
+    const QString odd = other.path() + "/scan.pnm";   // a suffix outside the list
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(odd, "PNG"));
+    ASSERT_TRUE(w->load_image(odd));
+    EXPECT_TRUE(w->folder_files.empty());
+    EXPECT_EQ(strip_names(*w).size(), 4);
+    w->select_next_image();
+    EXPECT_EQ(w->loaded_image(), odd);
+}
+
+TEST_F(mainwindow_loading, captions_are_elided_on_the_left)
+{
+    QTemporaryDir dir;
+    const QString name = "a_very_long_file_name_of_a_scan_from_the_lab_roll_17_frame_36.png";
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(write_image(dir.path(), name)));
+    const QString caption = entry(*w, 0)->label_caption->text();
+    EXPECT_TRUE(caption.startsWith(QChar(0x2026))) << caption.toStdString();
+    EXPECT_TRUE(name.endsWith(caption.mid(1)));
+    EXPECT_LE(QFontMetrics(entry(*w, 0)->label_caption->font()).horizontalAdvance(caption), 110);
+}
+
+TEST_F(mainwindow_loading, thumbnail_sizes_keep_the_aspect_within_224_by_160)
+{
+    struct row {
+        QSize image, want;
+    };
+    for (const row& r : {row{{3000, 2000}, {224, 149}}, row{{4000, 1000}, {224, 56}}, row{{500, 500}, {160, 160}},
+                         row{{1400, 1000}, {224, 160}}, row{{1000, 3000}, {53, 160}}}) {
+        SCOPED_TRACE(r.image.width());
+        EXPECT_EQ(MainWindow::thumbnail_size(r.image), r.want);
+    }
+
+    // Rendered on the worker: an unreadable file gets the placeholder at its own size.
+    QTemporaryDir dir;
+    write_image(dir.path(), "a.png", 300, 200);
+    QFile broken(dir.path() + "/b.png");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not an image");
+    broken.close();
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(dir.path() + "/a.png"));
+    ASSERT_TRUE(thumbnails_arrive(*w));
+    EXPECT_EQ(entry(*w, 0)->image.size(), QSize(224, 149));
+    EXPECT_EQ(entry(*w, 1)->image.size(), QSize(112, 80));
+}
+
+TEST_F(mainwindow_loading, a_large_folder_gets_its_entries_over_a_few_turns_and_no_thumbnail_is_lost)
+{
+    QTemporaryDir dir;
+    const QString first = folder_of_copies(dir.path(), 30, 60, 40);
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(first));
+    EXPECT_EQ(w->strip_paths.size(), 30u);
+    ASSERT_LT(w->thumbnail_strip->widgets.size(), 30u);   // the rest come from the event loop
+    const QString late = w->strip_paths[29];
+    w->apply_thumbnail(late, QImage(7, 5, QImage::Format_ARGB32));   // before its entry exists
+
+    // Made in order, each once; the early thumbnail is taken by its entry.
+    EXPECT_TRUE(zo_test::wait_until([&] { return w->thumbnail_strip->widgets.size() == 30u; }, 20000));
+    EXPECT_EQ(entry(*w, 29)->path, late);
+    EXPECT_EQ(strip_names(*w), file_names(*w));
+    EXPECT_TRUE(entry(*w, 29)->image.size() == QSize(7, 5) || entry(*w, 29)->image.size() == QSize(224, 149));
+    ASSERT_TRUE(thumbnails_arrive(*w));
+    EXPECT_EQ(entry(*w, 29)->image.size(), QSize(224, 149));
+}
+
+TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interactive_roads_tell)
+{
+    QTemporaryDir dir;
+    const QString good = write_image(dir.path(), "good.png", 40, 30);
+    const QString deleted = write_image(dir.path(), "deleted.png");
+    QFile::remove(deleted);
+    const QString fifo = dir.path() + "/pipe.png";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString corrupt = dir.path() + "/corrupt.png";
+    {
+        QFile f(corrupt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
+    }
+    QTemporaryDir elsewhere;
+    const QString in_other_folder = elsewhere.path() + "/missing.png";
+
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(good));
+    w->crop_rect = QRect(QPoint(5, 5), QPoint(20, 20));
+    w->spinbox_angle->setValue(3.5);
+    const qint64 pixels = w->image_area->image_original_display.cacheKey();
+    const QStringList strip = strip_names(*w);
+
+    for (const QString& path : {deleted, fifo, corrupt, in_other_folder}) {
+        for (bool interactive : {false, true}) {
+            SCOPED_TRACE(path.toStdString() + (interactive ? " interactive" : " quiet"));
+            zo_test::box_facts seen;
+            if (interactive)
+                zo_test::click_on_next_box(QMessageBox::Ok, &seen);
+            zo_test::message_capture messages;
+            EXPECT_FALSE(w->load_image(path, interactive));
+            EXPECT_EQ(messages.count_containing("could not load " + path), 1);
+            EXPECT_EQ(seen.title, interactive ? "Could not load the image" : "");
+            EXPECT_EQ(w->image_area->image_original_display.cacheKey(), pixels);
+            EXPECT_EQ(w->crop_rect, QRect(QPoint(5, 5), QPoint(20, 20)));
+            EXPECT_EQ(w->spinbox_angle->value(), 3.5);
+            EXPECT_EQ(w->settings.value("loaded_image").toString(), good);
+            EXPECT_EQ(w->current_folder, QDir(dir.path()));
+            EXPECT_EQ(strip_names(*w), strip);
+        }
+    }
+}
+
+TEST_F(mainwindow_loading, a_start_without_a_stored_image_loads_and_reports_nothing)
+{
+    zo_test::message_capture messages;
+    auto w = fresh_window();
+    EXPECT_EQ(messages.count_containing("could not"), 0) << messages.messages().join("\n").toStdString();
+    EXPECT_TRUE(w->folder_files.empty());
+    EXPECT_TRUE(w->thumbnail_strip->widgets.empty());
+}
+
+TEST_F(mainwindow_loading, the_taken_in_image_fills_both_working_images_and_the_view_shows_nothing_yet)
+{
+    QTemporaryDir dir;
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(write_image(dir.path(), "scan.png", 64, 48)));
+    const zo::widget_image_area* area = w->image_area;
+    EXPECT_EQ(area->image_working.size(), QSize(64, 48));
+    EXPECT_EQ(area->image_working.pixel(3, 3), area->image_original_display.pixel(3, 3));
+    EXPECT_NE(area->image_working.constBits(), area->image_original_display.constBits());   // deep
+    EXPECT_EQ(w->crop_rect, QRect(QPoint(0, 0), QPoint(63, 47)));
+    EXPECT_EQ(w->spinbox_angle->value(), 0.0);
+}
+
+TEST_F(mainwindow_loading, clicks_and_keys_load_highlight_and_wrap)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        write_image(dir.path(), name);
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(dir.path() + "/b.png"));
+    EXPECT_EQ(w->current_thumbnail_index, -1);   // only clicks and keys move it
+
+    emit entry(*w, 1)->label_image->clicked();
+    EXPECT_EQ(w->current_thumbnail_index, 1);
+    EXPECT_EQ(entry(*w, 1)->styleSheet(), highlight_sheet);
+    EXPECT_EQ(entry(*w, 0)->styleSheet(), plain_sheet);
+    EXPECT_EQ(entry(*w, 2)->styleSheet(), plain_sheet);
+
+    struct row {
+        const char* name;
+        int from;
+        void (MainWindow::*key)();
+        int want;
+    };
+    for (const row& r : {row{"Right on the last", 2, &MainWindow::select_next_image, 0},
+                         row{"Left on the first", 0, &MainWindow::select_previous_image, 2},
+                         row{"first Right after start", -1, &MainWindow::select_next_image, 0},
+                         row{"Right beyond the list", 7, &MainWindow::select_next_image, 0},
+                         row{"Home", 2, &MainWindow::select_first_image, 0},
+                         row{"End", 0, &MainWindow::select_last_image, 2}}) {
+        SCOPED_TRACE(r.name);
+        w->current_thumbnail_index = r.from;
+        (w.get()->*r.key)();
+        EXPECT_EQ(w->current_thumbnail_index, r.want);
+        EXPECT_EQ(QFileInfo(w->loaded_image()).fileName(), strip_names(*w).at(r.want));
+        EXPECT_EQ(entry(*w, r.want)->styleSheet(), highlight_sheet);
+    }
+}
+
+TEST_F(mainwindow_loading, a_click_that_rebuilds_the_strip_highlights_the_new_entry_of_its_path)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"b.png", "d.png"})
+        write_image(dir.path(), name);
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(dir.path() + "/b.png"));
+    QPointer<zo::widget_thumbnail> clicked = entry(*w, 1);
+    write_image(dir.path(), "a.png");   // joins at the click's refresh, before the clicked entry
+
+    emit clicked->label_image->clicked();   // the entry delivering the click is replaced
+    EXPECT_EQ(strip_names(*w), QStringList({"a.png", "b.png", "d.png"}));
+    EXPECT_EQ(w->loaded_image(), dir.path() + "/d.png");
+    EXPECT_EQ(entry(*w, 2)->styleSheet(), highlight_sheet);
+    EXPECT_EQ(entry(*w, 1)->styleSheet(), plain_sheet);
+    EXPECT_FALSE(clicked.isNull());   // still alive until the event loop has it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clicked.isNull());
+    ASSERT_TRUE(thumbnails_arrive(*w));
+}
+
+TEST_F(mainwindow_loading, load_file_takes_the_first_chosen_file)
+{
+    QTemporaryDir dir;
+    const QString first = write_image(dir.path(), "first.png");
+    write_image(dir.path(), "second.png");
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(QDir().mkpath(pictures));   // a dialog shows a missing start folder as another
+    auto w = fresh_window();
+    QString caption, start, filters;
+    zo_test::on_next_modal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        start = dialog->directory().path();
+        filters = dialog->nameFilters().join("|");
+        dialog->setDirectory(dir.path());
+        dialog->selectFile("\"first.png\" \"second.png\"");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    w->open_photos();
+    EXPECT_EQ(caption, "Open Photos");
+    EXPECT_EQ(QDir(start), QDir(pictures));
+    EXPECT_EQ(filters, "Image Files (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)");
+    EXPECT_EQ(w->loaded_image(), first);
+    EXPECT_EQ(w->settings.value("path_images").toString(), first);
+}
+
+TEST_F(mainwindow_loading, deleting_the_window_with_renders_queued_stops_them)
+{
+    QTemporaryDir dir;
+    const QString first = folder_of_copies(dir.path(), 60, 1600, 1200);
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(first));
+    ASSERT_FALSE(w->thumbnail_pool.is_idle());
+    w.reset();   // waits for the running render only; the others return at once
+    SUCCEED();
+}
+
+} // namespace
