@@ -28,7 +28,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -173,15 +175,22 @@ TEST_F(mainwindow_loading, a_large_folder_gets_its_entries_over_a_few_turns_and_
     EXPECT_EQ(w->strip_paths.size(), 30u);
     ASSERT_LT(w->thumbnail_strip->widgets.size(), 30u);   // the rest come from the event loop
     const QString late = w->strip_paths[29];
-    w->apply_thumbnail(late, QImage(7, 5, QImage::Format_ARGB32));   // before its entry exists
+    // Every render done and handed over without turning the event loop: the last entries'
+    // thumbnails arrive before their entries exist. Then one more arrives for the last entry.
+    for (int waited = 0; !w->thumbnail_pool.is_idle() && waited < 20000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(w->thumbnail_pool.is_idle());
+    w->run_gui_tasks();
+    ASSERT_LT(w->thumbnail_strip->widgets.size(), 30u);
+    w->apply_thumbnail(late, QImage(7, 5, QImage::Format_ARGB32));
 
-    // Made in order, each once; the early thumbnail is taken by its entry.
+    // Made in order, each once; each early thumbnail is taken by its entry, the latest one wins.
     EXPECT_TRUE(zo_test::wait_until([&] { return w->thumbnail_strip->widgets.size() == 30u; }, 20000));
     EXPECT_EQ(entry(*w, 29)->path, late);
     EXPECT_EQ(strip_names(*w), file_names(*w));
-    EXPECT_TRUE(entry(*w, 29)->image.size() == QSize(7, 5) || entry(*w, 29)->image.size() == QSize(224, 149));
     ASSERT_TRUE(thumbnails_arrive(*w));
-    EXPECT_EQ(entry(*w, 29)->image.size(), QSize(224, 149));
+    EXPECT_EQ(entry(*w, 28)->image.size(), QSize(224, 149));
+    EXPECT_EQ(entry(*w, 29)->image.size(), QSize(7, 5));
 }
 
 TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interactive_roads_tell)
