@@ -44,11 +44,24 @@ QByteArray read_exactly(QIODevice& device, int count, int timeout_ms)
 
 namespace {
 
+// The port the program itself listens on in remote mode. The process tests start the program on
+// it while other test binaries run: a test endpoint standing for the same port would take its
+// place and answer the program's peer.
+constexpr quint16 program_port = 3891;
+
+QString avoiding_program_port(QString name)
+{
+    while (zo::ipc_v2::port_from_endpoint(name) == program_port)
+        name += QLatin1Char('~');
+    return name;
+}
+
 // Endpoint names for one purpose share a prefix, so their ports (the byte sums) keep to a range
 // of their own while the tests of this binary run in parallel processes.
 QString endpoint_name(int prefix_length, int i)
 {
-    return QString(prefix_length, QLatin1Char('~')) + QStringLiteral("%1.%2").arg(::getpid()).arg(i);
+    return avoiding_program_port(QString(prefix_length, QLatin1Char('~')) +
+                                 QStringLiteral("%1.%2").arg(::getpid()).arg(i));
 }
 
 } // namespace
@@ -56,7 +69,7 @@ QString endpoint_name(int prefix_length, int i)
 QString listen_anywhere(zo::ipc_v2_server& server, bool paused)
 {
     for (int i = 0; i < 500; ++i) {
-        const QString name = QStringLiteral("zo.test.%1.%2").arg(::getpid()).arg(i);
+        const QString name = avoiding_program_port(QStringLiteral("zo.test.%1.%2").arg(::getpid()).arg(i));
         if (server.listen(name, paused))
             return name;
     }
