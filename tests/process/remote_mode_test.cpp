@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -58,6 +59,21 @@ QString write_negative(const QTemporaryDir& dir, const char* profile_description
 }
 
 // Connects to the program's port once it listens.
+// Another run of these tests (another checkout on the same machine) may hold the fixed port for
+// a while; a peer connecting then would talk to that program instead of ours.
+bool wait_for_free_port(int timeout_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, remote_port))
+            return true;
+        QThread::msleep(200);
+    } while (clock.elapsed() < timeout_ms);
+    return false;
+}
+
 bool connect_to_program(QTcpSocket& socket, QProcess& program)
 {
     QElapsedTimer clock;
@@ -99,6 +115,7 @@ TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_pro
     ASSERT_FALSE(negative.isEmpty());
     const QString out = files.filePath("developed.png");
 
+    ASSERT_TRUE(wait_for_free_port(120000)) << "port " << remote_port << " stays taken by another program";
     QProcess program;
     program.setProcessEnvironment(zo_test::child_environment(home.path()));
     program.start(ZO_APP_BINARY, {"--enable-remote"});
