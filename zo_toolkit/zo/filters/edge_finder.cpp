@@ -5,6 +5,7 @@
 #include "zo/filters/edge_side_tests.h"
 #include "zo/filters/filter_rows_p.h"
 #include "zo/filters/stain_remover.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/image/image_draw.h"
 #include "zo/io/image_freeimage.h"
 
@@ -57,6 +58,82 @@ const image_unified<Impl>& four_byte_input(const image_unified<Impl>& image,
         }
     }
     return image;
+}
+
+// The store of the working images a, b and the edge image. A FreeImage input works on four-byte
+// simple images: a new bitmap is zero-filled page by page on the calling thread before it is
+// copied, which on a 24-megapixel scan costs more than all the pixel passes together; the same
+// arithmetic runs on the same bands either way. The other stores work on their own kind.
+template <typename Impl>
+struct working_store_of {
+    using type = Impl;
+};
+template <>
+struct working_store_of<image_freeimage> {
+    using type = store_s4;
+};
+
+template <typename Impl>
+using working_image = image_unified<typename working_store_of<Impl>::type>;
+
+// Copies the rows of from into to (one size and pixel size) in row bands.
+template <typename Work>
+void copy_rows_into(const image_rows& from, const image_rows& to, bool multi_threaded)
+{
+    const std::size_t row_bytes = static_cast<std::size_t>(to.width) * to.bytes_per_pixel;
+    filters_detail::run_row_bands<Work>(QRect(0, 0, to.width, to.height), multi_threaded, [&](QRect band) {
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            std::memcpy(to.row(y), from.row(y), row_bytes);
+    });
+}
+
+// A working copy of image, with its tags and flags: the tone stretch written into it when points
+// are given, else the pixels as they are. A simple store is made new and filled in bands (its
+// pages first touched on every worker, backed by huge pages where the system grants them); a
+// crossbreed is copied as a QImage.
+template <typename Impl>
+working_image<Impl> working_copy(const image_unified<Impl>& image, const std::optional<tone_points>& points,
+                                 bool multi_threaded)
+{
+    using work = typename working_store_of<Impl>::type;
+    const image_rows from = filters_detail::checked_rows(image);
+    if constexpr (std::is_same<work, image_crossbreed>::value) {
+        working_image<Impl> copy(image);
+        if (points)
+            stretch_tones(copy, *points, multi_threaded);
+        return copy;
+    } else {
+        working_image<Impl> copy(from.width, from.height);
+        copy.tags = image.tags;
+        copy.is_jpeg = image.is_jpeg;
+        copy.is_tiff = image.is_tiff;
+        copy.is_raw = image.is_raw;
+        const image_rows to = rows_of(copy);
+        advise_huge_pages(to);
+        if (points)
+            stretch_tones_into<work>(from, to, *points, multi_threaded);
+        else
+            copy_rows_into<work>(from, to, multi_threaded);
+        return copy;
+    }
+}
+
+// The edge image as an image of the input's store for the debug file: the input's copy (tags,
+// flags and, for FreeImage, profile and metadata) with the edge pixels written over its own.
+template <typename Impl>
+image_unified<Impl> in_input_store(const working_image<Impl>& edge, const image_unified<Impl>& input)
+{
+    if constexpr (std::is_same<working_image<Impl>, image_unified<Impl>>::value) {
+        (void)input;
+        return edge;
+    } else {
+        image_unified<Impl> out(input);
+        const image_rows from = rows_of(edge);
+        const image_rows to = filters_detail::writable_rows(out);
+        for (int y = 0; y < to.height; ++y)
+            std::memcpy(to.row(y), from.row(y), static_cast<std::size_t>(to.width) * to.bytes_per_pixel);
+        return out;
+    }
 }
 
 template <typename Pixel>
@@ -298,16 +375,20 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
 
     const radii r = blur_radii(options.blur_mode, width, height);
 
-    image_unified<Impl> a(input);
+    // Image a: the input's copy, its tones stretched on the way when compress_tones.
+    std::optional<working_image<Impl>> made_a;
     if (options.compress_tones) {
         if (fill_grey_histogram(input, options))
             log.log_section("calc histogram", input_bytes);
         const tone_points points = find_tone_points(options.histogram, options.clip_percent, width, height);
-        stretch_tones(a, points, options.multi_threaded);
+        made_a.emplace(working_copy(input, points, options.multi_threaded));
         log.log_section("tone curve compression", input_bytes);
+    } else {
+        made_a.emplace(working_copy(input, std::nullopt, options.multi_threaded));
     }
+    working_image<Impl>& a = *made_a;
 
-    image_unified<Impl> b(a);
+    working_image<Impl> b = working_copy(a, std::nullopt, options.multi_threaded);
     b.blur_box(r.wide, true, true);
     log.log_section("blur image b", input_bytes);
     a.blur_box(r.narrow, true, true);
@@ -315,7 +396,7 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
 
     // Image a is read again only by the polarity check of the frame path; otherwise the edge image
     // takes its place and spares a copy of the whole image.
-    image_unified<Impl> edge;
+    working_image<Impl> edge;
     if (angle_out == nullptr && options.check_polarity) {
         edge = transform_image(a, b, options.multi_threaded);
     } else {
@@ -334,7 +415,7 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
     if (angle_out != nullptr) {
         *angle_out = edge.estimate_edge_angle(QRect());
         if (!options.debug_folder.isEmpty()) {
-            save_debug_image(edge, options.debug_folder);
+            save_debug_image(in_input_store(edge, input), options.debug_folder);
             log.log_section("save edges debug image", 0);
         }
         return info{};
@@ -392,8 +473,9 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
     }
 
     if (!options.debug_folder.isEmpty()) {
-        paint_debug_image(edge, result.rect);
-        save_debug_image(edge, options.debug_folder);
+        image_unified<Impl> painted = in_input_store(edge, input);
+        paint_debug_image(painted, result.rect);
+        save_debug_image(painted, options.debug_folder);
         log.log_section("save edges debug image", 0);
     }
     return result;
