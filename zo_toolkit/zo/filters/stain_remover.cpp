@@ -4,6 +4,7 @@
 #include "zo/core/timer.h"
 #include "zo/filters/filter_rows_p.h"
 #include "zo/filters/stain_remover_p.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/io/image_freeimage.h"
 
 #include <emmintrin.h>
@@ -335,8 +336,16 @@ mask_image remove_stains(const mask_image& mask, const QRect& area, int min_size
     mask_image background(width, height);
     mask_image foreground(width, height);
     if (mask.count > 0) {
-        std::memset(background.data, stain_unvisited, static_cast<std::size_t>(mask.count));
-        std::memset(foreground.data, stain_unvisited, static_cast<std::size_t>(mask.count));
+        // Filled in bands, so that the new pages are first touched on every worker and not one
+        // after another on this thread.
+        advise_huge_pages(rows_of(background));
+        advise_huge_pages(rows_of(foreground));
+        run_row_bands<image_simple<1, unsigned char>>(mask.rect(), parallel != 0, [&](QRect band) {
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(band.top()) * width;
+            const std::size_t bytes = static_cast<std::size_t>(band.height()) * width;
+            std::memset(background.data + offset, stain_unvisited, bytes);
+            std::memset(foreground.data + offset, stain_unvisited, bytes);
+        });
     }
     timer log("remove_stains", timing, 0);
     log.log_section("init", 0);
@@ -408,6 +417,7 @@ void apply_stain_remover(image_unified<Impl>& image, int min_size, bool parallel
     const int work = work_amount(static_cast<std::int64_t>(width) * height);
 
     mask_image mask(width, height);
+    advise_huge_pages(rows_of(mask));
     if (!rows.is_empty()) {
         filters_detail::run_row_bands<Impl>(image.rect(), parallel, [&](QRect band) {
             for (int y = band.top(); y <= band.bottom(); ++y)
