@@ -1,6 +1,7 @@
 #include "zo/filters/edge_finder.h"
 
 #include "zo/core/timer.h"
+#include "zo/filters/box_blur.h"
 #include "zo/filters/edge_image.h"
 #include "zo/filters/edge_side_tests.h"
 #include "zo/filters/filter_rows_p.h"
@@ -87,6 +88,21 @@ void copy_rows_into(const image_rows& from, const image_rows& to, bool multi_thr
     });
 }
 
+// A new simple image of image's size with its tags and flags; its pixels are not set. Advised
+// onto huge pages: it is written whole at once.
+template <typename Work, typename Impl>
+image_unified<Work> blank_like(const image_unified<Impl>& image)
+{
+    const image_rows rows = rows_of(image);
+    image_unified<Work> blank(rows.width, rows.height);
+    blank.tags = image.tags;
+    blank.is_jpeg = image.is_jpeg;
+    blank.is_tiff = image.is_tiff;
+    blank.is_raw = image.is_raw;
+    advise_huge_pages(rows_of(blank));
+    return blank;
+}
+
 // A working copy of image, with its tags and flags: the tone stretch written into it when points
 // are given, else the pixels as they are. A simple store is made new and filled in bands (its
 // pages first touched on every worker, backed by huge pages where the system grants them); a
@@ -103,18 +119,38 @@ working_image<Impl> working_copy(const image_unified<Impl>& image, const std::op
             stretch_tones(copy, *points, multi_threaded);
         return copy;
     } else {
-        working_image<Impl> copy(from.width, from.height);
-        copy.tags = image.tags;
-        copy.is_jpeg = image.is_jpeg;
-        copy.is_tiff = image.is_tiff;
-        copy.is_raw = image.is_raw;
+        working_image<Impl> copy = blank_like<work>(image);
         const image_rows to = rows_of(copy);
-        advise_huge_pages(to);
         if (points)
             stretch_tones_into<work>(from, to, *points, multi_threaded);
         else
             copy_rows_into<work>(from, to, multi_threaded);
         return copy;
+    }
+}
+
+// Image b, the wide blur of image a, then image a blurred narrowly in place; the sections
+// "blur image b" and "blur image a". The simple stores blur a straight into a new b, sparing
+// b's copy, and both blurs share one scratch image; the crossbreed copies and blurs its record.
+template <typename Work>
+image_unified<Work> blur_pair(image_unified<Work>& a, radii r, timer& log, int bytes)
+{
+    if constexpr (std::is_same<Work, image_crossbreed>::value) {
+        image_unified<Work> b(a);
+        b.blur_box(r.wide, true, true);
+        log.log_section("blur image b", bytes);
+        a.blur_box(r.narrow, true, true);
+        log.log_section("blur image a", bytes);
+        return b;
+    } else {
+        image_unified<Work> b = blank_like<Work>(a);
+        const image_unified<Work> scratch = blank_like<Work>(a);
+        const image_rows rows_a = rows_of(a);
+        blur_box_into(rows_a, rows_of(b), rows_of(scratch), r.wide);
+        log.log_section("blur image b", bytes);
+        blur_box_into(rows_a, rows_a, rows_of(scratch), r.narrow);
+        log.log_section("blur image a", bytes);
+        return b;
     }
 }
 
@@ -388,11 +424,7 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
     }
     working_image<Impl>& a = *made_a;
 
-    working_image<Impl> b = working_copy(a, std::nullopt, options.multi_threaded);
-    b.blur_box(r.wide, true, true);
-    log.log_section("blur image b", input_bytes);
-    a.blur_box(r.narrow, true, true);
-    log.log_section("blur image a", input_bytes);
+    working_image<Impl> b = blur_pair(a, r, log, input_bytes);
 
     // Image a is read again only by the polarity check of the frame path; otherwise the edge image
     // takes its place and spares a copy of the whole image.
