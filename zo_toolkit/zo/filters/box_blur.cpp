@@ -69,7 +69,16 @@ template <build B>
 void box_row_band(const plane& src, const plane& dst, int bytes_per_pixel, int radius, float scale, int y1, int y2)
 {
     if (bytes_per_pixel == 4) {
-        filter_kernels::box_row_bpp4_nearest_sse2(src, dst, radius, scale, y1, y2);
+        // Both kernels round to nearest: which rows go in pairs does not change a pixel.
+        int first_single = y1;
+        if constexpr (B == build::avx2) {
+            const int pairs = (y2 - y1 + 1) / 2;
+            if (pairs > 0)
+                filter_kernels::box_row_bpp4_pairs_avx2(src, dst, radius, scale, y1, pairs);
+            first_single = y1 + pairs * 2;
+        }
+        if (first_single <= y2)
+            filter_kernels::box_row_bpp4_nearest_sse2(src, dst, radius, scale, first_single, y2);
         return;
     }
     int first_scalar = y1;
