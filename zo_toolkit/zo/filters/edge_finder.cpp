@@ -412,17 +412,15 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
     const radii r = blur_radii(options.blur_mode, width, height);
 
     // Image a: the input's copy, its tones stretched on the way when compress_tones.
-    std::optional<working_image<Impl>> made_a;
+    std::optional<tone_points> points;
     if (options.compress_tones) {
         if (fill_grey_histogram(input, options))
             log.log_section("calc histogram", input_bytes);
-        const tone_points points = find_tone_points(options.histogram, options.clip_percent, width, height);
-        made_a.emplace(working_copy(input, points, options.multi_threaded));
-        log.log_section("tone curve compression", input_bytes);
-    } else {
-        made_a.emplace(working_copy(input, std::nullopt, options.multi_threaded));
+        points = find_tone_points(options.histogram, options.clip_percent, width, height);
     }
-    working_image<Impl>& a = *made_a;
+    working_image<Impl> a = working_copy(input, points, options.multi_threaded);
+    if (options.compress_tones)
+        log.log_section("tone curve compression", input_bytes);
 
     working_image<Impl> b = blur_pair(a, r, log, input_bytes);
 
