@@ -178,6 +178,59 @@ TYPED_TEST(box_blur_builds, equal_their_model_with_one_pass)
     }
 }
 
+// blur_box_into on new images of Record: the pixels of target, or of source when in_place.
+template <typename Record>
+std::vector<unsigned char> blurred_into(const std::vector<unsigned char>& in, int w, int h, int bpp, int radius,
+                                        bool in_place)
+{
+    Record source = make_filter_image<Record>(w, h, bpp);
+    Record target = make_filter_image<Record>(w, h, bpp);
+    const Record scratch = make_filter_image<Record>(w, h, bpp);
+    set_pixel_bytes(source, in);
+    const zo::image_rows from = zo::rows_of(source);
+    zo::blur_box_into(from, in_place ? from : zo::rows_of(target), zo::rows_of(scratch), radius);
+    return get_pixel_bytes(in_place ? source : target);
+}
+
+// The blur from one image into another through a scratch: the same pixels as the drivers, for
+// both builds (chosen by the switch), with the target apart from the source and the same.
+TEST(blur_box_into, equals_the_model_into_another_image_and_in_place)
+{
+    const bool has_avx2 = zo::simd_support::instance().avx2;
+    for (const int bpp : {1, 4}) {
+        for (const int bands : {1, 3, 8}) {
+            band_count_option count(bands);
+            for (const int w : {1, 17, 33, 100}) {
+                for (const int h : {1, 5, 17}) {
+                    const std::vector<unsigned char> in =
+                        mask_like_bytes(static_cast<std::size_t>(w) * h * bpp, w * 17u + h * 3u + bpp);
+                    for (const int radius : {0, 2, 18}) {
+                        for (const bool avx2 : {false, true}) {
+                            if (avx2 && !has_avx2)
+                                continue;
+                            simd_level_scope level(avx2 ? zo::simd_level::avx2 : zo::simd_level::sse2);
+                            const std::vector<unsigned char> want =
+                                radius == 0 ? in : model_blur(model_case{w, h, bpp, radius, bands, avx2}, in, true, true);
+                            for (const bool in_place : {false, true}) {
+                                SCOPED_TRACE(testing::Message() << bpp << " bytes, " << w << " x " << h << ", radius "
+                                                                << radius << ", " << bands << " bands, "
+                                                                << (avx2 ? "AVX2" : "SSE2")
+                                                                << (in_place ? ", in place" : ""));
+                                const std::vector<unsigned char> got =
+                                    bpp == 4 ? blurred_into<s4_image>(in, w, h, bpp, radius, in_place)
+                                             : blurred_into<s1_image>(in, w, h, bpp, radius, in_place);
+                                expect_same_image(want, got, w, bpp);
+                                if (::testing::Test::HasFailure())
+                                    return;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The dispatcher takes the AVX2 driver unless the switch caps it: a uniform one-byte 100 at
 // radius 30 stays 100 in the AVX2 row blocks (nearest) and becomes 99 in scalar rows
 // (6100 * (1/61) truncates to 99).

@@ -4,6 +4,9 @@
 
 #include "zo/filters/edge_finder.h"
 
+#include "zo/filters/edge_image.h"
+#include "zo/filters/stain_remover.h"
+
 #include "edge_finder_scans.h"
 #include "filter_test_images.h"
 
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -90,6 +95,56 @@ TEST(edge_finder_debug_image, the_angle_path_saves_the_edge_image_unpainted)
     }
     EXPECT_GT(lit, 0);
     EXPECT_EQ(qRed(saved.pixel(280, 39)), 0) << "no outline";
+}
+
+// The finder works on copies of its own kind; its edge image must still be, pixel for pixel, the
+// one the steps give on the scan's own store. A grainy frame turned off the pixel grid, of odd
+// size, so that the blurs round in every way and the bands and vector widths split unevenly.
+TEST(edge_finder_debug_image, the_angle_path_edge_image_equals_the_steps_on_the_scans_store)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int width = 701;
+    const int height = 523;
+    const QRect frame(QPoint(90, 60), QPoint(610, 462));
+    const auto scan = make_image<f>(width, height, [&](int x, int y) {
+                          const std::uint32_t grain = (static_cast<std::uint32_t>(x) * 2654435761u
+                                                       ^ static_cast<std::uint32_t>(y) * 40503u) >> 27;
+                          const std::uint32_t level = (frame.contains(x, y) ? 150 : 40) + grain;
+                          return grey(level, 0xFF);
+                      }).rotated(2.0f, true);
+
+    const zo::image_rows scan_rows = zo::rows_of(scan);
+    zo::edge_finder_options options = debug_options(dir.path() + QLatin1Char('/'));
+    zo::image_unified<f> a(scan);
+    ASSERT_TRUE(zo::fill_grey_histogram(scan, options));
+    zo::stretch_tones(a,
+                      zo::find_tone_points(options.histogram, options.clip_percent, scan_rows.width,
+                                           scan_rows.height),
+                      true);
+    zo::image_unified<f> b(a);
+    const zo::edge_finder::radii r = zo::edge_finder::blur_radii(1, scan_rows.width, scan_rows.height);
+    b.blur_box(r.wide, true, true);
+    a.blur_box(r.narrow, true, true);
+    zo::transform_image_in_place(a, b, true);
+    zo::apply_stain_remover(a, 50 * r.narrow, true, false, QString());
+
+    float angle = 99.0f;
+    zo::edge_finder::find_edges(scan, debug_options(dir.path() + QLatin1Char('/')), &angle);
+    EXPECT_EQ(angle, a.estimate_edge_angle(QRect()));
+    EXPECT_NE(angle, 0.0f);
+    const QImage saved = QImage(dir.filePath("edges.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(saved.size(), QSize(scan_rows.width, scan_rows.height));
+    int differing = 0;
+    int lit = 0;
+    for (int y = 0; y < saved.height(); ++y) {
+        for (int x = 0; x < saved.width(); ++x) {
+            differing += saved.pixel(x, y) != pixel_at(a, x, y) ? 1 : 0;
+            lit += (pixel_at(a, x, y) & 0xFFFFFFu) != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 1000);
 }
 
 TEST(edge_finder_debug_image, a_folder_text_without_separator_is_glued_to_the_file_name)

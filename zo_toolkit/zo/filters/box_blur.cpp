@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace zo {
 
@@ -68,7 +69,16 @@ template <build B>
 void box_row_band(const plane& src, const plane& dst, int bytes_per_pixel, int radius, float scale, int y1, int y2)
 {
     if (bytes_per_pixel == 4) {
-        filter_kernels::box_row_bpp4_nearest_sse2(src, dst, radius, scale, y1, y2);
+        // Both kernels round to nearest: which rows go in pairs does not change a pixel.
+        int first_single = y1;
+        if constexpr (B == build::avx2) {
+            const int pairs = (y2 - y1 + 1) / 2;
+            if (pairs > 0)
+                filter_kernels::box_row_bpp4_pairs_avx2(src, dst, radius, scale, y1, pairs);
+            first_single = y1 + pairs * 2;
+        }
+        if (first_single <= y2)
+            filter_kernels::box_row_bpp4_nearest_sse2(src, dst, radius, scale, first_single, y2);
         return;
     }
     int first_scalar = y1;
@@ -158,6 +168,26 @@ void box_driver(image_unified<Impl>& image, int radius, bool horizontal, bool ve
     total.log_section("columns", filter_frame::section_bytes(bpp == 1 ? pixels * 2 : 0));
 }
 
+// blur_box_into's passes, on the four-byte simple store's runner: the band split depends only on
+// the band count and the size, so it is the one the drivers cut.
+template <build B>
+void box_into(const plane& src, const plane& dst, const plane& tmp, int bytes_per_pixel, int radius)
+{
+    const QRect whole(0, 0, src.width, src.height);
+    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+    using runner_store = image_simple<4, unsigned char>;
+    image_threaded_process<runner_store, 0>(whole, [&](QRect band) {
+        box_row_band<B>(src, tmp, bytes_per_pixel, radius, scale, band.top(), band.bottom());
+    });
+    image_threaded_process<runner_store, 0>(
+        whole,
+        [&](QRect band) {
+            box_column_band<B>(tmp, dst, bytes_per_pixel, radius, scale, band.left(), band.right(), band.top(),
+                               band.bottom());
+        },
+        true);
+}
+
 template <typename Impl>
 void run_bpp4_driver(image_unified<Impl>& img, int radius, bool horizontal, bool vertical)
 {
@@ -208,6 +238,34 @@ void blur_box_bpp4(image_unified<Impl>& img, int radius, bool horizontal, bool v
 template void blur_box_bpp4(image_unified<image_simple<4, unsigned char>>&, int, bool, bool);
 template void blur_box_bpp4(image_unified<image_crossbreed>&, int, bool, bool);
 template void blur_box_bpp4(image_unified<image_freeimage>&, int, bool, bool);
+
+void blur_box_into(const image_rows& source, const image_rows& target, const image_rows& scratch, int radius)
+{
+    ZO_ASSERT(source.width == target.width && source.height == target.height
+              && source.bytes_per_pixel == target.bytes_per_pixel && scratch.width == source.width
+              && scratch.height == source.height && scratch.bytes_per_pixel == source.bytes_per_pixel);
+    ZO_ASSERT(source.bytes_per_pixel == 1 || source.bytes_per_pixel == 4);
+    ZO_ASSERT(scratch.origin != source.origin && scratch.origin != target.origin);
+    if (source.is_empty())
+        return;
+    const auto plane_of_rows = [](const image_rows& rows) {
+        return plane{rows.origin, rows.stride, rows.width, rows.height};
+    };
+    if (radius <= 0) {
+        if (target.origin != source.origin)
+            for (int y = 0; y < source.height; ++y)
+                std::memcpy(target.row(y), source.row(y),
+                            static_cast<std::size_t>(source.width) * source.bytes_per_pixel);
+        return;
+    }
+    radius = min_int(radius, max_filter_radius);
+    if (simd_support::use_avx2())
+        box_into<build::avx2>(plane_of_rows(source), plane_of_rows(target), plane_of_rows(scratch),
+                              source.bytes_per_pixel, radius);
+    else
+        box_into<build::sse2>(plane_of_rows(source), plane_of_rows(target), plane_of_rows(scratch),
+                              source.bytes_per_pixel, radius);
+}
 
 void blur_box_bpp1_sse2(image_unified<image_simple<1, unsigned char>>& img, int radius, bool horizontal, bool vertical)
 {

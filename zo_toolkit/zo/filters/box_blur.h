@@ -29,6 +29,7 @@
 // - one-byte column pass: as the four-byte one, truncated product in the rest.
 // So the builds, and runs with different band counts, may differ by one level in places.
 
+#include "zo/image/image_rows.h"
 #include "zo/image/image_unified.h"
 
 namespace zo {
@@ -57,6 +58,14 @@ void blur_box_bpp4_sse2_simple4(image_unified<image_simple<4, unsigned char>>& i
                                 bool vertical);
 void blur_box_bpp4_avx2_simple4(image_unified<image_simple<4, unsigned char>>& img, int radius, bool horizontal,
                                 bool vertical);
+
+// Both passes from the rows of source into those of target through scratch, without a store and
+// without a temporary of its own: the same arithmetic, build choice, radius limit and band split
+// as blur_box on a copy of source (so the same pixels). All three of one size and of one pixel
+// size, 1 or 4 bytes (the toolkit assertion otherwise); target may be source, scratch must be
+// neither. A radius <= 0 copies source into target. The frame finder blurs its working copy into
+// a second image this way, sparing the copy, and lets both blurs share one scratch image.
+void blur_box_into(const image_rows& source, const image_rows& target, const image_rows& scratch, int radius);
 
 extern template void blur_box_bpp4(image_unified<image_simple<4, unsigned char>>&, int, bool, bool);
 extern template void blur_box_bpp4(image_unified<image_crossbreed>&, int, bool, bool);

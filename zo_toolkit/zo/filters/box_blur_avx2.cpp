@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 // Built with -mavx2 (never -mfma): the helpers here and those of filter_kernels_p.h have internal
 // linkage, so nothing compiled for AVX2 can stand in for code of the SSE2 build.
 
@@ -20,7 +22,51 @@ inline __m256i widen8(const unsigned char* p)
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
+// The four channel values of the pixels at p0 and p1 as eight 32-bit lanes, p0's in the low half.
+inline __m256i widen_two_pixels(const unsigned char* p0, const unsigned char* p1)
+{
+    int word0;
+    int word1;
+    std::memcpy(&word0, p0, 4);
+    std::memcpy(&word1, p1, 4);
+    return _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(word0), _mm_cvtsi32_si128(word1)));
+}
+
 } // namespace
+
+void box_row_bpp4_pairs_avx2(const plane& src, const plane& dst, int radius, float scale, int first_row,
+                             int pair_count)
+{
+    const int w = src.width;
+    const __m256 s = _mm256_set1_ps(scale);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int pair = 0; pair < pair_count; ++pair) {
+        const int y = first_row + pair * 2;
+        const unsigned char* in0 = plane_row(src, y);
+        const unsigned char* in1 = plane_row(src, y + 1);
+        unsigned char* out0 = plane_row(dst, y);
+        unsigned char* out1 = plane_row(dst, y + 1);
+        alignas(32) int start[8];
+        for (int c = 0; c < 4; ++c) {
+            start[c] = clamped_window_sum(-radius, radius - 1, w, [in0, c](int k) { return in0[k * 4 + c]; });
+            start[4 + c] = clamped_window_sum(-radius, radius - 1, w, [in1, c](int k) { return in1[k * 4 + c]; });
+        }
+        __m256i sums = _mm256_load_si256(reinterpret_cast<const __m256i*>(start));
+        for (int x = 0; x < w; ++x) {
+            const int enter = min_int(x + radius, w - 1) * 4;
+            sums = _mm256_add_epi32(sums, widen_two_pixels(in0 + enter, in1 + enter));
+            const __m256i v = nearest(sums, s);
+            // packs and packus work per half: each half's first four bytes are its pixel.
+            const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(v, v), zero);
+            const int word0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
+            const int word1 = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+            std::memcpy(out0 + x * 4, &word0, 4);
+            std::memcpy(out1 + x * 4, &word1, 4);
+            const int leave = max_int(x - radius, 0) * 4;
+            sums = _mm256_sub_epi32(sums, widen_two_pixels(in0 + leave, in1 + leave));
+        }
+    }
+}
 
 void box_columns_nearest_avx2(const plane& src, const plane& dst, int radius, float scale, int byte_begin,
                               int byte_end, int y1, int y2)

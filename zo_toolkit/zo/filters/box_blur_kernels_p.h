@@ -22,6 +22,11 @@ void box_columns_nearest_sse2(const plane& src, const plane& dst, int radius, fl
 void box_columns_nearest_avx2(const plane& src, const plane& dst, int radius, float scale, int byte_begin,
                               int byte_end, int y1, int y2);
 
+// Four-byte row pass of the AVX2 build: pair_count pairs of rows from first_row, the two rows'
+// channel sums in the two halves of one register (the same sums and rounding as the SSE2 pass).
+void box_row_bpp4_pairs_avx2(const plane& src, const plane& dst, int radius, float scale, int first_row,
+                             int pair_count);
+
 // One-byte row pass of the AVX2 build: block_count blocks of eight rows from first_row, the eight
 // rows' running sums side by side.
 void box_row_bpp1_blocks_avx2(const plane& src, const plane& dst, int radius, float scale, int first_row,

@@ -1,10 +1,12 @@
 #include "zo/filters/edge_finder.h"
 
 #include "zo/core/timer.h"
+#include "zo/filters/box_blur.h"
 #include "zo/filters/edge_image.h"
 #include "zo/filters/edge_side_tests.h"
 #include "zo/filters/filter_rows_p.h"
 #include "zo/filters/stain_remover.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/image/image_draw.h"
 #include "zo/io/image_freeimage.h"
 
@@ -57,6 +59,117 @@ const image_unified<Impl>& four_byte_input(const image_unified<Impl>& image,
         }
     }
     return image;
+}
+
+// The store of the working images a, b and the edge image. A FreeImage input works on four-byte
+// simple images: a new bitmap is zero-filled page by page on the calling thread before it is
+// copied, which on a 24-megapixel scan costs more than all the pixel passes together; the same
+// arithmetic runs on the same bands either way. The other stores work on their own kind.
+template <typename Impl>
+struct working_store_of {
+    using type = Impl;
+};
+template <>
+struct working_store_of<image_freeimage> {
+    using type = store_s4;
+};
+
+template <typename Impl>
+using working_image = image_unified<typename working_store_of<Impl>::type>;
+
+// Copies the rows of from into to (one size and pixel size) in row bands.
+template <typename Work>
+void copy_rows_into(const image_rows& from, const image_rows& to, bool multi_threaded)
+{
+    const std::size_t row_bytes = static_cast<std::size_t>(to.width) * to.bytes_per_pixel;
+    filters_detail::run_row_bands<Work>(QRect(0, 0, to.width, to.height), multi_threaded, [&](QRect band) {
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            std::memcpy(to.row(y), from.row(y), row_bytes);
+    });
+}
+
+// A new simple image of image's size with its tags and flags; its pixels are not set. Advised
+// onto huge pages: it is written whole at once.
+template <typename Work, typename Impl>
+image_unified<Work> blank_like(const image_unified<Impl>& image)
+{
+    const image_rows rows = rows_of(image);
+    image_unified<Work> blank(rows.width, rows.height);
+    blank.tags = image.tags;
+    blank.is_jpeg = image.is_jpeg;
+    blank.is_tiff = image.is_tiff;
+    blank.is_raw = image.is_raw;
+    advise_huge_pages(rows_of(blank));
+    return blank;
+}
+
+// A working copy of image, with its tags and flags: the tone stretch written into it when points
+// are given, else the pixels as they are. A simple store is made new and filled in bands (its
+// pages first touched on every worker, backed by huge pages where the system grants them); a
+// crossbreed is copied as a QImage.
+template <typename Impl>
+working_image<Impl> working_copy(const image_unified<Impl>& image, const std::optional<tone_points>& points,
+                                 bool multi_threaded)
+{
+    using work = typename working_store_of<Impl>::type;
+    const image_rows from = filters_detail::checked_rows(image);
+    if constexpr (std::is_same<work, image_crossbreed>::value) {
+        working_image<Impl> copy(image);
+        if (points)
+            stretch_tones(copy, *points, multi_threaded);
+        return copy;
+    } else {
+        working_image<Impl> copy = blank_like<work>(image);
+        const image_rows to = rows_of(copy);
+        if (points)
+            stretch_tones_into<work>(from, to, *points, multi_threaded);
+        else
+            copy_rows_into<work>(from, to, multi_threaded);
+        return copy;
+    }
+}
+
+// Image b, the wide blur of image a, then image a blurred narrowly in place; the sections
+// "blur image b" and "blur image a". The simple stores blur a straight into a new b, sparing
+// b's copy, and both blurs share one scratch image; the crossbreed copies and blurs its record.
+template <typename Work>
+image_unified<Work> blur_pair(image_unified<Work>& a, radii r, timer& log, int bytes)
+{
+    if constexpr (std::is_same<Work, image_crossbreed>::value) {
+        image_unified<Work> b(a);
+        b.blur_box(r.wide, true, true);
+        log.log_section("blur image b", bytes);
+        a.blur_box(r.narrow, true, true);
+        log.log_section("blur image a", bytes);
+        return b;
+    } else {
+        image_unified<Work> b = blank_like<Work>(a);
+        const image_unified<Work> scratch = blank_like<Work>(a);
+        const image_rows rows_a = rows_of(a);
+        blur_box_into(rows_a, rows_of(b), rows_of(scratch), r.wide);
+        log.log_section("blur image b", bytes);
+        blur_box_into(rows_a, rows_a, rows_of(scratch), r.narrow);
+        log.log_section("blur image a", bytes);
+        return b;
+    }
+}
+
+// The edge image as an image of the input's store for the debug file: the input's copy (tags,
+// flags and, for FreeImage, profile and metadata) with the edge pixels written over its own.
+template <typename Impl>
+image_unified<Impl> in_input_store(const working_image<Impl>& edge, const image_unified<Impl>& input)
+{
+    if constexpr (std::is_same<working_image<Impl>, image_unified<Impl>>::value) {
+        (void)input;
+        return edge;
+    } else {
+        image_unified<Impl> out(input);
+        const image_rows from = rows_of(edge);
+        const image_rows to = filters_detail::writable_rows(out);
+        for (int y = 0; y < to.height; ++y)
+            std::memcpy(to.row(y), from.row(y), static_cast<std::size_t>(to.width) * to.bytes_per_pixel);
+        return out;
+    }
 }
 
 template <typename Pixel>
@@ -298,24 +411,22 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
 
     const radii r = blur_radii(options.blur_mode, width, height);
 
-    image_unified<Impl> a(input);
+    // Image a: the input's copy, its tones stretched on the way when compress_tones.
+    std::optional<tone_points> points;
     if (options.compress_tones) {
         if (fill_grey_histogram(input, options))
             log.log_section("calc histogram", input_bytes);
-        const tone_points points = find_tone_points(options.histogram, options.clip_percent, width, height);
-        stretch_tones(a, points, options.multi_threaded);
-        log.log_section("tone curve compression", input_bytes);
+        points = find_tone_points(options.histogram, options.clip_percent, width, height);
     }
+    working_image<Impl> a = working_copy(input, points, options.multi_threaded);
+    if (options.compress_tones)
+        log.log_section("tone curve compression", input_bytes);
 
-    image_unified<Impl> b(a);
-    b.blur_box(r.wide, true, true);
-    log.log_section("blur image b", input_bytes);
-    a.blur_box(r.narrow, true, true);
-    log.log_section("blur image a", input_bytes);
+    working_image<Impl> b = blur_pair(a, r, log, input_bytes);
 
     // Image a is read again only by the polarity check of the frame path; otherwise the edge image
     // takes its place and spares a copy of the whole image.
-    image_unified<Impl> edge;
+    working_image<Impl> edge;
     if (angle_out == nullptr && options.check_polarity) {
         edge = transform_image(a, b, options.multi_threaded);
     } else {
@@ -334,7 +445,7 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
     if (angle_out != nullptr) {
         *angle_out = edge.estimate_edge_angle(QRect());
         if (!options.debug_folder.isEmpty()) {
-            save_debug_image(edge, options.debug_folder);
+            save_debug_image(in_input_store(edge, input), options.debug_folder);
             log.log_section("save edges debug image", 0);
         }
         return info{};
@@ -392,8 +503,9 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
     }
 
     if (!options.debug_folder.isEmpty()) {
-        paint_debug_image(edge, result.rect);
-        save_debug_image(edge, options.debug_folder);
+        image_unified<Impl> painted = in_input_store(edge, input);
+        paint_debug_image(painted, result.rect);
+        save_debug_image(painted, options.debug_folder);
         log.log_section("save edges debug image", 0);
     }
     return result;

@@ -240,23 +240,36 @@ tone_points find_tone_points(const std::array<std::uint64_t, 256>& histogram, fl
 template <typename Impl>
 void stretch_tones(image_unified<Impl>& image, tone_points points, bool multi_threaded)
 {
-    ZO_ASSERT(0 <= points.black && points.black <= points.white && points.white <= 255);
     const image_rows rows = filters_detail::writable_rows(image);
-    if (rows.is_empty())
+    stretch_tones_into<Impl>(rows, rows, points, multi_threaded);
+}
+
+template <typename Impl>
+void stretch_tones_into(const image_rows& source, const image_rows& target, tone_points points, bool multi_threaded)
+{
+    ZO_ASSERT(0 <= points.black && points.black <= points.white && points.white <= 255);
+    if (source.is_empty() || target.is_empty())
         return;
+    ZO_ASSERT(source.width == target.width && source.height == target.height
+              && source.bytes_per_pixel == target.bytes_per_pixel);
     const stretch_table table(points);
-    filters_detail::run_row_bands<Impl>(image.rect(), multi_threaded, [&rows, &table](QRect band) {
+    filters_detail::run_row_bands<Impl>(QRect(0, 0, target.width, target.height), multi_threaded,
+                                        [&source, &target, &table](QRect band) {
         for (int y = band.top(); y <= band.bottom(); ++y) {
-            unsigned char* row = rows.row(y);
-            if (rows.bytes_per_pixel == 1) {
-                for (int x = 0; x < rows.width; ++x)
-                    row[x] = table.value[row[x]];
+            const unsigned char* in = source.row(y);
+            unsigned char* out = target.row(y);
+            if (target.bytes_per_pixel == 1) {
+                for (int x = 0; x < target.width; ++x)
+                    out[x] = table.value[in[x]];
             } else {
-                for (int x = 0; x < rows.width; ++x) {
-                    unsigned char* p = row + static_cast<std::ptrdiff_t>(x) * 4;
-                    p[0] = table.value[p[0]];
-                    p[1] = table.value[p[1]];
-                    p[2] = table.value[p[2]];
+                for (int x = 0; x < target.width; ++x) {
+                    const unsigned char* p = in + static_cast<std::ptrdiff_t>(x) * 4;
+                    unsigned char* q = out + static_cast<std::ptrdiff_t>(x) * 4;
+                    const unsigned char alpha = p[3];
+                    q[0] = table.value[p[0]];
+                    q[1] = table.value[p[1]];
+                    q[2] = table.value[p[2]];
+                    q[3] = alpha;
                 }
             }
         }
@@ -350,6 +363,7 @@ QRect calc_edges(const image_unified<Impl>& image, bool multi_threaded)
 #define ZO_EDGE_IMAGE_INSTANCES(Impl)                                                                             \
     template bool fill_grey_histogram<Impl>(const image_unified<Impl>&, edge_finder_options&);                   \
     template void stretch_tones<Impl>(image_unified<Impl>&, tone_points, bool);                                  \
+    template void stretch_tones_into<Impl>(const image_rows&, const image_rows&, tone_points, bool);             \
     template image_unified<Impl> transform_image<Impl>(const image_unified<Impl>&, const image_unified<Impl>&,    \
                                                        bool);                                                     \
     template void transform_image_in_place<Impl>(image_unified<Impl>&, const image_unified<Impl>&, bool);         \

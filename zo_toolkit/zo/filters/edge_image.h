@@ -17,6 +17,7 @@
 //   number of bands.
 
 #include "zo/filters/edge_finder_options.h"
+#include "zo/image/image_rows.h"
 #include "zo/image/image_unified.h"
 
 #include <QRect>
@@ -58,6 +59,13 @@ tone_points find_tone_points(const std::array<std::uint64_t, 256>& histogram, fl
 // points must hold 0 <= black <= white <= 255 (the toolkit assertion otherwise).
 template <typename Impl>
 void stretch_tones(image_unified<Impl>& image, tone_points points, bool multi_threaded);
+
+// The same stretch from the rows of source into those of target (which may be the same rows): both
+// of one size and of the store's pixel size; alpha is copied. One pass that reads the source and
+// writes the target in bands on every worker (with multi_threaded), so a copy that is stretched
+// anyway costs no pass of its own, and the pages of a new target are first touched in parallel.
+template <typename Impl>
+void stretch_tones_into(const image_rows& source, const image_rows& target, tone_points points, bool multi_threaded);
 
 // A copy of a (pixels, tags, flags) whose B, G, R carry the clipped difference of b over a, and
 // whose alpha is 255 (one-byte stores have none): per channel d = b - a; 0 when d <= 0, 13 * d

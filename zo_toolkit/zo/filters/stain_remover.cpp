@@ -4,6 +4,7 @@
 #include "zo/core/timer.h"
 #include "zo/filters/filter_rows_p.h"
 #include "zo/filters/stain_remover_p.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/io/image_freeimage.h"
 
 #include <emmintrin.h>
@@ -332,27 +333,43 @@ mask_image remove_stains(const mask_image& mask, const QRect& area, int min_size
 {
     const int width = mask.width;
     const int height = mask.height;
-    mask_image background(width, height);
+    const bool whole = area.right() == -1 || area.bottom() == -1;
+    const int area_width = whole ? width : std::clamp(area.right() + 1, 0, width);
+    const int area_height = whole ? height : std::clamp(area.bottom() + 1, 0, height);
+    // Seeded over the whole image, the background search ends with every pixel neutral: the seed
+    // scan visits each pixel, and minimum size 0 keeps every region. The merge then gives the
+    // foreground search image itself, so the background search and the merge are left out (on
+    // a scan the background is one region of nearly every pixel, the longest fill of the two).
+    const bool background_needed = area_width < width || area_height < height;
+    mask_image background(background_needed ? width : 0, background_needed ? height : 0);
     mask_image foreground(width, height);
     if (mask.count > 0) {
-        std::memset(background.data, stain_unvisited, static_cast<std::size_t>(mask.count));
-        std::memset(foreground.data, stain_unvisited, static_cast<std::size_t>(mask.count));
+        // Filled in bands, so that the new pages are first touched on every worker and not one
+        // after another on this thread.
+        advise_huge_pages(rows_of(background));
+        advise_huge_pages(rows_of(foreground));
+        run_row_bands<image_simple<1, unsigned char>>(mask.rect(), parallel != 0, [&](QRect band) {
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(band.top()) * width;
+            const std::size_t bytes = static_cast<std::size_t>(band.height()) * width;
+            if (background_needed)
+                std::memset(background.data + offset, stain_unvisited, bytes);
+            std::memset(foreground.data + offset, stain_unvisited, bytes);
+        });
     }
     timer log("remove_stains", timing, 0);
     log.log_section("init", 0);
 
-    const bool whole = area.right() == -1 || area.bottom() == -1;
-    const int area_width = whole ? width : std::clamp(area.right() + 1, 0, width);
-    const int area_height = whole ? height : std::clamp(area.bottom() + 1, 0, height);
     auto search_background = [&] {
-        stain_search<false>(background.data, mask.data, width, height, 0, stain_hole).run(area_width, area_height);
+        if (background_needed)
+            stain_search<false>(background.data, mask.data, width, height, 0, stain_hole)
+                .run(area_width, area_height);
     };
     auto search_foreground = [&] {
         stain_search<true>(foreground.data, mask.data, width, height, min_size, stain_speck)
             .run(area_width, area_height);
     };
     const int work = work_amount(2 * mask.count);
-    if (parallel) {
+    if (parallel && background_needed) {
         // zo::thread only logs what leaves its function: keep it and throw it here, so that a
         // half-labelled search is never merged as if complete.
         std::exception_ptr background_error;
@@ -379,13 +396,16 @@ mask_image remove_stains(const mask_image& mask, const QRect& area, int min_size
             std::rethrow_exception(background_error);
         if (foreground_error)
             std::rethrow_exception(foreground_error);
-        log.log_section("searching for stains in both areas in parallel", work);
     } else {
         search_background();
         search_foreground();
-        log.log_section("searching for stains in both areas in sequence", work);
     }
+    log.log_section(parallel ? "searching for stains in both areas in parallel"
+                             : "searching for stains in both areas in sequence",
+                    work);
 
+    if (!background_needed)
+        return foreground;
     run_row_bands<image_simple<1, unsigned char>>(mask.rect(), parallel != 0, [&](QRect band) {
         for (int y = band.top(); y <= band.bottom(); ++y) {
             const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * width;
@@ -408,6 +428,7 @@ void apply_stain_remover(image_unified<Impl>& image, int min_size, bool parallel
     const int work = work_amount(static_cast<std::int64_t>(width) * height);
 
     mask_image mask(width, height);
+    advise_huge_pages(rows_of(mask));
     if (!rows.is_empty()) {
         filters_detail::run_row_bands<Impl>(image.rect(), parallel, [&](QRect band) {
             for (int y = band.top(); y <= band.bottom(); ++y)

@@ -28,10 +28,12 @@ constexpr unsigned char stain_hole = 255;        // member of a small background
 // The result is the background search image merged with the foreground one,
 // min(255, max(0, B + F - 127)) per pixel, which over the seed area is the foreground search:
 // stain_speck for specks, stain_neutral elsewhere. Outside the seed area pixels no fill reached
-// keep traces of stain_unvisited.
-// parallel (used as yes or no): the two searches on two threads at once and the merge in row
-// bands on every worker; otherwise both on this thread, the merge as one band. An exception of
-// a search thread (std::bad_alloc) is rethrown here after both threads have ended.
+// keep traces of stain_unvisited. A seed area of the whole image gives the foreground search
+// image itself, so there the background search and the merge do not run.
+// parallel (used as yes or no): the two searches on two threads at once and the merge and the
+// initial fill in row bands on every worker; otherwise both on this thread, the merge as one
+// band. An exception of a search thread (std::bad_alloc) is rethrown here after both threads
+// have ended.
 // timing: the timing log "remove_stains" prints when it ends.
 image_unified<image_simple<1, unsigned char>> remove_stains(const image_unified<image_simple<1, unsigned char>>& mask,
                                                             const QRect& area, int min_size, int parallel,
