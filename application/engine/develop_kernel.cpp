@@ -268,4 +268,15 @@ void develop_image(const develop_tables& tables, const develop_source& source, c
         zo::image_threaded_process<zo::image_crossbreed, 0>(output, range);
 }
 
+void develop_rows(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
+                  zo::pixel_argb* output, int width, int height)
+{
+    if (!output || width < 1 || height < 1)
+        return;
+    zo::image_threaded_process<zo::image_crossbreed, 0>(QRect(0, 0, width, height), [&](QRect band) {
+        develop_range(tables, source, frame, output, width, std::int64_t(band.top()) * width,
+                      (std::int64_t(band.bottom()) + 1) * width);
+    });
+}
+
 } // namespace engine

@@ -40,4 +40,9 @@ enum class develop_threads { all, one_worker };
 void develop_image(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
                    zo::image_unified<zo::image_crossbreed>& output, develop_threads threads);
 
+// develop_image into pixels that no crossbreed holds: width × height 32-bit pixels, rows back to
+// back from output (a 32-bit bitmap's rows). The same pixels as develop_image gives, on every core.
+void develop_rows(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
+                  zo::pixel_argb* output, int width, int height);
+
 } // namespace engine

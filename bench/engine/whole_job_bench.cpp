@@ -1,24 +1,31 @@
-// The whole job on one 24-megapixel scan, as the program does it through its library calls: load
-// a 16-bit TIFF negative (6000 x 4000, uncompressed, 144 MB) with its tags read by ExifTool, bring
-// it to the 32-bit working form, measure it (MainWindow::calculate_input_histogram: work image,
-// histograms, clip points, grey balance, levels), develop it at full resolution
-// (MainWindow::develop_pixels into a new image), and save the result as a TIFF with LZW and the
-// profile, with the source's tags written back by ExifTool. The time of one iteration is the
-// whole job; the counters give each step's mean in milliseconds. Every hardware thread.
-//   build/bench/zo_bench --benchmark_filter=whole_job --benchmark_repetitions=3 --benchmark_report_aggregates_only
+// The whole job on one scan, as the window runs it through its library calls: load a 16-bit TIFF
+// negative (uncompressed, 6 bytes per pixel) with its tags read by ExifTool and bring it to 32
+// bits (widget_image_area::load), make the display copy that the window develops from
+// (image_rotated_cropped at angle 0), measure it (MainWindow::calculate_input_histogram),
+// develop it at full size (MainWindow::develop_full_size) and save it as JPEG at quality 95 with
+// the metadata write-back (MainWindow::write_developed_image).
+//
+// One benchmark run is five jobs on the same file, as in a roll of scans: the counters give the
+// first job's and the fifth job's wall time, each step's mean, and the peak resident memory of
+// the run above the process's resident memory just before it (in MB and in bytes per scan
+// pixel). ExifTool is started before the first job, as the program starts it ahead.
+//
+// A "first file" is only a first file in a fresh process: run one size per process, several
+// times, and take medians, e.g.
+//   for i in 1 2 3 4 5; do build/bench/zo_bench --benchmark_filter='whole_job/24/'; done
 
 #include "mainwindow.h"
 
 #include "zo/exif/exiftool.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
-
-#include "support/stream_capture.h"
+#include "zo/views/widget_image_area.h"
 
 #include "support/bench_application.h"
+#include "support/stream_capture.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,14 +36,25 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr int width = 6000;
-constexpr int height = 4000;
-
 using zo_bench::ensure_application;
+
+// 3:2 scans of about 6, 24 and 50 megapixels.
+QSize scan_size(int megapixels)
+{
+    switch (megapixels) {
+    case 6: return {3000, 2000};
+    case 24: return {6000, 4000};
+    default: return {8640, 5760};
+    }
+}
 
 // A colour negative as a film scanner writes it: the orange mask (red high, blue low), the scene
 // inverted, smooth gradients with fine grain.
@@ -53,26 +71,43 @@ struct negative_file {
     QString path;
 };
 
-void make(negative_file& f)
+const negative_file& negative(int megapixels)
 {
+    static std::map<int, std::unique_ptr<negative_file>> made;
+    std::unique_ptr<negative_file>& f = made[megapixels];
+    if (f)
+        return *f;
+    f = std::make_unique<negative_file>();
     zo::init_image_libraries();
-    FIBITMAP* rgb16 = FreeImage_AllocateT(FIT_RGB16, width, height);
-    for (int y = 0; y < height; ++y) {
+    const QSize size = scan_size(megapixels);
+    FIBITMAP* rgb16 = FreeImage_AllocateT(FIT_RGB16, size.width(), size.height());
+    for (int y = 0; y < size.height(); ++y) {
         auto* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(rgb16, y));
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < size.width(); ++x)
             row[x] = {negative_sample(x, y, 0), negative_sample(x, y, 1), negative_sample(x, y, 2)};
     }
-    f.path = QDir(f.dir.path()).filePath("negative.tif");
-    FreeImage_Save(FIF_TIFF, rgb16, QFile::encodeName(f.path).constData(), TIFF_NONE);
+    f->path = QDir(f->dir.path()).filePath("negative.tif");
+    FreeImage_Save(FIF_TIFF, rgb16, QFile::encodeName(f->path).constData(), TIFF_NONE);
     FreeImage_Unload(rgb16);
+    return *f;
 }
 
-const negative_file& negative()
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when it can't be read.
+std::int64_t status_kb(const std::string& field)
 {
-    static negative_file made;
-    static const bool done = (make(made), true);
-    (void)done;
-    return made;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stoll(line.substr(field.size() + 1));
+    }
+    return 0;
+}
+
+// Starts a new peak: the high-water mark of resident memory becomes the current value.
+void reset_peak_rss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 using clock_type = std::chrono::steady_clock;
@@ -87,60 +122,74 @@ double ms_since(clock_type::time_point& start)
 
 void BM_whole_job(benchmark::State& state)
 {
+    zo::keep_freed_memory(); // as the program's main does
     ensure_application();
-    const QString source = negative().path;
+    const int megapixels = static_cast<int>(state.range(0));
+    const QString source = negative(megapixels).path;
     const QTemporaryDir out_dir;
-    const QString target = QDir(out_dir.path()).filePath("developed.tif");
+    const QString target = QDir(out_dir.path()).filePath("developed.jpg");
     MainWindow window;
     const zo_test::stdout_capture quiet; // the loader's, the measurement's and the bridge's lines
-    (void)zo::exiftool::read_tags(source, false, false); // ExifTool's start is not part of a job
+    (void)zo::exiftool::read_tags(source, false, false); // started ahead of the first file
 
+    const std::int64_t idle_kb = status_kb("VmRSS");
+    reset_peak_rss();
+    std::vector<double> job_ms;
     double load_ms = 0, working_ms = 0, measure_ms = 0, develop_ms = 0, save_ms = 0;
     for (auto _ : state) {
-        clock_type::time_point t = clock_type::now();
-        zo::image_unified<zo::image_freeimage> loaded;
-        if (!loaded.load(source, false, false, true)) {
-            state.SkipWithError("the negative did not load");
-            break;
+        const clock_type::time_point job_start = clock_type::now();
+        clock_type::time_point t = job_start;
+        zo::widget_image_area& area = *window.image_area;
+        {
+            zo::image_unified<zo::image_freeimage> loaded;
+            if (!loaded.load(source, false, false, true)) {
+                state.SkipWithError("the negative did not load");
+                break;
+            }
+            loaded.convert_to_32_bits();
+            area.image_original = std::move(loaded);
         }
         load_ms += ms_since(t);
 
-        window.image_rotated_cropped = zo::image_unified<zo::image_crossbreed>(static_cast<const zo::image_freeimage&>(loaded));
+        area.image_original_display =
+            zo::image_unified<zo::image_crossbreed>(static_cast<const zo::image_freeimage&>(area.image_original));
+        window.image_rotated_cropped = area.image_original_display;
         working_ms += ms_since(t);
 
         window.calculate_input_histogram();
         measure_ms += ms_since(t);
 
-        window.image_calc_z = 1.0f;
-        window.image_calc_offset = engine::point_f();
-        window.image_calc_visible_image_rect = QRect(0, 0, width, height);
-        zo::image_unified<zo::image_crossbreed> developed(width, height);
-        window.develop_pixels(developed, true, true);
+        const zo::image_unified<zo::image_freeimage> developed = window.develop_full_size();
         develop_ms += ms_since(t);
 
-        // As the window saves: the developed pixels into a FreeImage image with the scan's
-        // profile and tags.
-        zo::image_unified<zo::image_freeimage> product(width, height);
-        std::memcpy(product.bits(), developed.constBits(), std::size_t(width) * height * 4);
-        product.set_profile(loaded.icc_profile);
-        product.tags = loaded.tags;
-        if (!product.save(target, QString(), -1, 1, true, true, false)) {
+        if (!window.write_developed_image(developed, target)) {
             state.SkipWithError("the developed image was not saved");
             break;
         }
         save_ms += ms_since(t);
+        job_ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - job_start).count());
     }
+    const std::int64_t peak_kb = status_kb("VmHWM");
     zo::exiftool::shutdown_if_running();
 
-    state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+    const QSize size = scan_size(megapixels);
+    const double pixels = double(size.width()) * size.height();
+    state.SetItemsProcessed(state.iterations() * std::int64_t(pixels));
     const auto mean = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
     state.counters["1_load_ms"] = mean(load_ms);
     state.counters["2_working_form_ms"] = mean(working_ms);
     state.counters["3_measure_ms"] = mean(measure_ms);
     state.counters["4_develop_ms"] = mean(develop_ms);
     state.counters["5_save_ms"] = mean(save_ms);
+    if (job_ms.size() >= 5) {
+        state.counters["first_job_ms"] = job_ms[0];
+        state.counters["fifth_job_ms"] = job_ms[4];
+    }
+    const double above_idle = double(peak_kb - idle_kb) * 1024.0;
+    state.counters["peak_above_idle_MB"] = above_idle / 1e6;
+    state.counters["peak_bytes_per_px"] = above_idle / pixels;
 }
 
-BENCHMARK(BM_whole_job)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_whole_job)->Arg(6)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "zo/core/assert.h"
 #include "zo/core/qstring_ostream.h"
 #include "zo/image/decode_limit.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/png_chunks.h"
 #include "zo/image/image_threaded_process.h"
@@ -422,6 +423,8 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
         FreeImage_Unload(header);
         if (!decode_cost_fits(Q_FUNC_INFO, name, cost))
             return false;
+        // The decoder's bitmap and the working form are the largest new buffers of a load.
+        advise_huge_pages_ahead(cost.total_bytes());
     }
     image.bitmap = load_from_handle(fif, io, cursor, load_flags(format));
     return image.bitmap != nullptr;
