@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct FIBITMAP;
@@ -127,6 +128,10 @@ public:
     // to standard error), never half made.
     // Pixel passes run in row bands on the thread pool.
     void load(const QString& path, const exif_tag_map& tags);
+    // The same with the tags asked for only where the profile is chosen from them (no usable
+    // embedded profile): `tags` runs at most once, after the pixels are decoded, so a caller can
+    // have ExifTool read the file while the decoder does.
+    void load(const QString& path, const std::function<const exif_tag_map&()>& tags);
     // The same for bytes already in memory; a format that no signature recognises leaves the
     // image empty without a message.
     void loadFromData(const QByteArray& data, const exif_tag_map& tags);
@@ -231,8 +236,9 @@ private:
 
     // The steps of load and loadFromData on the opened file or bytes. path: the file's path for
     // messages and the extension fallback; null for bytes given directly.
-    void load_from(QIODevice& source, const QString* path, const exif_tag_map& tags);
-    void choose_profile(const QString* path, const exif_tag_map& tags, QByteArray& chosen_bytes);
+    void load_from(QIODevice& source, const QString* path, const std::function<const exif_tag_map&()>& tags);
+    void choose_profile(const QString* path, const std::function<const exif_tag_map&()>& tags,
+                        QByteArray& chosen_bytes);
     void convert_to_srgb_unless_d50(QByteArray& chosen_bytes);
 };
 

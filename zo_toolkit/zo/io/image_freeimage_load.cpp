@@ -484,6 +484,11 @@ void image_freeimage::set_max_decoded_bytes(std::uint64_t bytes)
 
 void image_freeimage::load(const QString& path, const exif_tag_map& tags)
 {
+    load(path, [&tags]() -> const exif_tag_map& { return tags; });
+}
+
+void image_freeimage::load(const QString& path, const std::function<const exif_tag_map&()>& tags)
+{
     init_image_libraries();
     // Unbuffered: the decoders ask for whole strips and blocks, which go straight into their
     // buffers.
@@ -504,10 +509,11 @@ void image_freeimage::loadFromData(const QByteArray& data, const exif_tag_map& t
         release();
         return;
     }
-    load_from(buffer, nullptr, tags);
+    load_from(buffer, nullptr, [&tags]() -> const exif_tag_map& { return tags; });
 }
 
-void image_freeimage::load_from(QIODevice& source, const QString* path, const exif_tag_map& tags)
+void image_freeimage::load_from(QIODevice& source, const QString* path,
+                                const std::function<const exif_tag_map&()>& tags)
 {
     int format = load_steps::format_from_signature(source);
     if (format == FIF_UNKNOWN) {
@@ -550,7 +556,8 @@ void image_freeimage::load_from(QIODevice& source, const QString* path, const ex
     build_transforms_to_srgb();
 }
 
-void image_freeimage::choose_profile(const QString* path, const exif_tag_map& tags, QByteArray& chosen_bytes)
+void image_freeimage::choose_profile(const QString* path, const std::function<const exif_tag_map&()>& tag_source,
+                                     QByteArray& chosen_bytes)
 {
     const QString subject = path ? *path : QStringLiteral("Image");
     const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
@@ -586,6 +593,7 @@ void image_freeimage::choose_profile(const QString* path, const exif_tag_map& ta
     else
         std::cout << subject << " has no embedded ICC profile. Trying EXIF... " << std::flush;
     const char* const function_text = path ? load_function_text : load_from_data_function_text;
+    const exif_tag_map& tags = tag_source();
     const auto colour_space = tags.find(QStringLiteral("ColorSpace"));
     const auto interop = tags.find(QStringLiteral("InteropIndex"));
     if (colour_space == tags.end()) {

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -39,18 +40,24 @@ bool is_raw_suffix(const QString& suffix)
     return false;
 }
 
+// The file's tags, asked for only when first needed. ExifTool reads the file meanwhile.
+using tag_source = std::function<const exif_tag_map&()>;
+
 template <int N, typename T>
-image_simple<N, T> read_pixels(const image_simple<N, T>*, const QString& path, bool reserved, const exif_tag_map& tags)
+image_simple<N, T> read_pixels(const image_simple<N, T>*, const QString& path, bool reserved, const tag_source& tags)
 {
-    return image_simple<N, T>(path, reserved, tags);
+    return image_simple<N, T>(path, reserved, tags());
 }
 
-image_freeimage read_pixels(const image_freeimage*, const QString& path, bool, const exif_tag_map& tags)
+// The FreeImage store needs the tags only to choose a profile, after it has decoded the pixels.
+image_freeimage read_pixels(const image_freeimage*, const QString& path, bool, const tag_source& tags)
 {
-    return image_freeimage(path, tags);
+    image_freeimage store;
+    store.load(path, tags);
+    return store;
 }
 
-image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool, const exif_tag_map&)
+image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool, const tag_source&)
 {
     image_crossbreed store;
     // The ARGB32 conversion is the store's image.
@@ -97,14 +104,24 @@ bool image_unified<Impl>::load(const QString& path, bool skip_metadata, bool res
     const Impl* const kind = nullptr;
     if (path.startsWith(QLatin1Char(':')) || skip_metadata) {
         // Resources and thumbnails: pixels only; tags and flags stay as the caller left them.
-        store = read_pixels(kind, path, reserved, tags);
+        store = read_pixels(kind, path, reserved, [this]() -> const exif_tag_map& { return tags; });
     } else {
         const QString suffix = QFileInfo(path).suffix().toLower();
-        exif_tag_map file_tags = exiftool::read_tags(path, false, false);
-        const QString orientation = file_tags[QStringLiteral("Orientation")];
+        const exif_response_ptr pending = exiftool::begin_read_tags(path, false);
+        exif_tag_map file_tags;
+        bool tags_read = false;
+        const tag_source file_tags_now = [&]() -> const exif_tag_map& {
+            if (!tags_read) {
+                file_tags = exiftool::finish_read_tags(pending, path, false);
+                tags_read = true;
+            }
+            return file_tags;
+        };
         // Events handled during the ExifTool wait may use this image: it changes only from here,
         // tags, flags and pixels together.
-        Impl pixels = read_pixels(kind, path, reserved, file_tags);
+        Impl pixels = read_pixels(kind, path, reserved, file_tags_now);
+        (void)file_tags_now();
+        const QString orientation = file_tags[QStringLiteral("Orientation")];
         store = std::move(pixels);
         tags = std::move(file_tags);
         is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
