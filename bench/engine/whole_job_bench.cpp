@@ -20,95 +20,25 @@
 #include "zo/image/huge_page_advice.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
-#include "zo/io/image_libraries.h"
 #include "zo/views/widget_image_area.h"
 
 #include "support/bench_application.h"
+#include "support/negative_tiff.h"
+#include "support/process_memory.h"
 #include "support/stream_capture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
-
-#include <FreeImage.h>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <map>
-#include <memory>
-#include <string>
 #include <vector>
 
 namespace {
 
 using zo_bench::ensure_application;
-
-// 3:2 scans of about 6, 24 and 50 megapixels.
-QSize scan_size(int megapixels)
-{
-    switch (megapixels) {
-    case 6: return {3000, 2000};
-    case 24: return {6000, 4000};
-    default: return {8640, 5760};
-    }
-}
-
-// A colour negative as a film scanner writes it: the orange mask (red high, blue low), the scene
-// inverted, smooth gradients with fine grain.
-std::uint16_t negative_sample(int x, int y, int channel)
-{
-    static const unsigned mask[3] = {52000, 36000, 22000};
-    const unsigned scene = (x * 3u + y * 5u + channel * 997u) % 24000u;
-    const unsigned grain = ((x * 7919u + y * 104729u + channel * 31u) >> 3) & 0x1FFu;
-    return static_cast<std::uint16_t>(mask[channel] - scene + grain);
-}
-
-struct negative_file {
-    QTemporaryDir dir;
-    QString path;
-};
-
-const negative_file& negative(int megapixels)
-{
-    static std::map<int, std::unique_ptr<negative_file>> made;
-    std::unique_ptr<negative_file>& f = made[megapixels];
-    if (f)
-        return *f;
-    f = std::make_unique<negative_file>();
-    zo::init_image_libraries();
-    const QSize size = scan_size(megapixels);
-    FIBITMAP* rgb16 = FreeImage_AllocateT(FIT_RGB16, size.width(), size.height());
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(rgb16, y));
-        for (int x = 0; x < size.width(); ++x)
-            row[x] = {negative_sample(x, y, 0), negative_sample(x, y, 1), negative_sample(x, y, 2)};
-    }
-    f->path = QDir(f->dir.path()).filePath("negative.tif");
-    FreeImage_Save(FIF_TIFF, rgb16, QFile::encodeName(f->path).constData(), TIFF_NONE);
-    FreeImage_Unload(rgb16);
-    return *f;
-}
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when it can't be read.
-std::int64_t status_kb(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, field.size() + 1, field + ":") == 0)
-            return std::stoll(line.substr(field.size() + 1));
-    }
-    return 0;
-}
-
-// Starts a new peak: the high-water mark of resident memory becomes the current value.
-void reset_peak_rss()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 using clock_type = std::chrono::steady_clock;
 
@@ -125,15 +55,15 @@ void BM_whole_job(benchmark::State& state)
     zo::keep_freed_memory(); // as the program's main does
     ensure_application();
     const int megapixels = static_cast<int>(state.range(0));
-    const QString source = negative(megapixels).path;
+    const QString source = zo_bench::negative_tiff(megapixels);
     const QTemporaryDir out_dir;
     const QString target = QDir(out_dir.path()).filePath("developed.jpg");
     MainWindow window;
     const zo_test::stdout_capture quiet; // the loader's, the measurement's and the bridge's lines
     (void)zo::exiftool::read_tags(source, false, false); // started ahead of the first file
 
-    const std::int64_t idle_kb = status_kb("VmRSS");
-    reset_peak_rss();
+    const std::int64_t idle_kb = zo_bench::status_kb("self", "VmRSS");
+    zo_bench::reset_peak_rss("self");
     std::vector<double> job_ms;
     double load_ms = 0, working_ms = 0, measure_ms = 0, develop_ms = 0, save_ms = 0;
     for (auto _ : state) {
@@ -169,10 +99,10 @@ void BM_whole_job(benchmark::State& state)
         save_ms += ms_since(t);
         job_ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - job_start).count());
     }
-    const std::int64_t peak_kb = status_kb("VmHWM");
+    const std::int64_t peak_kb = zo_bench::status_kb("self", "VmHWM");
     zo::exiftool::shutdown_if_running();
 
-    const QSize size = scan_size(megapixels);
+    const QSize size = zo_bench::negative_size(megapixels);
     const double pixels = double(size.width()) * size.height();
     state.SetItemsProcessed(state.iterations() * std::int64_t(pixels));
     const auto mean = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
