@@ -72,6 +72,7 @@ void BM_whole_job(benchmark::State& state)
         zo::widget_image_area& area = *window.image_area;
         {
             zo::image_unified<zo::image_freeimage> loaded;
+            loaded.load_straight_to_32_bits = true;
             if (!loaded.load(source, false, false, true)) {
                 state.SkipWithError("the negative did not load");
                 break;

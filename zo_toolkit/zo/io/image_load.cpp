@@ -40,6 +40,14 @@ bool is_raw_suffix(const QString& suffix)
     return false;
 }
 
+// The FreeImage store decodes whatever its signature names: a camera raw file under another name
+// (a DNG saved as ".tif") still comes out of LibRaw upright and linear, so it is raw all the same.
+bool decodes_as_camera_raw(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && load_steps::format_from_signature(file) == raw_format_id;
+}
+
 // The file's tags, asked for only when first needed. ExifTool reads the file meanwhile.
 using tag_source = std::function<const exif_tag_map&()>;
 
@@ -50,9 +58,12 @@ image_simple<N, T> read_pixels(const image_simple<N, T>*, const QString& path, b
 }
 
 // The FreeImage store needs the tags only to choose a profile, after it has decoded the pixels.
-image_freeimage read_pixels(const image_freeimage*, const QString& path, bool, const tag_source& tags)
+// A camera raw file keeps its 16 bits for the tone step that follows the load.
+image_freeimage read_pixels(const image_freeimage* self, const QString& path, bool, const tag_source& tags)
 {
     image_freeimage store;
+    store.load_straight_to_32_bits = self->load_straight_to_32_bits
+        && !is_raw_suffix(QFileInfo(path).suffix().toLower()) && !decodes_as_camera_raw(path);
     store.load(path, tags);
     return store;
 }
@@ -69,14 +80,6 @@ image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool,
     if (pixels.isNull())
         image_crossbreed::report_out_of_memory(read.size());
     return store;
-}
-
-// The FreeImage store decodes whatever its signature names: a camera raw file under another name
-// (a DNG saved as ".tif") still comes out of LibRaw upright and linear, so it is raw all the same.
-bool decodes_as_camera_raw(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && load_steps::format_from_signature(file) == raw_format_id;
 }
 
 template <int N, typename T>
@@ -101,7 +104,7 @@ template <typename Impl>
 bool image_unified<Impl>::load(const QString& path, bool skip_metadata, bool reserved, bool apply_orientation)
 {
     Impl& store = *this;
-    const Impl* const kind = nullptr;
+    const Impl* const kind = this;   // picks the store's reader; the FreeImage one reads its load option
     if (path.startsWith(QLatin1Char(':')) || skip_metadata) {
         // Resources and thumbnails: pixels only; tags and flags stay as the caller left them.
         store = read_pixels(kind, path, reserved, [this]() -> const exif_tag_map& { return tags; });
