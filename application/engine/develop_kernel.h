@@ -7,9 +7,10 @@
 // produces passes through it: the measurement's work image, the view, the output histogram, the
 // lookup table and the saved or sent image.
 //
-// The colour steps run eight pixels at a time with AVX2 where the processor has it
-// (develop_kernel_avx2.cpp), else one at a time; zo::simd_support::set_level_limit forces the
-// plain path. Both give the same bits as the steps written out one by one (the tests' reference).
+// The colour steps run sixteen pixels at a time with AVX-512 where the processor has it
+// (develop_kernel_avx512.cpp), eight at a time with AVX2 (develop_kernel_avx2.cpp), else one at
+// a time; zo::simd_support::set_level_limit forces the AVX2 or the plain path. All give the same
+// bits as the steps written out one by one (the tests' reference).
 
 #include "engine/develop_tables.h"
 #include "engine/sampling_frame.h"
