@@ -122,7 +122,6 @@ bool image_unified<Impl>::load(const QString& path, bool skip_metadata, bool res
         };
         // Events handled during the ExifTool wait may use this image: it changes only from here,
         // tags, flags and pixels together.
-        if (qEnvironmentVariableIsSet("I30_EARLY")) (void)file_tags_now();
         Impl pixels = read_pixels(kind, path, reserved, file_tags_now);
         (void)file_tags_now();
         const QString orientation = file_tags[QStringLiteral("Orientation")];
