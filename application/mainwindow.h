@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSettings>
 #include <QSize>
@@ -146,14 +147,24 @@ public:
     void paint_load_menu(QPainter& painter);
     void paint_export_menu(QPainter& painter);
 
-    // ---- The tools (mainwindow_tools.cpp).
+    // ---- The tools (mainwindow_tools.cpp). The align and crop tools exclude each other; the
+    // angle spin box and "Auto" show only with the align tool. Any change of angle or crop is
+    // applied by update_image.
     void crop_toggled();
     void align_toggled();
+    // Escape: forgets the align line's first point and leaves the align tool.
     void abort_align();
     void angle_changed();
     void auto_clicked();
+    // Sets the spin box to the tilt the frame finder measures on the loaded, unrotated image:
+    // an absolute angle, so a second press sets the same one.
+    void auto_align();
+    // The view's press: with the crop tool, picks the frame's edges near the press.
     void crop_tool_press(QMouseEvent* e);
+    // The view's release: takes the align line's points and sets the angle; ends an edge drag.
     void align_tool_mouse(QMouseEvent* e);
+    // Drawn over the image in view coordinates: the align rings, line and angle label, or the
+    // crop frame.
     void paint_view_overlay(QPainter& painter);
 
     // ---- The develop controls (mainwindow_controls.cpp). Each slot switches the view to the
@@ -212,16 +223,47 @@ public:
 
     // ---- Saving, lookup tables, Photoshop, settings restore (mainwindow_actions.cpp).
     void save_image();
-    void export_lut();
     void start_load_from_photoshop();
     void start_send_image_to_photoshop();
     void start_send_lut_to_photoshop();
     void restore_parameters();
 
+    // ---- Lookup-table export (mainwindow_lut_export.cpp).
+
+    // "Save LUT...": asks for a file and writes the current development's table in the type its
+    // suffix names (cube, 3dl, mga or icc); remembers the folder and type after a success, shows
+    // the failure box otherwise. Refused while nothing has been developed.
+    void export_lut();
+    // The save dialog over path, offering the remembered type ("last_lut_export_type") first
+    // and then the others; empty when cancelled. With no_dialog: path + "." + that type.
+    QString ask_lut_export_file(QWidget* parent, QString path, const QString& caption, bool no_dialog);
+    // Writes lut to file in the type its suffix names in lower case: "cube" (32 points), "mga",
+    // "3dl" or "icc". False for any other suffix (an empty one too), an empty table or a failed
+    // write, which leaves no partial file. program: the application name; author may be empty.
+    static bool write_lut_file(const zo::lut_rgba& lut, const QString& file, const QString& program,
+                               const QString& author);
+
     // ---- Remote mode (mainwindow_remote.cpp).
     void ipc_do_action(const QVariantMap& args);
     void ipc_set_path(const QVariantMap& args);
     void ipc_load_files(const QVariantMap& args);
+    // The deferred "Export": to export_location without a dialog when one is recorded, else
+    // through save_image(); then the command "ActionDone" to the driving program, whatever the
+    // outcome.
+    void ipc_export();
+    // Saves the developed image to path after checking it again; false, logged, when nothing
+    // was written.
+    bool export_to_location(const QString& path);
+
+    // ---- Photoshop (mainwindow_photoshop.cpp). The three start_ handlers above veil the window
+    // and schedule these jobs; each job ends in its own failure box.
+    void send_lut_to_photoshop();
+    void send_image_to_photoshop();
+    void load_from_photoshop();
+    // The bridge, made on first use from "photoshop_version" and kept until the window goes.
+    zo::psapi& photoshop_connection();
+    // True, after a warning under title, when nothing has been developed yet.
+    bool refuse_without_development(const QString& title);
 
     // ---- Members, in construction order; destroyed the other way, so thumbnail_pool goes last.
 
@@ -297,6 +339,9 @@ public:
     zo::spinbox_double* spinbox_angle = nullptr;
     zo::button_dark_flat* button_align = nullptr;
     zo::button_dark_round* button_auto = nullptr;
+    // The align line's first click, in scene coordinates; (0, 0) means none. Kept while the
+    // tool is left and turned on again.
+    QPointF align_first_point{0.0, 0.0};
 
     zo::histogram* input_histogram_widget = nullptr;
     zo::histogram* output_histogram_widget = nullptr;
@@ -319,9 +364,15 @@ public:
     std::vector<QString> folder_files;
 
     zo::ipc_v2_server ipc_server;
-    // Set by the remote command "SetPath".
+    // Set by the remote command "SetPath": export_location only to a path a remote export may
+    // write (an absolute image file name in an existing folder, no link, not the loaded image);
+    // output_folder as given, read by nothing.
     std::optional<QString> export_location;
     std::optional<QString> output_folder;
+    // Set when the image a "LoadFiles" named was not taken in: the window still shows the one
+    // before, so exports to export_location write nothing until an image is taken in again.
+    bool remote_load_failed = false;
+    QMetaObject::Connection remote_load_watch;
 
     // Each channel divided by its largest bin: the measured scan's and the developed image's.
     engine::channel_histograms input_histogram;

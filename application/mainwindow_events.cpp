@@ -113,7 +113,6 @@ void MainWindow::link_clicked(QUrl url)
 
 // Connected by the constructor; they do nothing yet.
 void MainWindow::run_gui_tasks() {}
-void MainWindow::show_settings() {}
 void MainWindow::show_about() {}
 void MainWindow::show_changelog() {}
 void MainWindow::view_mouse_move(QMouseEvent*) {}

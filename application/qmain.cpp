@@ -7,6 +7,7 @@
 #include "zo/frame/application.h"
 #include "zo/frame/application_log.h"
 #include "zo/frame/device_settings.h"
+#include "zo/frame/dark_palette.h"
 #include "zo/frame/fatal_box.h"
 #include "zo/frame/language.h"
 #include "zo/frame/out_of_memory_box.h"
@@ -54,6 +55,7 @@ int qMain(int argc, char** argv)
     auto* style = new zo::proxy_style();
     style->tooltip_delay = 2000;
     QApplication::setStyle(style);
+    QApplication::setPalette(zo::dark_palette());
 
     zo::offered_locales.append(QLocale(QLocale::French, QLocale::AnyCountry));
     zo::offered_locales.append(QLocale(QLocale::Italian, QLocale::AnyCountry));

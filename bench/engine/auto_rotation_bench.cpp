@@ -1,6 +1,6 @@
-// The automatic rotation on a 24-megapixel FreeImage scan (6000 x 4000): a grainy bright frame
-// on a grainy dark base, turned by 2.5 degrees. Argument: the band count, 1 and every hardware
-// thread. Besides the whole call, every section of the frame finder's timing log is reported as a
+// The automatic rotation ("Auto", which the GUI thread waits for) on a 24-megapixel (6000 x 4000)
+// and a 50-megapixel (8660 x 5774) FreeImage scan: a grainy bright frame on a grainy dark base,
+// turned by 2.5 degrees. Arguments: the band count (1 and every hardware thread), the size. Besides the whole call, every section of the frame finder's timing log is reported as a
 // counter in milliseconds per call (mean over the iterations).
 //   build/bench/zo_bench --benchmark_filter=auto_align --benchmark_repetitions=5 --benchmark_report_aggregates_only
 
@@ -10,6 +10,8 @@
 #include "support/bench_threads.h"
 #include "support/scan_pattern.h"
 
+#include <QSize>
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,24 +19,35 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
 using f = zo::image_freeimage;
 
-constexpr int width = 6000;
-constexpr int height = 4000;
-
-const zo::image_unified<f>& turned_scan()
+QSize scan_size(int megapixels)
 {
-    static const zo::image_unified<f> image = [] {
+    return megapixels >= 50 ? QSize(8660, 5774) : QSize(6000, 4000);
+}
+
+// Made once per size; the frame leaves a base of 1/12 of the width and 1/10 of the height.
+const zo::image_unified<f>& turned_scan(int megapixels)
+{
+    static std::map<int, zo::image_unified<f>> made;
+    auto found = made.find(megapixels);
+    if (found != made.end())
+        return found->second;
+    const int width = scan_size(megapixels).width();
+    const int height = scan_size(megapixels).height();
+    zo::image_unified<f> image = [width, height] {
         zo::image_unified<f> upright(width, height);
         const std::vector<std::uint32_t> grain = zo_bench::scan_like_pixels(width, height);
         std::memcpy(upright.bits(), grain.data(), grain.size() * 4);
         // The base: the grain pushed down to dark levels; the frame keeps the bright gradients.
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const bool in_frame = x >= 500 && x < width - 500 && y >= 400 && y < height - 400;
+                const bool in_frame =
+                    x >= width / 12 && x < width - width / 12 && y >= height / 10 && y < height - height / 10;
                 zo::pixel_argb& p = upright.get(x, y);
                 if (in_frame) {
                     p.b = static_cast<unsigned char>(96 + p.b / 2);
@@ -53,7 +66,7 @@ const zo::image_unified<f>& turned_scan()
         std::cout.rdbuf(old);
         return turned;
     }();
-    return image;
+    return made.emplace(megapixels, std::move(image)).first->second;
 }
 
 // Adds the section times of the timing log named name in printed (seconds) to sums.
@@ -78,7 +91,8 @@ void add_sections(const std::string& printed, const std::string& name, std::map<
 
 void auto_align_angle(benchmark::State& state)
 {
-    const auto& scan = turned_scan();
+    const auto& scan = turned_scan(static_cast<int>(state.range(1)));
+    const QSize size = scan_size(static_cast<int>(state.range(1)));
     auto run = [&] {
         std::ostringstream printed;
         std::streambuf* old = std::cout.rdbuf(printed.rdbuf());
@@ -93,12 +107,13 @@ void auto_align_angle(benchmark::State& state)
         add_sections(run(), "find_edges", sums);
     for (const auto& section : sums)
         state.counters[section.first + " ms"] = section.second * 1000.0 / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(size.width()) * size.height());
 }
 BENCHMARK(auto_align_angle)
-    ->Arg(1)
-    ->Arg(zo_bench::all_threads())
-    ->ArgName("bands")
+    ->Args({1, 24})
+    ->Args({zo_bench::all_threads(), 24})
+    ->Args({zo_bench::all_threads(), 50})
+    ->ArgNames({"bands", "MP"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -10,12 +10,18 @@
 // the run above the process's resident memory just before it (in MB and in bytes per scan
 // pixel). ExifTool is started before the first job, as the program starts it ahead.
 //
+// BM_whole_job_window runs the same scan through the window's own roads: load_image (load with
+// the tags, working form, measurement, the view's develop), then save_developed_image as "Save
+// Image..." calls it after its file dialog (the full-size develop, the JPEG at quality 95 and the
+// metadata written back).
+//
 // A "first file" is only a first file in a fresh process: run one size per process, several
 // times, and take medians, e.g.
 //   for i in 1 2 3 4 5; do build/bench/zo_bench --benchmark_filter='whole_job/24/'; done
 
 #include "mainwindow.h"
 
+#include "zo/core/timer.h"
 #include "zo/exif/exiftool.h"
 #include "zo/image/huge_page_advice.h"
 #include "zo/image/image_unified.h"
@@ -122,5 +128,62 @@ void BM_whole_job(benchmark::State& state)
 }
 
 BENCHMARK(BM_whole_job)->Arg(6)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_whole_job_window(benchmark::State& state)
+{
+    zo::keep_freed_memory(); // as the program's main does
+    ensure_application();
+    const int megapixels = static_cast<int>(state.range(0));
+    const QString source = zo_bench::negative_tiff(megapixels);
+    const QTemporaryDir out_dir;
+    const QString target = QDir(out_dir.path()).filePath("developed.jpg");
+    MainWindow window;
+    window.settings.setValue("settings_jpeg_quality", 95);
+    const zo_test::stdout_capture quiet;
+    (void)zo::exiftool::read_tags(source, false, false); // started ahead of the first file
+
+    const std::int64_t idle_kb = zo_bench::status_kb("self", "VmRSS");
+    zo_bench::reset_peak_rss("self");
+    std::vector<double> job_ms;
+    double load_ms = 0, develop_ms = 0, write_ms = 0;
+    for (auto _ : state) {
+        const clock_type::time_point job_start = clock_type::now();
+        clock_type::time_point t = job_start;
+        if (!window.load_image(source)) {
+            state.SkipWithError("the negative did not load");
+            break;
+        }
+        load_ms += ms_since(t);
+
+        zo::timer steps("save", false, 0);   // "pre calc" and "calculation" bound the develop
+        if (!window.save_developed_image(target, &steps) || steps.sections.size() != 2) {
+            state.SkipWithError("the developed image was not saved");
+            break;
+        }
+        const clock_type::time_point end = clock_type::now();
+        develop_ms += std::chrono::duration<double, std::milli>(steps.sections[1].time - steps.sections[0].time).count();
+        write_ms += std::chrono::duration<double, std::milli>(end - steps.sections[1].time).count();
+        job_ms.push_back(std::chrono::duration<double, std::milli>(end - job_start).count());
+    }
+    const std::int64_t peak_kb = zo_bench::status_kb("self", "VmHWM");
+    zo::exiftool::shutdown_if_running();
+
+    const QSize size = zo_bench::negative_size(megapixels);
+    const double pixels = double(size.width()) * size.height();
+    state.SetItemsProcessed(state.iterations() * std::int64_t(pixels));
+    const auto mean = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
+    state.counters["1_load_ms"] = mean(load_ms);
+    state.counters["2_develop_ms"] = mean(develop_ms);
+    state.counters["3_write_jpeg_ms"] = mean(write_ms);
+    if (job_ms.size() >= 5) {
+        state.counters["first_job_ms"] = job_ms[0];
+        state.counters["fifth_job_ms"] = job_ms[4];
+    }
+    const double above_idle = double(peak_kb - idle_kb) * 1024.0;
+    state.counters["peak_above_idle_MB"] = above_idle / 1e6;
+    state.counters["peak_bytes_per_px"] = above_idle / pixels;
+}
+
+BENCHMARK(BM_whole_job_window)->Arg(6)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

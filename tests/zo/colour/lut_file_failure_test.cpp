@@ -7,15 +7,13 @@
 #include "zo/colour/lut_text_writers.h"
 
 #include "lut_test_util.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -79,31 +77,6 @@ TEST(lut_file_failure, a_target_that_cannot_be_opened_gives_false_and_no_file)
     }
 }
 
-// Limits the size of files this process writes; a write beyond it fails with EFBIG (and the
-// SIGXFSZ that would end the process is ignored meanwhile). Only regular files are limited.
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~file_size_limit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-    bool ok_ = false;
-};
-
 TEST(lut_file_failure, a_write_that_fails_midway_gives_false_and_keeps_the_old_file)
 {
     const zo::lut_rgba t = lut_test::ramp_table(17);
@@ -119,7 +92,7 @@ TEST(lut_file_failure, a_write_that_fails_midway_gives_false_and_keeps_the_old_f
         lut_test::warning_capture log;
         bool written = true;
         {
-            file_size_limit limit(512);                // every format is larger
+            zo_test::file_size_limit limit(512);       // every format is larger
             ASSERT_TRUE(limit.ok());
             written = w.write(t, path);
         }

@@ -5,10 +5,8 @@
 #include "zo/colour/lut_text_writers.h"
 
 #include "lut_test_util.h"
-#include "support/process_runner.h"
-#include "support/test_env.h"
+#include "support/checking_tools.h"
 
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,21 +43,9 @@ zo::lut_rgba developed_table()
     return t;
 }
 
-QString tool(const char* name)
-{
-    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    EXPECT_FALSE(path.isEmpty()) << name << " is not installed (scripts/install.sh installs it)";
-    return path;
-}
-
-zo_test::process_result run(const QString& program, const QStringList& args)
-{
-    return zo_test::run_process(program, args, zo_test::child_environment(zo_test::private_home()), 60000);
-}
-
 TEST(lut_independent_readers, ffmpeg_applies_the_cube_to_grid_colours)
 {
-    const QString ffmpeg = tool("ffmpeg");
+    const QString ffmpeg = zo_test::checking_tool("ffmpeg");
     if (ffmpeg.isEmpty())
         return;
     QTemporaryDir dir;
@@ -83,10 +69,11 @@ TEST(lut_independent_readers, ffmpeg_applies_the_cube_to_grid_colours)
         QFile raw(dir.filePath("in.raw"));
         ASSERT_TRUE(raw.open(QIODevice::WriteOnly) && raw.write(in) == in.size());
         raw.close();
-        const auto result = run(ffmpeg, {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb48le", "-s",
-                                         QString("%1x%2").arg(n * n).arg(n), "-i", raw.fileName(), "-vf",
-                                         "lut3d=file=" + cube + ":interp=nearest", "-f", "rawvideo", "-pix_fmt",
-                                         "rgb48le", dir.filePath("out.raw")});
+        const auto result = zo_test::run_checking_tool(
+            ffmpeg, {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb48le", "-s",
+                     QString("%1x%2").arg(n * n).arg(n), "-i", raw.fileName(), "-vf",
+                     "lut3d=file=" + cube + ":interp=nearest", "-f", "rawvideo", "-pix_fmt", "rgb48le",
+                     dir.filePath("out.raw")});
         ASSERT_TRUE(result.finished && result.exit_code == 0) << result.err.constData();
         const QByteArray out = lut_test::read_file(dir.filePath("out.raw"));
         ASSERT_EQ(out.size(), in.size());
@@ -109,7 +96,7 @@ TEST(lut_independent_readers, ffmpeg_applies_the_cube_to_grid_colours)
 
 TEST(lut_independent_readers, ociochecklut_reads_every_text_format_at_grid_points)
 {
-    const QString checker = tool("ociochecklut");
+    const QString checker = zo_test::checking_tool("ociochecklut");
     if (checker.isEmpty())
         return;
     QTemporaryDir dir;
@@ -149,7 +136,7 @@ TEST(lut_independent_readers, ociochecklut_reads_every_text_format_at_grid_point
             QStringList args{dir.filePath(r.file)};
             for (int i : p)
                 args << QString::number(static_cast<double>(i) / (r.n - 1), 'f', 9);
-            const auto result = run(checker, args);
+            const auto result = zo_test::run_checking_tool(checker, args);
             ASSERT_TRUE(result.finished && result.exit_code == 0) << result.err.constData();
             const QList<QByteArray> got = result.out.simplified().split(' ');
             ASSERT_EQ(got.size(), 3) << result.out.constData();

@@ -1,6 +1,6 @@
 // The local-socket channel against a plain QLocalSocket that writes and checks exact bytes.
 
-#include "ipc_test_support.h"
+#include "support/ipc_test_support.h"
 
 #include "support/message_capture.h"
 #include "zo/ipc/ipc_client.h"

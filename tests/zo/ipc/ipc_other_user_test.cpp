@@ -1,7 +1,7 @@
 // Connections of another user. A forked child drops to uid 65534 (nobody) and uses plain POSIX
 // sockets only; it needs root to switch users, so these tests skip otherwise (CI runs as root).
 
-#include "ipc_test_support.h"
+#include "support/ipc_test_support.h"
 
 #include "support/message_capture.h"
 #include "zo/ipc/ipc_v2_client.h"

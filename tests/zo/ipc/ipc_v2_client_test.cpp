@@ -1,7 +1,7 @@
 // The sending side and its responses, against a plain QTcpServer whose socket reads and writes
 // exact bytes.
 
-#include "ipc_test_support.h"
+#include "support/ipc_test_support.h"
 
 #include "support/message_capture.h"
 #include "zo/ipc/ipc_v2_client.h"

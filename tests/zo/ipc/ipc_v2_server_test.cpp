@@ -1,6 +1,6 @@
 // The server against a plain QTcpSocket that writes and checks exact bytes.
 
-#include "ipc_test_support.h"
+#include "support/ipc_test_support.h"
 
 #include "support/message_capture.h"
 #include "zo/ipc/ipc_v2_response.h"

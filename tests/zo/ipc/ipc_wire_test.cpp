@@ -1,7 +1,7 @@
 // Port rule, frame reader and payload decoder over plain bytes. Values are written by Qt's own
 // QDataStream at version 17 and read back by the channel's bounded reader.
 
-#include "ipc_test_support.h"
+#include "support/ipc_test_support.h"
 
 #include "zo/ipc/ipc_v2.h"
 #include "zo/ipc/ipc_wire.h"

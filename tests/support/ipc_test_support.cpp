@@ -1,4 +1,4 @@
-#include "ipc_test_support.h"
+#include "support/ipc_test_support.h"
 
 #include "zo/ipc/ipc_v2_server.h"
 

@@ -1,0 +1,111 @@
+// "Save LUT...": the current development as a lookup table file that other programs apply.
+
+#include "mainwindow.h"
+
+#include "zo/colour/lut_icc_writer.h"
+#include "zo/colour/lut_text_writers.h"
+#include "zo/views/widget_image_area.h"
+#include "zo/widgets/message_box.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMap>
+#include <QStandardPaths>
+
+#include <string>
+
+namespace {
+
+// Suffix → dialog filter. A QMap, so the types after the remembered one come in suffix order.
+const QMap<QString, QString>& lut_filters()
+{
+    static const QMap<QString, QString> filters{
+        {QStringLiteral("cube"), QStringLiteral("Cube (*.cube)")},
+        {QStringLiteral("mga"), QStringLiteral("MGA (*.mga)")},
+        {QStringLiteral("3dl"), QStringLiteral("3DL (*.3dl)")},
+        {QStringLiteral("icc"), QStringLiteral("ICC (*.icc)")},
+    };
+    return filters;
+}
+
+} // namespace
+
+QString MainWindow::ask_lut_export_file(QWidget* parent, QString path, const QString& caption, bool no_dialog)
+{
+    const QString type = settings.value(QStringLiteral("last_lut_export_type"), QStringLiteral("cube")).toString();
+    if (no_dialog)
+        return path + QLatin1Char('.') + type;
+    // A remembered type that is none of the four (edited by hand) leaves an empty first entry.
+    QString filters = lut_filters().value(type);
+    for (auto it = lut_filters().cbegin(); it != lut_filters().cend(); ++it) {
+        if (it.key() != type)
+            filters += QStringLiteral(";;") + it.value();
+    }
+    // The type comes from the chosen name's suffix, not from the filter picked.
+    return QFileDialog::getSaveFileName(parent, caption, path, filters);
+}
+
+bool MainWindow::write_lut_file(const zo::lut_rgba& lut, const QString& file, const QString& program,
+                                const QString& author)
+{
+    // The engine gives an empty table when its grid could not be allocated (already reported).
+    if (lut.values.empty())
+        return false;
+    const QString type = QFileInfo(file).suffix().toLower();
+    const std::string program_utf8 = program.toUtf8().toStdString();
+    if (type == QLatin1String("cube"))
+        return zo::save_as_cube(lut, file, 32, program_utf8, author);
+    if (type == QLatin1String("mga")) {
+        std::string title;   // empty: the writer names the table after the file
+        return zo::save_as_mga(lut, file, program_utf8, author, title);
+    }
+    if (type == QLatin1String("3dl")) {
+        // Titled by the text between the path's last "/" and its last ".", and written whole or
+        // not at all: a short write or a full disk is a failure and leaves no partial file.
+        return zo::save_as_3dl(lut, file, program, author);
+    }
+    if (type == QLatin1String("icc"))
+        return zo::save_as_icc(lut, file);
+    return false;
+}
+
+void MainWindow::export_lut()
+{
+    const QString failure_title = tr("Could not export as a LUT");
+    // Before the first develop the curves are all zero, and the table would map every colour
+    // to black.
+    if (image_rotated_cropped.isNull()) {
+        zo::message_box::warning(this, failure_title, tr("No image is loaded. Load an image first."));
+        return;
+    }
+
+    QString name = QFileInfo(image_area->current_file).baseName().replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString folder =
+        settings
+            .value(QStringLiteral("last_lut_export_path"),
+                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/'))
+            .toString();
+    const QString file = ask_lut_export_file(this, folder + QDir::separator() + name, tr("Export as"), false);
+    if (file.isEmpty())
+        return;
+
+    const QFileInfo chosen(file);
+    const QString type = chosen.suffix().toLower();
+    const zo::lut_rgba lut = calc_lut();
+    if (name.isEmpty())
+        name = chosen.completeBaseName();
+    const QString author = settings.value(QStringLiteral("settings_author"), QString()).toString();
+
+    if (write_lut_file(lut, file, QCoreApplication::applicationName(), author)) {
+        settings.setValue(QStringLiteral("last_lut_export_path"), chosen.absolutePath());
+        settings.setValue(QStringLiteral("last_lut_export_type"), type);
+        return;
+    }
+    // Both filled in one call, so a "%2" inside the file name stays as it is.
+    zo::message_box::critical(this, failure_title,
+                              tr("Could not export \"%1\" as a LUT of type %2. You may not have permission to "
+                                 "write to that directory.")
+                                  .arg(name, type),
+                              QMessageBox::Ok);
+}

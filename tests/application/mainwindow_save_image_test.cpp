@@ -1,0 +1,346 @@
+// "Save Image..." from the file dialog to the file on disk, read back with Qt, ImageMagick and
+// the real ExifTool.
+
+#include "dialog_saving.h"
+#include "mainwindow.h"
+
+#include "engine/develop_kernel.h"
+
+#include "support/frame_dialogs.h"
+#include "support/image_load_fixtures.h"
+#include "support/message_capture.h"
+
+#include "zo/views/widget_image_area.h"
+#include "zo/widgets/button_dark.h"
+#include "zo/widgets/fader.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// What happened while save_image ran: the file dialog's offer, the message box, and whether the
+// saving dialog was up (and whether it still was when the box came).
+struct save_run {
+    bool file_dialog = false;
+    QString caption;
+    QString filters;
+    QString proposed;   // the file the dialog proposed
+    bool box = false;
+    zo_test::box_facts box_facts;
+    bool saving_dialog_seen = false;
+    bool saving_dialog_modal = false;
+    bool saving_dialog_under_box = false;
+};
+
+bool saving_dialog_visible(const MainWindow& w)
+{
+    for (const dialog_saving* d : w.findChildren<dialog_saving*>())
+        if (d->isVisible())
+            return true;
+    return false;
+}
+
+// Runs start (save_image unless given), answering the file dialog with `name` (cancelling it
+// when empty) and any message box with Ok.
+save_run save_through_dialogs(const std::function<void()>& start, MainWindow& w, const QString& name)
+{
+    save_run run;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        run.saving_dialog_seen = run.saving_dialog_seen || saving_dialog_visible(w);
+        QWidget* modal = QApplication::activeModalWidget();
+        run.saving_dialog_modal = run.saving_dialog_modal || qobject_cast<dialog_saving*>(modal);
+        if (auto* d = qobject_cast<QFileDialog*>(modal); d && d->isVisible()) {
+            run.file_dialog = true;
+            run.caption = d->windowTitle();
+            run.filters = d->nameFilters().join(";;");
+            run.proposed = d->selectedFiles().value(0);
+            if (name.isEmpty()) {
+                d->reject();
+            } else {
+                // Typed, as a user would: selectFile() loses the folder of a path that does
+                // not exist.
+                d->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+                QMetaObject::invokeMethod(d, "accept");
+            }
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+            run.box = true;
+            run.box_facts = zo_test::read_box(box);
+            run.saving_dialog_under_box = saving_dialog_visible(w);
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start();
+    start();
+    return run;
+}
+
+save_run save_through_dialogs(MainWindow& w, const QString& name)
+{
+    return save_through_dialogs([&w] { w.save_image(); }, w, name);
+}
+
+// A negative-like scan, every pixel different, as a PNG without a profile.
+QString write_scan(const QString& dir, const QString& name)
+{
+    QImage scan(48, 40, QImage::Format_RGB32);
+    for (int y = 0; y < scan.height(); ++y)
+        for (int x = 0; x < scan.width(); ++x)
+            scan.setPixel(x, y, qRgb(110 + 2 * x, 50 + 3 * y, 30 + (x * 7 ^ y * 3) % 60));
+    const QString path = QDir(dir).filePath(name);
+    EXPECT_TRUE(scan.save(path));
+    return path;
+}
+
+// The product as the engine makes it on its own: the window's settings and measurement, the
+// scan at one output pixel per source pixel, developed in one run on this thread.
+std::vector<zo::pixel_argb> engine_product(const MainWindow& w)
+{
+    engine::develop_levels levels;
+    levels.black_point = w.black_point;
+    levels.white_point = w.white_point;
+    levels.curve_red = w.curve_red;
+    levels.curve_green = w.curve_green;
+    levels.curve_blue = w.curve_blue;
+    const engine::develop_tables tables = engine::make_develop_tables(w.read_develop_params(), levels, true, true);
+    const QImage& scan = w.image_rotated_cropped;
+    const engine::develop_source source{reinterpret_cast<const zo::pixel_argb*>(scan.constBits()), scan.width(),
+                                        scan.height()};
+    engine::sampling_frame frame;
+    frame.readable = QRect(0, 0, scan.width(), scan.height());
+    std::vector<zo::pixel_argb> out(static_cast<std::size_t>(scan.width()) * scan.height());
+    engine::develop_range(tables, source, frame, out.data(), scan.width(), 0, static_cast<std::int64_t>(out.size()));
+    return out;
+}
+
+// exiftool -s3 -f [-n] -<tag>... file: one value a line, "-" for a missing tag.
+QStringList exif_values(const QString& file, const QStringList& tags, bool numbers)
+{
+    QStringList arguments{"-s3", "-f"};
+    if (numbers)
+        arguments << "-n";
+    for (const QString& tag : tags)
+        arguments << "-" + tag;
+    QByteArray out;
+    if (!zo_test::run_image_tool("exiftool", arguments << file, &out))
+        return {};
+    return QString::fromUtf8(out).trimmed().split('\n');
+}
+
+// identify -format <format> file[0]
+QString identify(const QString& file, const QString& format)
+{
+    QByteArray out;
+    if (!zo_test::run_image_tool("identify", {"-format", format, file + "[0]"}, &out))
+        return {};
+    return QString::fromUtf8(out).trimmed();
+}
+
+class save_image : public ::testing::Test {
+protected:
+    void SetUp() override { QSettings().clear(); }
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+
+    QTemporaryDir dir;
+    MainWindow w;
+};
+
+} // namespace
+
+TEST_F(save_image, asks_for_a_name_in_the_last_folder_and_writes_the_product)
+{
+    ASSERT_TRUE(w.load_image(write_scan(dir.path(), "photo.final.png")));
+    // A develop that uses every step: levels, gamma, tint, saturation.
+    w.fader_gamma->set_value(17.0f, true);
+    w.fader_black_point->set_value(130.0f, true);
+    w.fader_vibrance->set_value(40.0f, true);
+    const std::vector<zo::pixel_argb> expected = engine_product(w);
+    QDir(dir.path()).mkdir("out");
+
+    // First save: from the picture folder; the folder chosen becomes the next start.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QDir().mkpath(pictures);   // else the dialog opens elsewhere
+    const save_run first = save_through_dialogs(w, path("out/first.png"));
+    EXPECT_TRUE(first.file_dialog);
+    EXPECT_EQ(first.caption, "Save Image");
+    EXPECT_EQ(first.filters, "JPEG(*.jpg *.jpeg);;PNG(*.png);;TIFF(*.tif *.tiff);;Bitmap(*.bmp);;Tagra(*.tga *.tagra)");
+    EXPECT_EQ(first.proposed.toStdString(), QDir(pictures).filePath("photo").toStdString());
+    EXPECT_TRUE(first.saving_dialog_seen);
+    EXPECT_TRUE(first.saving_dialog_modal);
+    EXPECT_FALSE(first.box);
+    EXPECT_EQ(w.settings.value("dir_save").toString(), path("out"));
+    EXPECT_FALSE(saving_dialog_visible(w));
+
+    const save_run second = save_through_dialogs(w, path("out/second.tif"));
+    EXPECT_EQ(second.proposed.toStdString(), path("out/photo").toStdString());
+    EXPECT_FALSE(second.box);
+
+    // Both decode to the engine's own product, bit for bit (alpha included).
+    for (const char* name : {"out/first.png", "out/second.tif"}) {
+        SCOPED_TRACE(name);
+        const QImage back = QImage(path(name)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(back.size(), QSize(48, 40));
+        EXPECT_EQ(std::memcmp(back.constBits(), expected.data(), expected.size() * 4), 0);
+    }
+}
+
+TEST_F(save_image, cancelling_the_dialog_does_nothing)
+{
+    ASSERT_TRUE(w.load_image(write_scan(dir.path(), "scan.png")));
+    w.settings.setValue("dir_save", dir.path());
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    const save_run run = save_through_dialogs(w, QString());
+    EXPECT_TRUE(run.file_dialog);
+    EXPECT_FALSE(run.saving_dialog_seen);
+    EXPECT_FALSE(run.box);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    EXPECT_EQ(w.settings.value("dir_save").toString(), dir.path());
+}
+
+// Both roads to the save (the Export menu's entry and the image area's request) refuse alike.
+TEST_F(save_image, without_an_image_it_refuses_before_the_dialog)
+{
+    struct row {
+        const char* name;
+        std::function<void()> start;
+    };
+    const row rows[] = {
+        {"save_image", [this] { w.save_image(); }},
+        {"menu entry", [this] { w.button_save_image->click(); }},
+        {"image area", [this] { emit w.image_area->signal_image_save(); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const save_run run = save_through_dialogs(r.start, w, path("x.png"));
+        EXPECT_FALSE(run.file_dialog);
+        EXPECT_TRUE(run.box);
+        EXPECT_EQ(run.box_facts.title, "Save Image");
+        EXPECT_EQ(run.box_facts.text, "No image is loaded. Load an image first.");
+    }
+    EXPECT_FALSE(QFile::exists(path("x.png")));
+    EXPECT_FALSE(w.settings.contains("dir_save"));
+}
+
+TEST_F(save_image, a_file_not_written_is_reported_after_the_saving_dialog_closed)
+{
+    ASSERT_TRUE(w.load_image(write_scan(dir.path(), "scan.png")));
+    QFile plain(path("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    struct row {
+        const char* name;
+        const char* target;
+        const char* folder;   // "dir_save" afterwards: the chosen folder, also after a failure
+    };
+    const row rows[] = {
+        {"under a regular file", "plain/x.png", "plain"},
+        {"missing folder", "missing/x.png", "missing"},
+        {"unknown suffix", "x.txt", ""},
+        {"no suffix", "x", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString target = path(r.target);
+        zo_test::message_capture log;
+        const save_run run = save_through_dialogs(w, target);
+        EXPECT_TRUE(run.saving_dialog_seen);
+        ASSERT_TRUE(run.box);
+        EXPECT_FALSE(run.saving_dialog_under_box);
+        EXPECT_EQ(run.box_facts.title, "Could not save the image");
+        EXPECT_EQ(run.box_facts.text,
+                  QString("Could not save \"%1\". You may not have permission to write to that directory.").arg(target));
+        EXPECT_GE(log.count_containing("Could not save \"" + target + "\""), 1) << log.messages().join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(w.settings.value("dir_save").toString(), QDir::cleanPath(path(r.folder)));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"plain", "scan.png"}));
+}
+
+// A camera JPEG standing on its side (Orientation 6) with an Adobe RGB profile and an Artist:
+// the product is upright, cropped, carries the profile, Orientation 1 and nothing else of the
+// source's tags.
+TEST_F(save_image, a_turned_jpeg_with_a_profile_saves_upright_with_its_profile)
+{
+    const QString source = zo_test::write_block_jpeg(dir.path(), "camera.jpg", 4, 2);   // 64 x 32
+    QFile::copy(":/data/icc/AdobeRGB1998.icc", path("adobe.icc"));
+    ASSERT_TRUE(zo_test::exiftool_write(source, {"-ICC_Profile<=" + path("adobe.icc"), "-Orientation#=6",
+                                                 "-Artist=Film Lab"}));
+    ASSERT_TRUE(w.load_image(source));
+    ASSERT_EQ(w.image_rotated_cropped.size(), QSize(32, 64));   // upright
+    w.crop_rect = QRect(3, 5, 20, 41);
+    w.update_image();
+    ASSERT_EQ(w.image_rotated_cropped.size(), QSize(20, 41));
+
+    const QString target = path("x.JPG");   // the quality applies whatever the suffix's case
+    const save_run run = save_through_dialogs(w, target);
+    EXPECT_FALSE(run.box);
+    EXPECT_EQ(exif_values(target, {"Orientation", "Artist"}, true), QStringList({"1", "-"}));
+    EXPECT_EQ(exif_values(target, {"ProfileDescription"}, false), QStringList({"Compatible with Adobe RGB (1998)"}));
+    EXPECT_EQ(identify(target, "%m %w %h %Q"), "JPEG 20 41 95");
+    EXPECT_FALSE(QFile::exists(target + "_original"));
+}
+
+// The writers behind the dialog, one row per format the dialog offers and the quality setting.
+TEST_F(save_image, each_offered_format_and_the_jpeg_quality)
+{
+    const QString source = zo_test::write_block_jpeg(dir.path(), "camera.jpg", 3, 2);   // 48 x 32
+    QFile::copy(":/data/icc/AdobeRGB1998.icc", path("adobe.icc"));
+    ASSERT_TRUE(zo_test::exiftool_write(source, {"-ICC_Profile<=" + path("adobe.icc")}));
+    ASSERT_TRUE(w.load_image(source));
+
+    struct row {
+        const char* name;
+        QVariant quality;          // "settings_jpeg_quality"; invalid = not stored
+        const char* identified;    // identify's "%m %w %h", then %Q or %C where they matter
+        bool has_profile;
+    };
+    const row rows[] = {
+        {"x.png", {}, "PNG 48 32", true},
+        {"x.tiff", {}, "TIFF 48 32 LZW", true},
+        {"x.bmp", {}, "BMP3 48 32", false},
+        {"x.tga", {}, "TGA 48 32", false},
+        {"x.tagra", {}, "TGA 48 32", false},   // offered beside ".tga"; written as TGA
+        {"default.jpg", {}, "JPEG 48 32 95", true},
+        {"q80.jpeg", 80, "JPEG 48 32 80", true},
+        {"q101.jpg", 101, "JPEG 48 32 100", true},
+        {"q0.jpg", 0, "JPEG 48 32 75", true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        w.settings.remove("settings_jpeg_quality");
+        if (r.quality.isValid())
+            w.settings.setValue("settings_jpeg_quality", r.quality);
+        const QString target = path(r.name);
+        ASSERT_TRUE(w.save_developed_image(target));
+        const QString suffix = QFileInfo(target).suffix();
+        // ImageMagick knows ".tagra" by no name: tell it the format.
+        const QString read_as = suffix == "tagra" ? "tga:" + target : target;
+        QString format = "%m %w %h";
+        if (suffix.startsWith("jp"))
+            format += " %Q";
+        else if (suffix == "tiff")
+            format += " %C";
+        EXPECT_EQ(identify(read_as, format), r.identified);
+        if (r.has_profile)
+            EXPECT_EQ(exif_values(target, {"ProfileDescription"}, false),
+                      QStringList({"Compatible with Adobe RGB (1998)"}));
+    }
+}

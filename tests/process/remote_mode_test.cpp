@@ -1,0 +1,165 @@
+// The program in remote mode, driven over its real port with raw frames, as a scanning station
+// would: set the export location, load a scan, export, quit. The exported file is read back with
+// ExifTool and compared with the same development done in this process.
+
+#include "mainwindow.h"
+
+#include "support/image_load_fixtures.h"
+#include "support/ipc_test_support.h"
+#include "support/test_env.h"
+
+#include "zo/io/image_freeimage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <lcms2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using ipc_test::qt_command_frame;
+using ipc_test::qt_reply_frame;
+
+// The port the endpoint "zo.sarnel_film_developer.ipc" stands for.
+constexpr quint16 remote_port = 3891;
+
+// A 16-bit TIFF negative of 40 x 24 pixels (orange base, a dense patch, a gradient), stored
+// sideways (Orientation 6: shown turned 90 degrees clockwise), with an embedded profile.
+QString write_negative(const QTemporaryDir& dir, const char* profile_description)
+{
+    QImage scan(40, 24, QImage::Format_RGB32);
+    for (int y = 0; y < scan.height(); ++y)
+        for (int x = 0; x < scan.width(); ++x) {
+            const bool patch = x >= 8 && x < 20 && y >= 6 && y < 14;
+            scan.setPixel(x, y, patch ? qRgb(90, 40, 20) : qRgb(200 - x * 2, 130 - y * 2, 70 + (x + y) % 25));
+        }
+    const QString png = dir.filePath("negative.png");
+    EXPECT_TRUE(scan.save(png));
+    cmsHPROFILE profile = zo_test::wide_gamut_profile(profile_description);
+    const QString icc = dir.filePath("negative.icc");
+    EXPECT_TRUE(cmsSaveProfileToFile(profile, QFile::encodeName(icc).constData()));
+    cmsCloseProfile(profile);
+    const QString tif = zo_test::magick(png, {"-depth", "16", "-profile", icc}, dir.filePath("negative.tif"));
+    EXPECT_TRUE(zo_test::exiftool_write(tif, {"-Orientation#=6"}));
+    return tif;
+}
+
+// Connects to the program's port once it listens.
+bool connect_to_program(QTcpSocket& socket, QProcess& program)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000 && program.state() == QProcess::Running) {
+        socket.connectToHost(QHostAddress::LocalHost, remote_port);
+        if (socket.waitForConnected(200))
+            return true;
+        socket.abort();
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Writes one command frame and reads back exactly `want`.
+QByteArray exchange(QTcpSocket& socket, const QByteArray& frame, int want)
+{
+    socket.write(frame);
+    socket.flush();
+    return ipc_test::read_exactly(socket, want, 20000);
+}
+
+// Ends the program at the end of the test, should an expectation have failed midway.
+struct program_guard {
+    QProcess& program;
+    ~program_guard()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+};
+
+TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_profile)
+{
+    QTemporaryDir home, files;
+    const QString negative = write_negative(files, "Remote test negative");
+    ASSERT_FALSE(negative.isEmpty());
+    const QString out = files.filePath("developed.png");
+
+    QProcess program;
+    program.setProcessEnvironment(zo_test::child_environment(home.path()));
+    program.start(ZO_APP_BINARY, {"--enable-remote"});
+    const program_guard guard{program};
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QTcpSocket socket;
+    ASSERT_TRUE(connect_to_program(socket, program)) << program.readAllStandardError().toStdString();
+
+    // Every command here is answered with an invalid value.
+    const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
+    const int reply_size = reply(1).size();
+    const auto hex = [](const QByteArray& bytes) { return bytes.toHex(' ').toStdString(); };
+
+    EXPECT_EQ(hex(exchange(socket, qt_command_frame(1, "SetPath", QVariantMap{{"Name", "ExportLocation"}, {"Value", out}}),
+                           reply_size)),
+              hex(reply(1)));
+    // The scan is loaded before the reply leaves.
+    EXPECT_EQ(hex(exchange(socket, qt_command_frame(2, "LoadFiles", QVariantMap{{"Files", QStringList{negative}}}),
+                           reply_size)),
+              hex(reply(2)));
+    // The reply first, then the save, then the window's own first command.
+    const QByteArray done = qt_command_frame(1, "ActionDone", QVariantMap{{"Name", "Export"}});
+    EXPECT_EQ(hex(exchange(socket, qt_command_frame(3, "DoAction", QVariantMap{{"Name", "Export"}}),
+                           reply_size + done.size())),
+              hex(reply(3) + done));
+    socket.write(reply(1));
+    EXPECT_EQ(hex(exchange(socket, qt_command_frame(4, "DoAction", QVariantMap{{"Name", "Quit"}}), reply_size)),
+              hex(reply(4)));
+
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(program.readAllStandardOutput().contains("Enabling IPC remote mode\n"));
+    // Quit ends the loop with the window still open: nothing of the close handling runs.
+    QSettings stored(home.filePath(".config/Orvanta/Sarnel Zoze Dazaruvor.conf"), QSettings::IniFormat);
+    EXPECT_FALSE(stored.contains("window_geometry"));
+    EXPECT_EQ(stored.value("loaded_image").toString(), negative);
+
+    // What ExifTool reads: turned upright (24 x 40), Orientation 1, the source's profile.
+    QByteArray tags;
+    ASSERT_TRUE(zo_test::run_image_tool("exiftool", {"-s", "-s", "-s", "-n", "-ImageWidth", "-ImageHeight",
+                                                     "-Orientation", "-ProfileDescription", out},
+                                        &tags));
+    EXPECT_EQ(tags.toStdString(), "24\n40\n1\nRemote test negative\n");
+
+    // The pixels are those of the same scan developed here with the same (default) settings.
+    QSettings().clear();
+    MainWindow window;
+    ASSERT_TRUE(window.load_image(negative));
+    const zo::image_unified<zo::image_freeimage> reference = window.develop_full_size();
+    ASSERT_EQ(reference.width(), 24);
+    ASSERT_EQ(reference.height(), 40);
+    const QImage written = QImage(out).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(written.size(), QSize(24, 40));
+    EXPECT_EQ(std::memcmp(written.constBits(), reference.bits(), 24 * 40 * 4), 0);
+    // A developed gradient, not a flat fill that any develop would match.
+    QSet<QRgb> colours;
+    for (int y = 0; y < written.height(); ++y)
+        for (int x = 0; x < written.width(); ++x)
+            colours.insert(written.pixel(x, y));
+    EXPECT_GT(colours.size(), 100);
+}
+
+} // namespace
