@@ -61,6 +61,16 @@ void BM_remote_road(benchmark::State& state)
     const QTemporaryDir home;
     const QString target = QDir(home.path()).filePath("developed.jpg");
 
+    {
+        // The port is fixed by the endpoint's name: a program already listening there (another
+        // copy in remote mode, another checkout's tests) would get this benchmark's commands.
+        zo::ipc_v2_client probe;
+        if (probe.connect_to_endpoint(QString::fromLatin1(endpoint))) {
+            state.SkipWithError("another program listens on the command port");
+            return;
+        }
+    }
+
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
