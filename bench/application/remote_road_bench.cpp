@@ -13,6 +13,7 @@
 #include "zo/ipc/ipc_v2_client.h"
 
 #include "support/bench_application.h"
+#include "support/job_counters.h"
 #include "support/negative_tiff.h"
 #include "support/process_memory.h"
 
@@ -125,16 +126,7 @@ void BM_remote_road(benchmark::State& state)
         program.waitForFinished(5000);
     }
 
-    const QSize size = zo_bench::negative_size(megapixels);
-    const double pixels = double(size.width()) * size.height();
-    state.SetItemsProcessed(state.iterations() * std::int64_t(pixels));
-    if (job_ms.size() >= static_cast<std::size_t>(jobs)) {
-        state.counters["first_job_ms"] = job_ms[0];
-        state.counters["fifth_job_ms"] = job_ms[jobs - 1];
-    }
-    const double above_idle = double(peak_kb - idle_kb) * 1024.0;
-    state.counters["peak_above_idle_MB"] = above_idle / 1e6;
-    state.counters["peak_bytes_per_px"] = above_idle / pixels;
+    zo_bench::report_jobs(state, megapixels, job_ms, idle_kb, peak_kb);
 }
 
 BENCHMARK(BM_remote_road)->Arg(6)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(jobs);

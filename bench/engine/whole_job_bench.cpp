@@ -29,6 +29,7 @@
 #include "zo/views/widget_image_area.h"
 
 #include "support/bench_application.h"
+#include "support/job_counters.h"
 #include "support/negative_tiff.h"
 #include "support/process_memory.h"
 #include "support/stream_capture.h"
@@ -109,22 +110,13 @@ void BM_whole_job(benchmark::State& state)
     const std::int64_t peak_kb = zo_bench::status_kb("self", "VmHWM");
     zo::exiftool::shutdown_if_running();
 
-    const QSize size = zo_bench::negative_size(megapixels);
-    const double pixels = double(size.width()) * size.height();
-    state.SetItemsProcessed(state.iterations() * std::int64_t(pixels));
+    zo_bench::report_jobs(state, megapixels, job_ms, idle_kb, peak_kb);
     const auto mean = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
     state.counters["1_load_ms"] = mean(load_ms);
     state.counters["2_working_form_ms"] = mean(working_ms);
     state.counters["3_measure_ms"] = mean(measure_ms);
     state.counters["4_develop_ms"] = mean(develop_ms);
     state.counters["5_save_ms"] = mean(save_ms);
-    if (job_ms.size() >= 5) {
-        state.counters["first_job_ms"] = job_ms[0];
-        state.counters["fifth_job_ms"] = job_ms[4];
-    }
-    const double above_idle = double(peak_kb - idle_kb) * 1024.0;
-    state.counters["peak_above_idle_MB"] = above_idle / 1e6;
-    state.counters["peak_bytes_per_px"] = above_idle / pixels;
 }
 
 BENCHMARK(BM_whole_job)->Arg(6)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -168,20 +160,11 @@ void BM_whole_job_window(benchmark::State& state)
     const std::int64_t peak_kb = zo_bench::status_kb("self", "VmHWM");
     zo::exiftool::shutdown_if_running();
 
-    const QSize size = zo_bench::negative_size(megapixels);
-    const double pixels = double(size.width()) * size.height();
-    state.SetItemsProcessed(state.iterations() * std::int64_t(pixels));
+    zo_bench::report_jobs(state, megapixels, job_ms, idle_kb, peak_kb);
     const auto mean = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
     state.counters["1_load_ms"] = mean(load_ms);
     state.counters["2_develop_ms"] = mean(develop_ms);
     state.counters["3_write_jpeg_ms"] = mean(write_ms);
-    if (job_ms.size() >= 5) {
-        state.counters["first_job_ms"] = job_ms[0];
-        state.counters["fifth_job_ms"] = job_ms[4];
-    }
-    const double above_idle = double(peak_kb - idle_kb) * 1024.0;
-    state.counters["peak_above_idle_MB"] = above_idle / 1e6;
-    state.counters["peak_bytes_per_px"] = above_idle / pixels;
 }
 
 BENCHMARK(BM_whole_job_window)->Arg(6)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
