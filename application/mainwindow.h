@@ -92,6 +92,9 @@ public:
     // ignored); apply_corrections false: only the inversion. The settings are read once.
     void develop_pixels(zo::image_unified<zo::image_crossbreed>& output, bool final_render, bool apply_corrections,
                         engine::develop_source source = {});
+    // The same from image_rotated_cropped into width × height pixels whose rows lie back to back (a
+    // 32-bit bitmap's), so a product is developed straight into the bitmap that is saved.
+    void develop_pixels(zo::pixel_argb* output, int width, int height, bool final_render, bool apply_corrections);
 
     // Measures image_rotated_cropped: input histogram, clip points and their colours, curves,
     // black and white levels. Leaves the sampling frame on its work image.

@@ -121,6 +121,19 @@ void MainWindow::develop_pixels(zo::image_unified<zo::image_crossbreed>& output,
     engine::develop_image(tables, source, calc_frame(), output, engine::develop_threads::all);
 }
 
+void MainWindow::develop_pixels(zo::pixel_argb* output, int width, int height, bool final_render,
+                                bool apply_corrections)
+{
+    if (image_rotated_cropped.isNull())
+        return;
+    ZO_ASSERT(image_rotated_cropped.depth() == 32);
+    const engine::develop_tables tables =
+        engine::make_develop_tables(read_develop_params(), current_levels(), final_render, apply_corrections);
+    const engine::develop_source source{reinterpret_cast<const zo::pixel_argb*>(image_rotated_cropped.constBits()),
+                                        image_rotated_cropped.width(), image_rotated_cropped.height()};
+    engine::develop_rows(tables, source, calc_frame(), output, width, height);
+}
+
 bool MainWindow::prepare_work_image(zo::image_unified<zo::image_crossbreed>& work_image)
 {
     const QSize scan = image_rotated_cropped.isNull() ? QSize(0, 0) : image_rotated_cropped.size();

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "zo/core/timer.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_save.h"
 #include "zo/views/widget_image_area.h"
@@ -11,7 +12,7 @@
 #include <QFileInfo>
 #include <QtDebug>
 
-#include <cstring>
+#include <cstdint>
 
 zo::image_unified<zo::image_freeimage> MainWindow::develop_full_size(zo::timer* timer)
 {
@@ -25,20 +26,18 @@ zo::image_unified<zo::image_freeimage> MainWindow::develop_full_size(zo::timer* 
     if (w < 1 || h < 1)
         return {};
 
-    zo::image_unified<zo::image_crossbreed> output(w, h);
-    if (output.isNull())
-        return {};   // reported as out of memory by the allocation
+    // Developed straight into the bitmap that is written: no second full-size image, no copy.
+    zo::advise_huge_pages_ahead(static_cast<std::uint64_t>(w) * h * 4);
+    zo::image_unified<zo::image_freeimage> developed(w, h);
+    if (developed.width() != w || developed.height() != h || developed.bytes_per_pixel() != 4) {
+        zo::image_crossbreed::report_out_of_memory(QSize(w, h));
+        return {};
+    }
     if (timer)
         timer->log_section("pre calc", w * h * 4);
-    develop_pixels(output, true, true);
+    develop_pixels(reinterpret_cast<zo::pixel_argb*>(developed.bits()), w, h, true, true);
     if (timer)
         timer->log_section("calculation", w * h * 4);
-
-    zo::image_unified<zo::image_freeimage> developed(w, h);
-    if (developed.width() != w || developed.height() != h)
-        return {};
-    // Both are top-down B, G, R, A rows without padding: one block.
-    std::memcpy(developed.bits(), output.constBits(), static_cast<std::size_t>(w) * h * 4);
     developed.copy_icc_profile_from(image_area->image_original);
     return developed;
 }

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "zo/core/message_handler.h"
+#include "zo/exif/exiftool_worker.h"
 #include "zo/frame/application.h"
 #include "zo/frame/application_log.h"
 #include "zo/frame/device_settings.h"
@@ -14,6 +15,7 @@
 #include "zo/image/image_crossbreed.h"
 
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -72,6 +74,10 @@ int qMain(int argc, char** argv)
     window->setAttribute(Qt::WA_DeleteOnClose);
     QGuiApplication::setQuitOnLastWindowClosed(true);
     window->show();
+
+    // ExifTool takes a fifth of a second to start: it starts as the event loop does, rather than
+    // when the first file is opened (a first image from the command line may start it earlier).
+    QTimer::singleShot(0, [] { zo::exiftool_worker_init(); });
 
     return app.exec();
 }

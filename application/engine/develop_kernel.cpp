@@ -166,6 +166,7 @@ struct kernel {
     const develop_tables& tables;
     colours_function plain;
     bool avx2;
+    bool avx512;
     develop_avx2::colour_tables raw;
 };
 
@@ -176,15 +177,19 @@ kernel make_kernel(const develop_tables& t)
     const develop_avx2::colour_tables raw{t.channel_words.data(), t.lightness.data(), t.saturation.data(),
                                           t.tint_words.data(),    t.tint_strength,    t.apply,
                                           t.apply && t.tint};
-    return {t, plain[t.apply ? (t.tint ? 2 : 1) : 0], zo::simd_support::use_avx2(), raw};
+    return {t, plain[t.apply ? (t.tint ? 2 : 1) : 0], zo::simd_support::use_avx2(), zo::simd_support::use_avx512(),
+            raw};
 }
 
 void develop_colours(const kernel& k, const zo::pixel_argb* in, zo::pixel_argb* out, int n)
 {
     int done = 0;
+    if (k.avx512)
+        done = develop_avx512::develop_colours(k.raw, reinterpret_cast<const unsigned char*>(in),
+                                               reinterpret_cast<unsigned char*>(out), n);
     if (k.avx2)
-        done = develop_avx2::develop_colours(k.raw, reinterpret_cast<const unsigned char*>(in),
-                                             reinterpret_cast<unsigned char*>(out), n);
+        done += develop_avx2::develop_colours(k.raw, reinterpret_cast<const unsigned char*>(in + done),
+                                              reinterpret_cast<unsigned char*>(out + done), n - done);
     k.plain(k.tables, in + done, out + done, n - done);
 }
 
@@ -266,6 +271,17 @@ void develop_image(const develop_tables& tables, const develop_source& source, c
         zo::image_threaded_process<zo::image_crossbreed, 1>(output, range);
     else
         zo::image_threaded_process<zo::image_crossbreed, 0>(output, range);
+}
+
+void develop_rows(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
+                  zo::pixel_argb* output, int width, int height)
+{
+    if (!output || width < 1 || height < 1)
+        return;
+    zo::image_threaded_process<zo::image_crossbreed, 0>(QRect(0, 0, width, height), [&](QRect band) {
+        develop_range(tables, source, frame, output, width, std::int64_t(band.top()) * width,
+                      (std::int64_t(band.bottom()) + 1) * width);
+    });
 }
 
 } // namespace engine

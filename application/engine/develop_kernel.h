@@ -7,9 +7,10 @@
 // produces passes through it: the measurement's work image, the view, the output histogram, the
 // lookup table and the saved or sent image.
 //
-// The colour steps run eight pixels at a time with AVX2 where the processor has it
-// (develop_kernel_avx2.cpp), else one at a time; zo::simd_support::set_level_limit forces the
-// plain path. Both give the same bits as the steps written out one by one (the tests' reference).
+// The colour steps run sixteen pixels at a time with AVX-512 where the processor has it
+// (develop_kernel_avx512.cpp), eight at a time with AVX2 (develop_kernel_avx2.cpp), else one at
+// a time; zo::simd_support::set_level_limit forces the AVX2 or the plain path. All give the same
+// bits as the steps written out one by one (the tests' reference).
 
 #include "engine/develop_tables.h"
 #include "engine/sampling_frame.h"
@@ -39,5 +40,10 @@ enum class develop_threads { all, one_worker };
 // pixels alone (the runner writes through QImage::bits() const, which never detaches).
 void develop_image(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
                    zo::image_unified<zo::image_crossbreed>& output, develop_threads threads);
+
+// develop_image into pixels that no crossbreed holds: width × height 32-bit pixels, rows back to
+// back from output (a 32-bit bitmap's rows). The same pixels as develop_image gives, on every core.
+void develop_rows(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
+                  zo::pixel_argb* output, int width, int height);
 
 } // namespace engine

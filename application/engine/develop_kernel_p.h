@@ -1,6 +1,7 @@
 #pragma once
 
-// The vector form of the develop kernel's colour steps, compiled for AVX2 in a file of its own.
+// The vector forms of the develop kernel's colour steps, compiled for AVX2 and for AVX-512 in
+// files of their own.
 // Only plain data crosses into it: the tables as raw arrays, the pixels as bytes.
 
 #include <cstdint>
@@ -27,4 +28,12 @@ struct colour_tables {
 int develop_colours(const colour_tables& tables, const unsigned char* in, unsigned char* out, int count);
 
 } // namespace develop_avx2
+
+namespace develop_avx512 {
+
+// develop_avx2::develop_colours sixteen pixels at a time with AVX-512 Foundation: the first
+// count − count % 16 pixels, the same bits. Call only when zo::simd_support::use_avx512().
+int develop_colours(const develop_avx2::colour_tables& tables, const unsigned char* in, unsigned char* out, int count);
+
+} // namespace develop_avx512
 } // namespace engine

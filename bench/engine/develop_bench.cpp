@@ -143,12 +143,22 @@ void BM_develop_product(benchmark::State& state)
 BENCHMARK(BM_develop_product)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same on the AVX2 path, as on a processor without AVX-512.
+void BM_develop_product_avx2(benchmark::State& state)
+{
+    zo::simd_support::set_level_limit(zo::simd_level::avx2);
+    BM_develop_product(state);
+    zo::simd_support::set_level_limit(zo::simd_level::avx512);
+}
+BENCHMARK(BM_develop_product_avx2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
 // The same on the plain path, as on a processor without AVX2.
 void BM_develop_product_plain(benchmark::State& state)
 {
     zo::simd_support::set_level_limit(zo::simd_level::plain);
     BM_develop_product(state);
-    zo::simd_support::set_level_limit(zo::simd_level::avx2);
+    zo::simd_support::set_level_limit(zo::simd_level::avx512);
 }
 BENCHMARK(BM_develop_product_plain)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Repetitions(3)->ReportAggregatesOnly(true);

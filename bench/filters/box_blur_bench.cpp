@@ -48,7 +48,7 @@ void box_blur(benchmark::State& state, zo::simd_level level, int radius, passes 
         return;
     for (auto _ : state)
         image.blur_box(radius, which != passes::columns, which != passes::rows);
-    zo::simd_support::set_level_limit(zo::simd_level::avx2);
+    zo::simd_support::set_level_limit(zo::simd_level::avx512);   // no cap again
     state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
 }
 
@@ -95,7 +95,7 @@ void filters_box_mask(benchmark::State& state, zo::simd_level level)
         return;
     for (auto _ : state)
         mask.blur_box(30, true, true);
-    zo::simd_support::set_level_limit(zo::simd_level::avx2);
+    zo::simd_support::set_level_limit(zo::simd_level::avx512);   // no cap again
     state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
 }
 
@@ -122,7 +122,7 @@ void filters_box_transparent(benchmark::State& state, zo::simd_level level)
         return;
     for (auto _ : state)
         image.blur_transparent_adjacent(8);
-    zo::simd_support::set_level_limit(zo::simd_level::avx2);
+    zo::simd_support::set_level_limit(zo::simd_level::avx512);   // no cap again
     state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
 }
 

@@ -59,7 +59,7 @@ void filters_shrink(benchmark::State& state, zo::simd_level level, int radius)
         state.ResumeTiming();
         mask.shrink_from_transparent(radius);
     }
-    zo::simd_support::set_level_limit(zo::simd_level::avx2);
+    zo::simd_support::set_level_limit(zo::simd_level::avx512);   // no cap again
     state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
 }
 
@@ -80,7 +80,7 @@ void filters_shadow(benchmark::State& state, zo::simd_level level)
         state.ResumeTiming();
         image.shadow_artificial(1.0f, 0.01f, 0.005f, 0.01f, 0.02f);
     }
-    zo::simd_support::set_level_limit(zo::simd_level::avx2);
+    zo::simd_support::set_level_limit(zo::simd_level::avx512);   // no cap again
     state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
 }
 

@@ -72,7 +72,7 @@ void rotate_member(benchmark::State& state, zo::simd_level level)
     const quiet_stdout quiet;
     for (auto _ : state)
         benchmark::DoNotOptimize(source.rotated(angle_deg, true));
-    zo::simd_support::set_level_limit(zo::simd_level::avx2);
+    zo::simd_support::set_level_limit(zo::simd_level::avx512);   // no cap again
     state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
 }
 

@@ -159,7 +159,7 @@ void at_simd_level(zo::simd_level level, const std::function<void()>& fn)
 {
     zo::simd_support::set_level_limit(level);
     fn();
-    zo::simd_support::set_level_limit(zo::simd_level::avx2);
+    zo::simd_support::set_level_limit(zo::simd_level::avx512);
 }
 
 TEST_P(every_colour, product_kernel_matches_the_reference_bit_for_bit)
@@ -169,10 +169,12 @@ TEST_P(every_colour, product_kernel_matches_the_reference_bit_for_bit)
     GetParam().set(run);
     const image& src = all_colours();
     const image want = develop_reference(run, src, whole(src), src.width, src.height);
-    for (zo::simd_level level : {zo::simd_level::plain, zo::simd_level::avx2}) {
-        SCOPED_TRACE(level == zo::simd_level::plain ? "plain" : "avx2");
+    for (zo::simd_level level : {zo::simd_level::plain, zo::simd_level::avx2, zo::simd_level::avx512}) {
+        SCOPED_TRACE(level == zo::simd_level::plain ? "plain" : level == zo::simd_level::avx2 ? "avx2" : "avx512");
         if (level == zo::simd_level::avx2 && !zo::simd_support::instance().avx2)
             continue;   // the vector path's own test reports the skip
+        if (level == zo::simd_level::avx512 && !zo::simd_support::instance().avx512f)
+            continue;
         at_simd_level(level, [&] {
             const image got = develop_product(run, src, whole(src), src.width, src.height);
             const long i = first_difference(want, got);
@@ -494,10 +496,8 @@ TEST(develop_kernel, develops_in_place)
     EXPECT_EQ(first_difference(want, src), -1);
 }
 
-TEST(develop_kernel, vector_colour_path_matches_the_plain_one)
+TEST(develop_kernel, vector_colour_paths_match_the_plain_one)
 {
-    if (!zo::simd_support::instance().avx2)
-        GTEST_SKIP() << "no AVX2 on this processor";
     develop_params p = plain_params();
     p.gamma = 3.5f;
     p.tint_factor = 0.9f;
@@ -511,18 +511,40 @@ TEST(develop_kernel, vector_colour_path_matches_the_plain_one)
                                                   t.tint_words.data(),    t.tint_strength,    true,
                                                   true};
     const image& src = all_colours();
-    image vector_out(4096, 4096);
-    // Called directly, with a count that is not a multiple of 8: the tail is left to the caller.
-    const int count = 1 << 24;
-    const int done = engine::develop_avx2::develop_colours(
-        raw, reinterpret_cast<const unsigned char*>(src.pixels.data()),
-        reinterpret_cast<unsigned char*>(vector_out.pixels.data()), count - 3);
-    EXPECT_EQ(done, count - 8);
-    at_simd_level(zo::simd_level::plain, [&] {
-        const image plain_out = develop_one(p, lv, true, true, src, whole(src), 4096, 4096);
+    image plain_out(4096, 4096);
+    at_simd_level(zo::simd_level::plain,
+                  [&] { plain_out = develop_one(p, lv, true, true, src, whole(src), 4096, 4096); });
+
+    using entry = int (*)(const engine::develop_avx2::colour_tables&, const unsigned char*, unsigned char*, int);
+    struct row {
+        const char* name;
+        bool available;
+        entry develop;
+        int lanes;
+    };
+    const row rows[] = {
+        {"avx2", zo::simd_support::instance().avx2, &engine::develop_avx2::develop_colours, 8},
+        {"avx512", zo::simd_support::instance().avx2 && zo::simd_support::instance().avx512f,
+         &engine::develop_avx512::develop_colours, 16},
+    };
+    bool any = false;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.available)
+            continue;
+        any = true;
+        image vector_out(4096, 4096);
+        // Called directly, with a count that is not a multiple of the lanes: the tail is left to
+        // the caller.
+        const int count = 1 << 24;
+        const int done = r.develop(raw, reinterpret_cast<const unsigned char*>(src.pixels.data()),
+                                   reinterpret_cast<unsigned char*>(vector_out.pixels.data()), count - 3);
+        EXPECT_EQ(done, count - r.lanes);
         for (int i = 0; i < done; ++i)
             ASSERT_EQ(vector_out.pixels[static_cast<std::size_t>(i)], plain_out.pixels[static_cast<std::size_t>(i)]) << i;
-    });
+    }
+    if (!any)
+        GTEST_SKIP() << "no AVX2 on this processor";
 }
 
 } // namespace

@@ -90,20 +90,31 @@ TEST(simd_support, a_faulting_probe_keeps_its_flag_false_and_the_sequence_goes_o
 
 TEST(simd_support, the_switch_caps_the_chosen_path)
 {
-    ASSERT_EQ(zo::simd_support::level_limit(), zo::simd_level::avx2);
+    ASSERT_EQ(zo::simd_support::level_limit(), zo::simd_level::avx512);
     const bool has_avx2 = zo::simd_support::instance().avx2;
+    const bool has_avx512 = has_avx2 && zo::simd_support::instance().avx512f;
     struct row {
         zo::simd_level limit;
+        bool avx512;
         bool avx2;
         bool sse2;
     };
-    for (const row& r : {row{zo::simd_level::plain, false, false}, row{zo::simd_level::sse2, false, true},
-                         row{zo::simd_level::avx2, has_avx2, true}}) {
+    for (const row& r : {row{zo::simd_level::plain, false, false, false}, row{zo::simd_level::sse2, false, false, true},
+                         row{zo::simd_level::avx2, false, has_avx2, true},
+                         row{zo::simd_level::avx512, has_avx512, has_avx2, true}}) {
         zo::simd_support::set_level_limit(r.limit);
+        EXPECT_EQ(zo::simd_support::use_avx512(), r.avx512);
         EXPECT_EQ(zo::simd_support::use_avx2(), r.avx2);
         EXPECT_EQ(zo::simd_support::use_sse2(), r.sse2);
     }
     EXPECT_TRUE(zo::simd_support::instance().avx2 == has_avx2);   // the record itself never changes
+}
+
+// AVX-512 is claimed only where the processor and the OS have it.
+TEST(simd_support, avx512_follows_the_processor_and_the_os)
+{
+    const zo::cpu_features& cpu = zo::cpu_features::instance();
+    EXPECT_EQ(zo::simd_support::instance().avx512f, cpu.avx512_f && cpu.os_avx512);
 }
 
 } // namespace

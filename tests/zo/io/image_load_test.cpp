@@ -360,6 +360,52 @@ TEST_F(image_load, a_profile_without_the_d50_illuminant_is_converted_to_srgb)
     }
 }
 
+// A caller that turns the image to 32 bits at once may have 16-bit pixels go straight to 32 bits.
+// The result must be the plain road's: the 64-bit form, then convert_to_32_bits. Where the
+// pixels need their 16 bits (a profile converted to sRGB in place) the load takes the plain road.
+TEST_F(image_load, straight_to_32_bits_gives_the_plain_roads_image)
+{
+    const QByteArray off = with_illuminant(wide_profile("Off white"), 0xF6D5, 0x10000, 0xD32D);
+    ASSERT_TRUE(zo_test::write_bytes(path("off.icc"), off));
+    ASSERT_TRUE(zo_test::write_bytes(path("wide.icc"), wide_profile("Wide")));
+    const QString png = pattern_png(33, 17);
+    struct row {
+        const char* name;
+        QStringList options;
+        const char* file;
+        exif_tag_map tags;
+    };
+    const row rows[] = {
+        {"16-bit, no profile, sRGB", {"-depth", "16"}, "plain16.tif", {}},
+        {"16-bit, no profile, Adobe RGB from the tags", {"-depth", "16"}, "adobe16.tif",
+         {{"ColorSpace", "Uncalibrated"}, {"InteropIndex", "R03 - DCF option file (Adobe RGB)"}}},
+        {"16-bit, embedded wide profile", {"-depth", "16", "-profile", path("wide.icc")}, "wide16.tif", {}},
+        {"16-bit, profile converted to sRGB", {"-depth", "16", "-profile", path("off.icc")}, "off16.tif", {}},
+        {"16-bit PNG", {"-depth", "16"}, "p16.png", {}},
+        {"8-bit", {"-depth", "8"}, "plain8.tif", {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString file = magick(png, r.options, path(r.file));
+        zo::image_freeimage plain = load(file, r.tags).image;
+        plain.convert_to_32_bits();
+        zo::image_freeimage straight;
+        straight.load_straight_to_32_bits = true;
+        {
+            const zo_test::stdout_capture quiet;
+            straight.load(file, r.tags);
+        }
+        straight.convert_to_32_bits(); // as the caller does; nothing to do after the straight road
+        ASSERT_EQ(plain.bytes_per_pixel(), 4);
+        ASSERT_EQ(straight.height(), 17);
+        EXPECT_EQ(std::memcmp(straight.bits(), plain.bits(), static_cast<std::size_t>(plain.byte_count())), 0);
+        EXPECT_EQ(attached_profile(straight), attached_profile(plain));
+        EXPECT_EQ(description(straight), description(plain));
+        EXPECT_EQ(FreeImage_GetDotsPerMeterX(straight.bitmap), FreeImage_GetDotsPerMeterX(plain.bitmap));
+        EXPECT_EQ(FreeImage_GetDotsPerMeterY(straight.bitmap), FreeImage_GetDotsPerMeterY(plain.bitmap));
+    }
+}
+
 // Without a transform (this RGB profile has no tone curves) the pixels can't be converted: they
 // and their profile stay as they are.
 TEST_F(image_load, unconvertible_pixels_keep_their_profile)

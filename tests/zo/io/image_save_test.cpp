@@ -212,6 +212,49 @@ TEST_F(image_save, jpeg_is_written_from_a_24_bit_copy_with_the_profile)
     EXPECT_EQ(quality.trimmed().toStdString(), "95 2x1,1x1,1x1");
 }
 
+// The JPEG writer asks whether a 32-bit bitmap is CMYK without FreeImage's scan of every pixel:
+// the answer must be FreeImage's own for every kind of bitmap.
+TEST(image_save_cmyk, the_quick_answer_is_freeimages)
+{
+    struct row {
+        const char* name;
+        FREE_IMAGE_TYPE type;
+        int bits;
+        bool cmyk_flag;
+        bool opaque;
+    };
+    const row rows[] = {
+        {"opaque BGRA", FIT_BITMAP, 32, false, true},
+        {"BGRA with alpha", FIT_BITMAP, 32, false, false},
+        {"flagged CMYK", FIT_BITMAP, 32, true, true},
+        {"flagged CMYK with alpha", FIT_BITMAP, 32, true, false},
+        {"24-bit flagged CMYK", FIT_BITMAP, 24, true, true},
+        {"float", FIT_FLOAT, 32, false, true},
+        {"float flagged CMYK", FIT_FLOAT, 32, true, true},
+        {"unsigned 32", FIT_UINT32, 32, true, true},
+        {"RGB16 flagged CMYK", FIT_RGB16, 48, true, true},
+        {"RGBA16 flagged CMYK", FIT_RGBA16, 64, true, true},
+        {"RGBA16", FIT_RGBA16, 64, false, true},
+        {"RGBAF flagged CMYK", FIT_RGBAF, 128, true, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FIBITMAP* bitmap = FreeImage_AllocateT(r.type, 5, 3, r.bits);
+        ASSERT_NE(bitmap, nullptr);
+        if (r.type == FIT_BITMAP && r.bits == 32) {
+            for (int y = 0; y < 3; ++y)
+                std::memset(FreeImage_GetScanLine(bitmap, y), 0xFF, 5 * 4);
+            if (!r.opaque)
+                FreeImage_GetScanLine(bitmap, 2)[4 * 4 + 3] = 0x80;
+        }
+        if (r.cmyk_flag)
+            FreeImage_GetICCProfile(bitmap)->flags |= FIICC_COLOR_IS_CMYK;
+        EXPECT_EQ(zo::is_cmyk_bitmap(bitmap), FreeImage_GetColorType(bitmap) == FIC_CMYK);
+        FreeImage_Unload(bitmap);
+    }
+    EXPECT_FALSE(zo::is_cmyk_bitmap(nullptr));
+}
+
 TEST_F(image_save, depths_the_format_cannot_take_go_out_as_24_bits)
 {
     zo::image_freeimage wide = pattern_image(4, 3);

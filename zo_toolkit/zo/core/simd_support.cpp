@@ -16,7 +16,7 @@ sigjmp_buf simd_probe_jump;
 namespace {
 
 volatile std::sig_atomic_t probe_signal = 0;
-std::atomic<simd_level> level_cap{simd_level::avx2};
+std::atomic<simd_level> level_cap{simd_level::avx512};
 
 // Each operation executes its extension's instruction through inline asm, so the compiler can
 // neither fold it away nor pick another encoding, and stores the result into `out`. They are
@@ -86,6 +86,15 @@ __attribute__((noinline, target("avx2"))) void op_avx2(std::int32_t* out)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), r);
 }
 
+// The upper half of the 512-bit result is stored: it exists only with AVX-512.
+__attribute__((noinline, target("avx512f"))) void op_avx512f(std::int32_t* out)
+{
+    const __m128i minus_one = _mm_cvtsi32_si128(-1);
+    __m512i r;
+    __asm__ volatile("vpbroadcastd %1, %0\n\tvpabsd %0, %0" : "=v"(r) : "v"(minus_one));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_extracti64x4_epi64(r, 1));
+}
+
 float first_float(const std::int32_t* scratch)
 {
     float f = 0;
@@ -124,6 +133,8 @@ simd_support::simd_support(bool os_saves_avx)
             [](simd_support& s) { s.probe_avx(); },
             [](simd_support& s) { s.probe_avx2(); },
         });
+        if (cpu_features::instance().os_avx512)
+            run_guarded({[](simd_support& s) { s.probe_avx512f(); }});
     }
 }
 
@@ -214,6 +225,13 @@ void simd_support::probe_avx2()
         avx2 = true;
 }
 
+void simd_support::probe_avx512f()
+{
+    op_avx512f(scratch);
+    if (scratch[0] == 1 && scratch[7] == 1)
+        avx512f = true;
+}
+
 void simd_support::set_level_limit(simd_level limit)
 {
     level_cap = limit;
@@ -226,7 +244,13 @@ simd_level simd_support::level_limit()
 
 bool simd_support::use_avx2()
 {
-    return level_cap.load(std::memory_order_relaxed) == simd_level::avx2 && instance().avx2;
+    return level_cap.load(std::memory_order_relaxed) >= simd_level::avx2 && instance().avx2;
+}
+
+bool simd_support::use_avx512()
+{
+    return level_cap.load(std::memory_order_relaxed) == simd_level::avx512 && instance().avx2
+        && instance().avx512f;
 }
 
 bool simd_support::use_sse2()

@@ -7,14 +7,16 @@
 namespace zo {
 
 // The highest instruction set a kernel may use, for the process-wide switch below. plain is
-// the reference path; sse2 is baseline x86-64.
-enum class simd_level { plain, sse2, avx2 };
+// the reference path; sse2 is baseline x86-64; avx512 is AVX-512 Foundation.
+enum class simd_level { plain, sse2, avx2, avx512 };
 
 // What the processor really executes. Once per process one small vector operation per level,
 // SSE up to AVX2, runs under a SIGILL guard; a level's flag is set only when its operation ran
-// and gave the expected result. AVX and AVX2 run only when the OS saves AVX state.
+// and gave the expected result. AVX and AVX2 run only when the OS saves AVX state, AVX-512 only
+// when it saves the AVX-512 state as well.
 //
-// Kernels choose with use_avx2() (the avx2 flag and the switch), or read instance().avx2.
+// Kernels choose with use_avx2() and use_avx512() (the flags and the switch), or read
+// instance().avx2.
 struct simd_support {
     bool sse = false;
     bool sse2 = false;
@@ -24,11 +26,13 @@ struct simd_support {
     bool sse42 = false;
     bool avx = false;
     bool avx2 = false;
+    bool avx512f = false;
     alignas(32) std::int32_t scratch[8] = {};   // room for one 256-bit store of a probe's result
 
-    // Probes with the OS's AVX state taken from zo::cpu_features::instance().
+    // Probes with the OS's AVX and AVX-512 state taken from zo::cpu_features::instance().
     simd_support();
-    // Probes as if the OS did (not) save AVX state; false runs no AVX instruction.
+    // Probes as if the OS did (not) save AVX state; false runs no AVX instruction. AVX-512 is
+    // probed only when the OS saves its state too (zo::cpu_features::instance().os_avx512).
     explicit simd_support(bool os_saves_avx);
 
     // The process-wide record, probed on the first call (thread-safe); later calls only read.
@@ -42,6 +46,7 @@ struct simd_support {
     void probe_sse42();
     void probe_avx();
     void probe_avx2();
+    void probe_avx512f();
 
     // Runs `probes` in order with zo::simd_probe_on_sigill as the SIGILL handler, then puts the
     // previous handler back. A probe that faults writes "SIGNAL 4" to standard output and is
@@ -51,11 +56,14 @@ struct simd_support {
     int run_guarded(std::initializer_list<probe_function> probes);
 
     // The process-wide switch that caps the path kernels choose, so tests can run the plain,
-    // SSE2 and AVX2 forms of a kernel and compare them bit for bit. Default: avx2 (no cap).
+    // SSE2, AVX2 and AVX-512 forms of a kernel and compare them bit for bit. Default: avx512
+    // (no cap).
     static void set_level_limit(simd_level limit);
     static simd_level level_limit();
     // The AVX2 form may run: the probe passed and the switch allows it.
     static bool use_avx2();
+    // The AVX-512 form may run: its probe and AVX2's passed and the switch allows it.
+    static bool use_avx512();
     // The SSE2 form may run (always on x86-64, unless the switch asks for the plain path).
     static bool use_sse2();
 };

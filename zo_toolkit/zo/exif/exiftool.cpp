@@ -287,22 +287,40 @@ exif_tag_map exiftool::parse_reply(const QByteArray& reply)
     return tags;
 }
 
-exif_tag_map exiftool::read_tags(const QString& path, bool group_names, bool debug_dump)
+namespace {
+
+// The command of a tag read, sent; null when the path is refused (the warning names function).
+exif_response_ptr send_read_tags(const char* function, const QString& path, bool group_names)
 {
     const QString file = absolute(path);
-    if (refuse_unless_one_line(Q_FUNC_INFO, file) || refuse_unless_regular_file(Q_FUNC_INFO, file))
-        return {};
+    if (refuse_unless_one_line(function, file) || refuse_unless_regular_file(function, file))
+        return nullptr;
     exiftool_worker_init();
 
     QByteArray command;
     if (group_names)
         command += "-G1\n";
     command += file.toUtf8() + '\n';
-    const exif_response_ptr response = start_task(command);
+    return exiftool::start_task(command);
+}
 
+} // namespace
+
+exif_tag_map exiftool::read_tags(const QString& path, bool group_names, bool debug_dump)
+{
+    return finish_read_tags(send_read_tags(Q_FUNC_INFO, path, group_names), path, debug_dump);
+}
+
+exif_response_ptr exiftool::begin_read_tags(const QString& path, bool group_names)
+{
+    return send_read_tags(Q_FUNC_INFO, path, group_names);
+}
+
+exif_tag_map exiftool::finish_read_tags(const exif_response_ptr& pending, const QString& path, bool debug_dump)
+{
     exif_tag_map tags;
-    if (await_reply(response)) {
-        tags = parse_reply(response->data);
+    if (pending && await_reply(pending)) {
+        tags = parse_reply(pending->data);
         if (debug_dump)
             qDebug() << path << tags;
     }

@@ -59,6 +59,12 @@ public:
     // All tags of `path`. group_names: "-G1", keys then carry the group and a colon.
     // debug_dump: logs the path and the map. Empty on failure.
     [[nodiscard]] static exif_tag_map read_tags(const QString& path, bool group_names, bool debug_dump);
+    // read_tags in two halves, so that the caller works while ExifTool reads the file: begin sends
+    // the command (null when the path is refused, with read_tags' warning), finish waits for the
+    // reply as read_tags does and gives its map. finish takes each handle once.
+    [[nodiscard]] static exif_response_ptr begin_read_tags(const QString& path, bool group_names);
+    [[nodiscard]] static exif_tag_map finish_read_tags(const exif_response_ptr& pending, const QString& path,
+                                                       bool debug_dump);
     // Only the named tags of `path`. Empty on failure.
     [[nodiscard]] static exif_tag_map read_selected_tags(const QString& path, const std::vector<QString>& tag_names);
     // Writes every entry into the file in place, in key order, values with their blanks. False

@@ -1,13 +1,24 @@
 #include "zo/image/huge_page_advice.h"
 
+#include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 
 #if defined(__linux__)
+#include <malloc.h>
 #include <sys/mman.h>
 #endif
 
 namespace zo {
+
+namespace {
+
+std::atomic<bool> keeps_freed_memory{false};
+
+} // namespace
 
 void advise_huge_pages(const image_rows& rows)
 {
@@ -23,6 +34,39 @@ void advise_huge_pages(const image_rows& rows)
         (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #else
     (void)rows;
+#endif
+}
+
+void keep_freed_memory()
+{
+#if defined(__linux__) && defined(M_MMAP_MAX)
+    // Both succeed on glibc; should one fail, the allocator simply keeps its own policy.
+    const bool no_mappings = mallopt(M_MMAP_MAX, 0) == 1;
+    const bool no_trim = mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1;
+    keeps_freed_memory.store(no_mappings && no_trim);
+#endif
+}
+
+void advise_huge_pages_ahead(std::uint64_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (!keeps_freed_memory.load() || bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() / 2)
+        return;
+    // A block this large extends the heap untouched; only its first and last few bytes (the
+    // allocator's bookkeeping) are written.
+    void* const space = std::malloc(static_cast<std::size_t>(bytes));
+    if (!space)
+        return;
+    image_rows rows;
+    rows.origin = static_cast<unsigned char*>(space);
+    rows.stride = static_cast<std::ptrdiff_t>(bytes);
+    rows.width = 1;
+    rows.height = 1;
+    rows.bytes_per_pixel = 1;
+    advise_huge_pages(rows);
+    std::free(space);
+#else
+    (void)bytes;
 #endif
 }
 

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct FIBITMAP;
@@ -127,6 +128,15 @@ public:
     // to standard error), never half made.
     // Pixel passes run in row bands on the thread pool.
     void load(const QString& path, const exif_tag_map& tags);
+    // The same with the tags asked for only where the profile is chosen from them (no usable
+    // embedded profile): `tags` runs at most once, after the pixels are decoded, so a caller can
+    // have ExifTool read the file while the decoder does.
+    void load(const QString& path, const std::function<const exif_tag_map&()>& tags);
+    // Set before a load by a caller that turns the image to 32 bits at once (convert_to_32_bits):
+    // 16-bit RGB pixels then go straight to 32-bit BGRA, the same pixels and profile without the
+    // 64-bit form in between. Not where the pixels still need their 16 bits: a camera raw file
+    // (its tone step follows) or a profile that is converted to sRGB in place.
+    bool load_straight_to_32_bits = false;
     // The same for bytes already in memory; a format that no signature recognises leaves the
     // image empty without a message.
     void loadFromData(const QByteArray& data, const exif_tag_map& tags);
@@ -231,8 +241,9 @@ private:
 
     // The steps of load and loadFromData on the opened file or bytes. path: the file's path for
     // messages and the extension fallback; null for bytes given directly.
-    void load_from(QIODevice& source, const QString* path, const exif_tag_map& tags);
-    void choose_profile(const QString* path, const exif_tag_map& tags, QByteArray& chosen_bytes);
+    void load_from(QIODevice& source, const QString* path, const std::function<const exif_tag_map&()>& tags);
+    void choose_profile(const QString* path, const std::function<const exif_tag_map&()>& tags,
+                        QByteArray& chosen_bytes);
     void convert_to_srgb_unless_d50(QByteArray& chosen_bytes);
 };
 

@@ -6,6 +6,7 @@
 #include "zo/core/assert.h"
 #include "zo/core/qstring_ostream.h"
 #include "zo/image/decode_limit.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/png_chunks.h"
 #include "zo/image/image_threaded_process.h"
@@ -197,6 +198,22 @@ void indexed8_to_bgra32_band(FIBITMAP* from, FIBITMAP* to, const std::uint32_t* 
     }
 }
 
+// What FreeImage_ConvertTo32Bits gives for the 64-bit form of these pixels: each sample's high
+// byte, opaque.
+void rgb16_to_bgra32_band(FIBITMAP* from, FIBITMAP* to, const QRect& band)
+{
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        const auto* in = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(from, y));
+        BYTE* out = FreeImage_GetScanLine(to, y) + 4 * band.left();
+        for (int x = band.left(); x <= band.right(); ++x, out += 4) {
+            out[FI_RGBA_BLUE] = static_cast<BYTE>(in[x].blue >> 8);
+            out[FI_RGBA_GREEN] = static_cast<BYTE>(in[x].green >> 8);
+            out[FI_RGBA_RED] = static_cast<BYTE>(in[x].red >> 8);
+            out[FI_RGBA_ALPHA] = 0xFF;
+        }
+    }
+}
+
 void rgb16_to_rgba16_band(FIBITMAP* from, FIBITMAP* to, const QRect& band)
 {
     for (int y = band.top(); y <= band.bottom(); ++y) {
@@ -374,6 +391,25 @@ bool is_accepted_depth(FIBITMAP* bitmap)
     }
 }
 
+// The profile header's PCS illuminant is D50, to the s15Fixed16 encoding Little CMS writes.
+bool illuminant_is_d50(const unsigned char* profile, std::size_t size)
+{
+    constexpr std::size_t illuminant_offset = 68;
+    if (!profile || size < illuminant_offset + 12)
+        return false;
+    const cmsCIEXYZ* d50 = cmsD50_XYZ();
+    const std::uint32_t expected[3] = {double_to_s15fixed16(d50->X), double_to_s15fixed16(d50->Y),
+                                       double_to_s15fixed16(d50->Z)};
+    const unsigned char* bytes = profile + illuminant_offset;
+    for (int i = 0; i < 3; ++i, bytes += 4) {
+        const std::uint32_t word = std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16
+            | std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
+        if (word != expected[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // --- the stages --------------------------------------------------------------------------
@@ -422,6 +458,8 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
         FreeImage_Unload(header);
         if (!decode_cost_fits(Q_FUNC_INFO, name, cost))
             return false;
+        // The decoder's bitmap and the working form are the largest new buffers of a load.
+        advise_huge_pages_ahead(cost.total_bytes());
     }
     image.bitmap = load_from_handle(fif, io, cursor, load_flags(format));
     return image.bitmap != nullptr;
@@ -481,6 +519,11 @@ void image_freeimage::set_max_decoded_bytes(std::uint64_t bytes)
 
 void image_freeimage::load(const QString& path, const exif_tag_map& tags)
 {
+    load(path, [&tags]() -> const exif_tag_map& { return tags; });
+}
+
+void image_freeimage::load(const QString& path, const std::function<const exif_tag_map&()>& tags)
+{
     init_image_libraries();
     // Unbuffered: the decoders ask for whole strips and blocks, which go straight into their
     // buffers.
@@ -501,10 +544,11 @@ void image_freeimage::loadFromData(const QByteArray& data, const exif_tag_map& t
         release();
         return;
     }
-    load_from(buffer, nullptr, tags);
+    load_from(buffer, nullptr, [&tags]() -> const exif_tag_map& { return tags; });
 }
 
-void image_freeimage::load_from(QIODevice& source, const QString* path, const exif_tag_map& tags)
+void image_freeimage::load_from(QIODevice& source, const QString* path,
+                                const std::function<const exif_tag_map&()>& tags)
 {
     int format = load_steps::format_from_signature(source);
     if (format == FIF_UNKNOWN) {
@@ -531,7 +575,20 @@ void image_freeimage::load_from(QIODevice& source, const QString* path, const ex
 
     QByteArray chosen_bytes;
     choose_profile(path, tags, chosen_bytes);
-    load_steps::normalise_pixel_type(*this);
+    // The profile stays (D50), so the pixels are not converted with their 16 bits.
+    const bool straight_to_32_bits = load_straight_to_32_bits && format != raw_format_id
+        && FreeImage_GetImageType(bitmap) == FIT_RGB16 && FreeImage_HasPixels(bitmap) && icc_profile
+        && illuminant_is_d50(reinterpret_cast<const unsigned char*>(chosen_bytes.constData()),
+                             static_cast<std::size_t>(chosen_bytes.size()));
+    if (straight_to_32_bits) {
+        // A failed allocation keeps the decoded bitmap, which the check below refuses.
+        if (FIBITMAP* converted = convert_in_bands(bitmap, FIT_BITMAP, 32, &rgb16_to_bgra32_band)) {
+            FreeImage_Unload(bitmap);
+            bitmap = converted;
+        }
+    } else {
+        load_steps::normalise_pixel_type(*this);
+    }
     if (!is_working_form(bitmap)) {
         qWarning().noquote() << QString("%1 can't bring the pixels of %2 (FreeImage type %3, %4 bits per pixel) to "
                                         "8 or 16 bits per sample")
@@ -547,7 +604,8 @@ void image_freeimage::load_from(QIODevice& source, const QString* path, const ex
     build_transforms_to_srgb();
 }
 
-void image_freeimage::choose_profile(const QString* path, const exif_tag_map& tags, QByteArray& chosen_bytes)
+void image_freeimage::choose_profile(const QString* path, const std::function<const exif_tag_map&()>& tag_source,
+                                     QByteArray& chosen_bytes)
 {
     const QString subject = path ? *path : QStringLiteral("Image");
     const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
@@ -583,6 +641,7 @@ void image_freeimage::choose_profile(const QString* path, const exif_tag_map& ta
     else
         std::cout << subject << " has no embedded ICC profile. Trying EXIF... " << std::flush;
     const char* const function_text = path ? load_function_text : load_from_data_function_text;
+    const exif_tag_map& tags = tag_source();
     const auto colour_space = tags.find(QStringLiteral("ColorSpace"));
     const auto interop = tags.find(QStringLiteral("InteropIndex"));
     if (colour_space == tags.end()) {
@@ -641,20 +700,8 @@ bool image_freeimage::has_d50_illuminant() const
     if (!icc_profile || !bitmap)
         return false;
     const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
-    constexpr int illuminant_offset = 68;
-    if (!has_profile_bytes(record) || record->size < illuminant_offset + 12)
-        return false;
-    const cmsCIEXYZ* d50 = cmsD50_XYZ();
-    const std::uint32_t expected[3] = {double_to_s15fixed16(d50->X), double_to_s15fixed16(d50->Y),
-                                       double_to_s15fixed16(d50->Z)};
-    const auto* bytes = static_cast<const unsigned char*>(record->data) + illuminant_offset;
-    for (int i = 0; i < 3; ++i, bytes += 4) {
-        const std::uint32_t word = std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16
-            | std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
-        if (word != expected[i])
-            return false;
-    }
-    return true;
+    return has_profile_bytes(record)
+        && illuminant_is_d50(static_cast<const unsigned char*>(record->data), record->size);
 }
 
 // --- free functions ----------------------------------------------------------------------

@@ -28,4 +28,10 @@ FIBITMAP* allocate_bitmap(int type, int width, int height, int bits_per_pixel);
 // The conversion of bitmap with bitmap's profile bytes attached; null when it fails.
 FIBITMAP* converted_with_profile(FIBITMAP* bitmap, FIBITMAP* (*convert)(FIBITMAP*));
 
+// FreeImage_GetColorType(bitmap) == FIC_CMYK, without the pixel scan: FreeImage answers CMYK only
+// for a 32-bit standard bitmap, an RGBA16 or an RGBAF one whose profile record carries the CMYK
+// flag, and reads every pixel's alpha through a call per pixel just to tell RGB from RGB with
+// alpha.
+bool is_cmyk_bitmap(FIBITMAP* bitmap);
+
 } // namespace zo

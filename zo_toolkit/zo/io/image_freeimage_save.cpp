@@ -30,6 +30,17 @@ bool write_all(QIODevice& file, const array<unsigned char>& bytes)
 
 } // namespace
 
+bool is_cmyk_bitmap(FIBITMAP* bitmap)
+{
+    if (!bitmap)
+        return false;
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    if (!(type == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32) && type != FIT_RGBA16 && type != FIT_RGBAF)
+        return false;
+    const FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap);
+    return record && (record->flags & FIICC_COLOR_IS_CMYK) != 0;
+}
+
 int freeimage_save_flags(int format, int quality)
 {
     switch (format) {
@@ -109,7 +120,7 @@ bool image_freeimage::save(const QString& path, int quality, int mode, const QSt
     // where a 32-bit image isn't CMYK (JPEG has no alpha); else the image's own.
     const unsigned bpp = FreeImage_GetBPP(bitmap);
     const bool needs_copy = !FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(bpp))
-        || (fif == FIF_JPEG && bpp == 32 && FreeImage_GetColorType(bitmap) != FIC_CMYK);
+        || (fif == FIF_JPEG && bpp == 32 && !is_cmyk_bitmap(bitmap));
     FIBITMAP* copy = needs_copy ? converted_with_profile(bitmap, &FreeImage_ConvertTo24Bits) : nullptr;
     if (needs_copy && !copy) {
         qWarning().noquote() << QString("%1 could not make the 24-bit copy of %2 x %3 pixels that %4 takes")

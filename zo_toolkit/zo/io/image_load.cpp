@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -39,18 +40,35 @@ bool is_raw_suffix(const QString& suffix)
     return false;
 }
 
+// The FreeImage store decodes whatever its signature names: a camera raw file under another name
+// (a DNG saved as ".tif") still comes out of LibRaw upright and linear, so it is raw all the same.
+bool decodes_as_camera_raw(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && load_steps::format_from_signature(file) == raw_format_id;
+}
+
+// The file's tags, asked for only when first needed. ExifTool reads the file meanwhile.
+using tag_source = std::function<const exif_tag_map&()>;
+
 template <int N, typename T>
-image_simple<N, T> read_pixels(const image_simple<N, T>*, const QString& path, bool reserved, const exif_tag_map& tags)
+image_simple<N, T> read_pixels(const image_simple<N, T>*, const QString& path, bool reserved, const tag_source& tags)
 {
-    return image_simple<N, T>(path, reserved, tags);
+    return image_simple<N, T>(path, reserved, tags());
 }
 
-image_freeimage read_pixels(const image_freeimage*, const QString& path, bool, const exif_tag_map& tags)
+// The FreeImage store needs the tags only to choose a profile, after it has decoded the pixels.
+// A camera raw file keeps its 16 bits for the tone step that follows the load.
+image_freeimage read_pixels(const image_freeimage* self, const QString& path, bool, const tag_source& tags)
 {
-    return image_freeimage(path, tags);
+    image_freeimage store;
+    store.load_straight_to_32_bits = self->load_straight_to_32_bits
+        && !is_raw_suffix(QFileInfo(path).suffix().toLower()) && !decodes_as_camera_raw(path);
+    store.load(path, tags);
+    return store;
 }
 
-image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool, const exif_tag_map&)
+image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool, const tag_source&)
 {
     image_crossbreed store;
     // The ARGB32 conversion is the store's image.
@@ -62,14 +80,6 @@ image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool,
     if (pixels.isNull())
         image_crossbreed::report_out_of_memory(read.size());
     return store;
-}
-
-// The FreeImage store decodes whatever its signature names: a camera raw file under another name
-// (a DNG saved as ".tif") still comes out of LibRaw upright and linear, so it is raw all the same.
-bool decodes_as_camera_raw(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && load_steps::format_from_signature(file) == raw_format_id;
 }
 
 template <int N, typename T>
@@ -94,17 +104,27 @@ template <typename Impl>
 bool image_unified<Impl>::load(const QString& path, bool skip_metadata, bool reserved, bool apply_orientation)
 {
     Impl& store = *this;
-    const Impl* const kind = nullptr;
+    const Impl* const kind = this;   // picks the store's reader; the FreeImage one reads its load option
     if (path.startsWith(QLatin1Char(':')) || skip_metadata) {
         // Resources and thumbnails: pixels only; tags and flags stay as the caller left them.
-        store = read_pixels(kind, path, reserved, tags);
+        store = read_pixels(kind, path, reserved, [this]() -> const exif_tag_map& { return tags; });
     } else {
         const QString suffix = QFileInfo(path).suffix().toLower();
-        exif_tag_map file_tags = exiftool::read_tags(path, false, false);
-        const QString orientation = file_tags[QStringLiteral("Orientation")];
+        const exif_response_ptr pending = exiftool::begin_read_tags(path, false);
+        exif_tag_map file_tags;
+        bool tags_read = false;
+        const tag_source file_tags_now = [&]() -> const exif_tag_map& {
+            if (!tags_read) {
+                file_tags = exiftool::finish_read_tags(pending, path, false);
+                tags_read = true;
+            }
+            return file_tags;
+        };
         // Events handled during the ExifTool wait may use this image: it changes only from here,
         // tags, flags and pixels together.
-        Impl pixels = read_pixels(kind, path, reserved, file_tags);
+        Impl pixels = read_pixels(kind, path, reserved, file_tags_now);
+        (void)file_tags_now();
+        const QString orientation = file_tags[QStringLiteral("Orientation")];
         store = std::move(pixels);
         tags = std::move(file_tags);
         is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");

@@ -135,6 +135,7 @@ bool widget_image_area::load(const QString& path)
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     image_unified<image_freeimage> loaded;
+    loaded.load_straight_to_32_bits = convert_to_32_bits;
     if (!loaded.load(path, false, false, true)) {
         qWarning().noquote() << QString("%1 could not read %2 as an image").arg(Q_FUNC_INFO, path);
         return false;
