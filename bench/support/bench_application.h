@@ -1,9 +1,12 @@
 #pragma once
 
 // Widgets and the window's engine members need an application object. It is made once,
-// offscreen, and never destroyed: the benchmark's own main ends the process.
+// offscreen, and never destroyed: the benchmark's own main ends the process. The window's
+// settings go to a temporary folder, never into the user's.
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 namespace zo_bench {
 
@@ -15,6 +18,9 @@ inline void ensure_application()
         static int argc = 1;
         static char name[] = "zo_bench";
         static char* argv[] = {name, nullptr};
+        static QTemporaryDir settings_folder;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_folder.path());
         return new QApplication(argc, argv);
     }();
     (void)application;
