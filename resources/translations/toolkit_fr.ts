@@ -14,29 +14,31 @@
     </message>
     <message>
         <source>Application language changed</source>
-        <translation type="unfinished"></translation>
+        <translation>Langue de l&apos;application modifiée</translation>
     </message>
     <message>
         <source>The application language has been changed.
 The application needs to be restarted to use the new language.</source>
-        <translation type="unfinished"></translation>
+        <translation>La langue de l&apos;application a été modifiée.
+L&apos;application doit être redémarrée pour utiliser la nouvelle langue.</translation>
     </message>
     <message>
         <source>Continue working</source>
-        <translation type="unfinished"></translation>
+        <translation>Continuer</translation>
     </message>
     <message>
         <source>Quit now</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitter maintenant</translation>
     </message>
     <message>
         <source>Out Of Memory while creating an image.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mémoire insuffisante lors de la création d&apos;une image.</translation>
     </message>
     <message>
         <source>There seems to be not enough usable memory.
 You can work with smaller images or use a 64-bit version of this program to avoid this problem. %1 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>La mémoire disponible semble insuffisante.
+Vous pouvez travailler avec des images plus petites ou utiliser une version 64 bits de ce programme pour éviter ce problème. %1 %2</translation>
     </message>
 </context>
 <context>
@@ -104,62 +106,63 @@ N&apos;a pu écrire que %2/%3 octets. Le disque est peut-être plein.</translati
     <name>zo::dialog_3rd_part_lib_info</name>
     <message>
         <source>About 3rd party libraries</source>
-        <translation type="unfinished"></translation>
+        <translation>À propos des bibliothèques tierces</translation>
     </message>
     <message>
         <source>%1 uses the following open source and/or 3rd party libraries:</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 utilise les bibliothèques open source et/ou tierces suivantes :</translation>
     </message>
     <message>
         <source>This software dynamically links to the Qt libraries under the GNU Lesser General Public License (LGPL) version 3.
 Their source code is available at https://www.qt.io/.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce logiciel est lié dynamiquement aux bibliothèques Qt sous la licence GNU Lesser General Public License (LGPL) version 3.
+Leur code source est disponible sur https://www.qt.io/.</translation>
     </message>
     <message>
         <source>This application uses ExifTool by Phil Harvey (https://exiftool.org/) to read and write metadata.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cette application utilise ExifTool de Phil Harvey (https://exiftool.org/) pour lire et écrire les métadonnées.</translation>
     </message>
     <message>
         <source>This software uses the FreeImage open source image library under the FreeImage Public License (FIPL), version 1.0. See https://freeimage.sourceforge.io/.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce logiciel utilise la bibliothèque d&apos;images open source FreeImage sous la licence FreeImage Public License (FIPL), version 1.0. Voir https://freeimage.sourceforge.io/.</translation>
     </message>
     <message>
         <source>This software uses the Little CMS open source colour management library. See https://www.littlecms.com/.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce logiciel utilise la bibliothèque de gestion des couleurs open source Little CMS. Voir https://www.littlecms.com/.</translation>
     </message>
 </context>
 <context>
     <name>zo::dialog_about</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>À propos</translation>
     </message>
     <message>
         <source>Version:</source>
-        <translation type="unfinished"></translation>
+        <translation>Version :</translation>
     </message>
     <message>
         <source>Webseite:</source>
-        <translation type="unfinished"></translation>
+        <translation>Site web :</translation>
     </message>
     <message>
         <source>Click here for 3rd party library information</source>
-        <translation type="unfinished"></translation>
+        <translation>Cliquez ici pour les informations sur les bibliothèques tierces</translation>
     </message>
     <message>
         <source>Copyright %1 Orvanta. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copyright %1 Orvanta. Tous droits réservés.</translation>
     </message>
 </context>
 <context>
     <name>zo::photoshop_version_selector</name>
     <message>
         <source>System Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Valeur par défaut du système</translation>
     </message>
     <message>
         <source>Photoshop Version</source>
-        <translation type="unfinished"></translation>
+        <translation>Version de Photoshop</translation>
     </message>
 </context>
 <context>
@@ -167,35 +170,36 @@ Their source code is available at https://www.qt.io/.</source>
     <message>
         <source>Toggles the display between original and modified image.
 Left mouse button just shows while holding it and right mouse button toggles view.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bascule l&apos;affichage entre l&apos;image originale et l&apos;image modifiée.
+Le bouton gauche de la souris bascule tant qu&apos;il est maintenu, le bouton droit bascule l&apos;affichage.</translation>
     </message>
     <message>
         <source>Tries to read an image from the clipboard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tente de lire une image depuis le presse-papiers.</translation>
     </message>
     <message>
         <source>Loads the previous image in the folder of the currently loaded image.</source>
-        <translation type="unfinished"></translation>
+        <translation>Charge l&apos;image précédente du dossier de l&apos;image chargée.</translation>
     </message>
     <message>
         <source>Opens a file load dialog.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvre une fenêtre de chargement de fichier.</translation>
     </message>
     <message>
         <source>Loads the next image in the folder of the currently loaded image.</source>
-        <translation type="unfinished"></translation>
+        <translation>Charge l&apos;image suivante du dossier de l&apos;image chargée.</translation>
     </message>
     <message>
         <source>Opens a save file dialog to save the image.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvre une fenêtre d&apos;enregistrement pour enregistrer l&apos;image.</translation>
     </message>
     <message>
         <source>All Supported Image Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous les fichiers image pris en charge</translation>
     </message>
     <message>
         <source>Please select a file to open</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez sélectionner un fichier à ouvrir</translation>
     </message>
 </context>
 </TS>

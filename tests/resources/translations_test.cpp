@@ -109,17 +109,48 @@ TEST(translations, german_files_render_each_window_context)
 }
 
 // A translation that drops or invents a placeholder shows a raw "%1" or loses the file name.
-TEST(translations, german_sources_are_finished_and_keep_their_placeholders)
+TEST(translations, german_sources_are_finished_and_every_translation_keeps_its_placeholders)
 {
-    for (const char* file : {"de.ts", "toolkit_de.ts"}) {
+    for (const char* file : {"de.ts", "toolkit_de.ts", "fr.ts", "toolkit_fr.ts", "it.ts", "toolkit_it.ts", "es.ts",
+                             "toolkit_es.ts"}) {
+        const bool german = QString::fromLatin1(file).contains(QLatin1String("de.ts"));
         const auto messages = read_ts(QString::fromLatin1(file));
         EXPECT_FALSE(messages.empty()) << file;
         for (const auto& m : messages) {
             SCOPED_TRACE(std::string(file) + " " + m.context.toStdString() + " " + m.source.toStdString());
-            EXPECT_TRUE(m.finished);
-            EXPECT_FALSE(m.translation.isEmpty());
-            EXPECT_EQ(placeholders(m.translation), placeholders(m.source));
+            if (german)
+                EXPECT_TRUE(m.finished && !m.translation.isEmpty());
+            if (m.finished)
+                EXPECT_EQ(placeholders(m.translation), placeholders(m.source));
         }
+    }
+}
+
+struct toolkit_row {
+    const char* code;
+    const char* context;
+    const char* source;
+    bool translated;
+};
+
+// The toolkit's boxes and prompt speak every offered language, with the gaps the files are known for.
+TEST(translations, french_italian_and_spanish_toolkit_files_translate_the_prompt_and_boxes)
+{
+    const toolkit_row rows[] = {
+        {"fr", "QObject", "Quit now", true},
+        {"it", "QObject", "Continue working", true},
+        {"es", "QObject", "Application language changed", true},
+        {"fr", "QObject", "Fatal error", false},
+        {"it", "QObject", "Fatal error", true},
+        {"es", "QObject", "Fatal error", true},
+        {"es", "zo::application_log", "Network report", false},
+        {"it", "zo::widget_image_area", "Please select a file to open", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.code) + " " + r.source);
+        QTranslator t;
+        ASSERT_TRUE(t.load(QStringLiteral("toolkit_") + r.code, QStringLiteral(":/translations")));
+        EXPECT_EQ(!translated(t, r.context, r.source).empty(), r.translated);
     }
 }
 
