@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   # Qt 5.15
   qtbase5-dev qttools5-dev qttools5-dev-tools qt5-image-formats-plugins libqt5svg5-dev
+  # Qt's own texts (message box buttons, file dialogs) in the interface languages
+  qttranslations5-l10n
   # image libraries
   libfreeimage-dev libraw-dev liblcms2-dev libpng-dev libtiff-dev
   # the screen's ICC profile from the X server (_ICC_PROFILE atoms)
