@@ -300,6 +300,9 @@ void MainWindow::update_image()
         put_rect(std::cout, "widget_image_area->view->view->scene()->itemsBoundingRect()", scene->itemsBoundingRect())
             << std::endl;
         timer.log_section("widget_image_area->image_displayed", 0);
+    } else if (!shown.isDetached()) {
+        // Still the taken-in pixels it shares with the display copy: the develop writes its own.
+        shown = zo::image_unified<zo::image_crossbreed>(display.size.width(), display.size.height());
     }
     // Painted unscaled at the viewport's origin, it covers the view at two pixels per view pixel.
     shown.setDevicePixelRatio(2.0);
