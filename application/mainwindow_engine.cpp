@@ -47,8 +47,14 @@ zo::image_unified<zo::image_crossbreed> rotate_scan(const zo::image_unified<zo::
 {
     if (!loaded.is_valid() || loaded.width() < 1 || loaded.height() < 1)
         return {};
-    if (!display.isNull() && display.depth() == 32 && display.size() == QSize(loaded.width(), loaded.height()))
-        return angle_deg == 0.0f ? display : display.rotated(angle_deg, true);
+    if (!display.isNull() && display.depth() == 32 && display.size() == QSize(loaded.width(), loaded.height())) {
+        if (angle_deg != 0.0f)
+            return display.rotated(angle_deg, true);
+        // Upright, the scan is the display copy: its pixels are only read from here on.
+        zo::image_unified<zo::image_crossbreed> upright;
+        upright.share_pixels_of(display);
+        return upright;
+    }
     if (angle_deg == 0.0f)   // the turn would only copy
         return zo::image_unified<zo::image_crossbreed>(static_cast<const zo::image_freeimage&>(loaded));
     if (loaded.bytes_per_pixel() != 4) {
@@ -294,6 +300,9 @@ void MainWindow::update_image()
         put_rect(std::cout, "widget_image_area->view->view->scene()->itemsBoundingRect()", scene->itemsBoundingRect())
             << std::endl;
         timer.log_section("widget_image_area->image_displayed", 0);
+    } else if (!shown.isDetached()) {
+        // Still the taken-in pixels it shares with the display copy: the develop writes its own.
+        shown = zo::image_unified<zo::image_crossbreed>(display.size.width(), display.size.height());
     }
     // Painted unscaled at the viewport's origin, it covers the view at two pixels per view pixel.
     shown.setDevicePixelRatio(2.0);

@@ -95,10 +95,12 @@ bool MainWindow::load_image(const QString& path, bool interactive)
 
 void MainWindow::image_loaded()
 {
-    // Both working images start as the taken-in image: pixels, tags and format flags.
+    // Both working images start as the taken-in image: pixels, tags and format flags. They hold
+    // the display copy's pixels instead of two more full-size copies of the scan: image_working
+    // is never written here, and the develop gives image_displayed pixels of its own first.
     const zo::image_unified<zo::image_freeimage>& original = image_area->image_original;
     for (zo::image_unified<zo::image_crossbreed>* working : {&image_area->image_displayed, &image_area->image_working}) {
-        *working = image_area->image_original_display;
+        working->share_pixels_of(image_area->image_original_display);
         working->tags = original.tags;
         working->is_jpeg = original.is_jpeg;
         working->is_tiff = original.is_tiff;

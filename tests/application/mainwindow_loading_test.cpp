@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -254,7 +256,15 @@ TEST_F(mainwindow_loading, the_taken_in_image_fills_both_working_images_and_the_
     const zo::widget_image_area* area = w->image_area;
     EXPECT_EQ(area->image_working.size(), QSize(64, 48));
     EXPECT_EQ(area->image_working.pixel(3, 3), area->image_original_display.pixel(3, 3));
-    EXPECT_NE(area->image_working.constBits(), area->image_original_display.constBits());   // deep
+    // The develop that followed the load wrote into a buffer of its own: the display copy is
+    // still the taken-in image byte for byte, whatever shares its pixels.
+    EXPECT_NE(area->image_displayed.constBits(), area->image_original_display.constBits());
+    const zo::image_freeimage& original = area->image_original;
+    ASSERT_EQ(original.bytes_per_pixel(), 4);
+    for (int y = 0; y < 48; ++y) {
+        const auto* row = reinterpret_cast<const uchar*>(original.bits()) + static_cast<std::ptrdiff_t>(y) * original.pitch();
+        ASSERT_EQ(std::memcmp(area->image_original_display.constScanLine(y), row, 64 * 4), 0) << "row " << y;
+    }
     EXPECT_EQ(w->crop_rect, QRect(QPoint(0, 0), QPoint(63, 47)));
     EXPECT_EQ(w->spinbox_angle->value(), 0.0);
 }

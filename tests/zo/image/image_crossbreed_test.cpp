@@ -130,6 +130,41 @@ TEST_F(crossbreed_store, copies_are_deep)
     EXPECT_TRUE(reports().empty());
 }
 
+TEST_F(crossbreed_store, shared_pixels_part_at_the_first_write_through_bits)
+{
+    const zo::image_crossbreed source(4, 3, zo::pixel_argb(0xFF102030u));
+    zo::image_crossbreed shared(1, 1);
+    shared.share_pixels_of(source);
+    EXPECT_EQ(shared.constBits(), source.constBits());
+    EXPECT_EQ(shared.size(), source.size());
+
+    shared.QImage::bits()[0] = 0x99;
+    EXPECT_NE(shared.constBits(), source.constBits());
+    EXPECT_EQ(source.pixel(0, 0), 0xFF102030u);
+    EXPECT_EQ(shared.pixel(3, 2), 0xFF102030u);
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(crossbreed_store, a_transparent_canvas_is_all_zero_and_takes_writes_and_copies)
+{
+    for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(1500, 1100)}) {
+        zo::image_crossbreed canvas = zo::image_crossbreed::transparent(size.width(), size.height());
+        ASSERT_EQ(canvas.size(), size);
+        EXPECT_EQ(canvas.format(), QImage::Format_ARGB32);
+        EXPECT_EQ(canvas.bytesPerLine(), size.width() * 4);
+        const QImage zero = zo::image_crossbreed(size.width(), size.height(), zo::pixel_argb(0u));
+        EXPECT_EQ(std::memcmp(canvas.constBits(), zero.constBits(), static_cast<std::size_t>(zero.sizeInBytes())), 0);
+
+        const zo::image_crossbreed copy(canvas);
+        canvas.QImage::bits()[canvas.sizeInBytes() - 1] = 0x7F;
+        EXPECT_EQ(canvas.pixel(size.width() - 1, size.height() - 1), 0x7F000000u);
+        EXPECT_EQ(copy.pixel(size.width() - 1, size.height() - 1), 0u);
+    }
+    EXPECT_TRUE(zo::image_crossbreed::transparent(0, 5).isNull());
+    EXPECT_TRUE(zo::image_crossbreed::transparent(5, -1).isNull());
+    EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(crossbreed_store, a_move_hands_the_pixels_over)
 {
     zo::image_crossbreed target(2, 2);

@@ -6,8 +6,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace zo {
 
@@ -43,6 +48,56 @@ image_crossbreed::image_crossbreed(int width, int height, const pixel_argb& colo
 {
     if (!isNull())
         fill(colour.argb());
+}
+
+namespace {
+
+#if defined(__linux__)
+struct anonymous_mapping {
+    void* start;
+    std::size_t bytes;
+};
+
+void unmap(void* info)
+{
+    auto* mapping = static_cast<anonymous_mapping*>(info);
+    munmap(mapping->start, mapping->bytes);
+    delete mapping;
+}
+
+// Fresh anonymous pages read as zero and take no memory until written; null when unavailable.
+QImage zero_pages_argb32(int width, int height)
+{
+    if (width > INT_MAX / 4)
+        return QImage();
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    void* const start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
+        return QImage();
+    auto* mapping = new anonymous_mapping{start, bytes};
+    QImage image(static_cast<uchar*>(start), width, height, width * 4, QImage::Format_ARGB32, &unmap, mapping);
+    if (image.isNull())
+        unmap(mapping);
+    return image;
+}
+#else
+QImage zero_pages_argb32(int, int)
+{
+    return QImage();
+}
+#endif
+
+} // namespace
+
+image_crossbreed image_crossbreed::transparent(int width, int height)
+{
+    image_crossbreed image;
+    if (width < 1 || height < 1)
+        return image;
+    static_cast<QImage&>(image) = zero_pages_argb32(width, height);
+    if (image.isNull())
+        image = image_crossbreed(width, height, pixel_argb(0u));
+    return image;
 }
 
 image_crossbreed::image_crossbreed(const image_simple<4, unsigned char>& source)
@@ -86,6 +141,11 @@ bool image_crossbreed::copy_assign(const image_crossbreed& other)
     }
     QImage::operator=(std::move(copied));
     return true;
+}
+
+void image_crossbreed::share_pixels_of(const image_crossbreed& other)
+{
+    QImage::operator=(static_cast<const QImage&>(other));
 }
 
 image_crossbreed::image_crossbreed(image_crossbreed&& other) noexcept

@@ -53,6 +53,18 @@ public:
     // The same, telling whether the copy was taken.
     [[nodiscard]] bool copy_assign(const image_crossbreed& other);
 
+    // Takes other's pixels without copying them: both hold one buffer until either writes through
+    // QImage's non-const bits(), which copies it for the writer (Qt's copy on write). The image
+    // operations write through the const bits() (see rows_of) and never copy: only for images
+    // that are read from here on, where a second full-size buffer would double a large scan.
+    void share_pixels_of(const image_crossbreed& other);
+
+    // A width × height Format_ARGB32 image whose every pixel is 0 (fully transparent), held in
+    // memory the system maps only where it is written: a canvas that is drawn over but never
+    // painted costs no resident memory however large. Null for an empty size; where such memory
+    // can't be had, an ordinary image filled with 0 (null and reported when that fails too).
+    static image_crossbreed transparent(int width, int height);
+
     // Takes the other's QImage; the other is left null. Self-move does nothing.
     image_crossbreed(image_crossbreed&& other) noexcept;
     image_crossbreed& operator=(image_crossbreed&& other) noexcept;

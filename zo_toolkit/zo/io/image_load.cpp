@@ -71,14 +71,17 @@ image_freeimage read_pixels(const image_freeimage* self, const QString& path, bo
 image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool, const tag_source&)
 {
     image_crossbreed store;
-    // The ARGB32 conversion is the store's image.
-    const QImage read = read_image_file(path, 4, Q_FUNC_INFO);
+    // The ARGB32 conversion is the store's image. Converted from an expiring image, Qt turns the
+    // pixels where they lie when it can (a 16-bit RGB scan: no second buffer of the whole scan);
+    // the bytes are those of a converted copy either way.
+    QImage read = read_image_file(path, 4, Q_FUNC_INFO);
     if (read.isNull())
         return store;
+    const QSize size = read.size();
     QImage& pixels = store;
-    pixels = read.convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly);
+    pixels = std::move(read).convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly);
     if (pixels.isNull())
-        image_crossbreed::report_out_of_memory(read.size());
+        image_crossbreed::report_out_of_memory(size);
     return store;
 }
 

@@ -202,9 +202,9 @@ void widget_image_area::show_image(bool original)
         if (canvas_mode) {
             const QSize size(image_original.width(), image_original.height());
             if (image_canvas.size() != size) {
-                image_canvas = image_unified<image_crossbreed>(size.width(), size.height());
-                if (!image_canvas.isNull())
-                    image_canvas.fill(pixel_argb(0u));
+                // Only drawn over, never painted: it takes no memory beside a large scan.
+                image_canvas = image_unified<image_crossbreed>();
+                image_canvas.share_pixels_of(image_crossbreed::transparent(size.width(), size.height()));
             }
             view_widget->set_image(&image_canvas, false);
         } else {
