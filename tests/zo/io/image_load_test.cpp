@@ -70,6 +70,19 @@ QByteArray attached_profile(const zo::image_freeimage& image)
     return QByteArray(static_cast<const char*>(record->data), static_cast<int>(record->size));
 }
 
+// The attached profile without the two header fields that say when it was made: a profile the
+// loader creates carries the time of its creation (bytes 24 to 35) and an MD5 identifier over
+// it (bytes 84 to 99), so two loads a second apart differ only there.
+QByteArray attached_profile_timeless(const zo::image_freeimage& image)
+{
+    QByteArray bytes = attached_profile(image);
+    if (bytes.size() >= 128) {
+        bytes.replace(24, 12, QByteArray(12, '\0'));
+        bytes.replace(84, 16, QByteArray(16, '\0'));
+    }
+    return bytes;
+}
+
 QString description(const zo::image_freeimage& image)
 {
     return zo::icc_profile_description(image.icc_profile);
@@ -399,7 +412,7 @@ TEST_F(image_load, straight_to_32_bits_gives_the_plain_roads_image)
         ASSERT_EQ(plain.bytes_per_pixel(), 4);
         ASSERT_EQ(straight.height(), 17);
         EXPECT_EQ(std::memcmp(straight.bits(), plain.bits(), static_cast<std::size_t>(plain.byte_count())), 0);
-        EXPECT_EQ(attached_profile(straight), attached_profile(plain));
+        EXPECT_EQ(attached_profile_timeless(straight), attached_profile_timeless(plain));
         EXPECT_EQ(description(straight), description(plain));
         EXPECT_EQ(FreeImage_GetDotsPerMeterX(straight.bitmap), FreeImage_GetDotsPerMeterX(plain.bitmap));
         EXPECT_EQ(FreeImage_GetDotsPerMeterY(straight.bitmap), FreeImage_GetDotsPerMeterY(plain.bitmap));
