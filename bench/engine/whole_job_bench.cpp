@@ -57,20 +57,47 @@ double ms_since(clock_type::time_point& start)
     return ms;
 }
 
-void BM_whole_job(benchmark::State& state)
-{
-    zo::keep_freed_memory(); // as the program's main does
-    ensure_application();
-    const int megapixels = static_cast<int>(state.range(0));
+// What both roads share: the program's memory policy, a generated negative and a JPEG target,
+// the window, ExifTool started ahead of the first file, and the memory readings around the jobs.
+struct job_run {
+    explicit job_run(benchmark::State& state)
+        : megapixels(prepare(state))
+    {
+        window.settings.setValue("settings_jpeg_quality", 95);
+        (void)zo::exiftool::read_tags(source, false, false);
+        idle_kb = zo_bench::status_kb("self", "VmRSS");
+        zo_bench::reset_peak_rss("self");
+    }
+
+    void report(benchmark::State& state, const std::vector<double>& job_ms) const
+    {
+        const std::int64_t peak_kb = zo_bench::status_kb("self", "VmHWM");
+        zo::exiftool::shutdown_if_running();
+        zo_bench::report_jobs(state, megapixels, job_ms, idle_kb, peak_kb);
+    }
+
+    static int prepare(const benchmark::State& state)
+    {
+        zo::keep_freed_memory(); // as the program's main does
+        ensure_application();
+        return static_cast<int>(state.range(0));
+    }
+
+    const int megapixels;
     const QString source = zo_bench::negative_tiff(megapixels);
     const QTemporaryDir out_dir;
     const QString target = QDir(out_dir.path()).filePath("developed.jpg");
     MainWindow window;
     const zo_test::stdout_capture quiet; // the loader's, the measurement's and the bridge's lines
-    (void)zo::exiftool::read_tags(source, false, false); // started ahead of the first file
+    std::int64_t idle_kb = 0;
+};
 
-    const std::int64_t idle_kb = zo_bench::status_kb("self", "VmRSS");
-    zo_bench::reset_peak_rss("self");
+void BM_whole_job(benchmark::State& state)
+{
+    job_run run(state);
+    const QString& source = run.source;
+    const QString& target = run.target;
+    MainWindow& window = run.window;
     std::vector<double> job_ms;
     double load_ms = 0, working_ms = 0, measure_ms = 0, develop_ms = 0, save_ms = 0;
     for (auto _ : state) {
@@ -107,10 +134,7 @@ void BM_whole_job(benchmark::State& state)
         save_ms += ms_since(t);
         job_ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - job_start).count());
     }
-    const std::int64_t peak_kb = zo_bench::status_kb("self", "VmHWM");
-    zo::exiftool::shutdown_if_running();
-
-    zo_bench::report_jobs(state, megapixels, job_ms, idle_kb, peak_kb);
+    run.report(state, job_ms);
     const auto mean = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
     state.counters["1_load_ms"] = mean(load_ms);
     state.counters["2_working_form_ms"] = mean(working_ms);
@@ -123,19 +147,10 @@ BENCHMARK(BM_whole_job)->Arg(6)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)
 
 void BM_whole_job_window(benchmark::State& state)
 {
-    zo::keep_freed_memory(); // as the program's main does
-    ensure_application();
-    const int megapixels = static_cast<int>(state.range(0));
-    const QString source = zo_bench::negative_tiff(megapixels);
-    const QTemporaryDir out_dir;
-    const QString target = QDir(out_dir.path()).filePath("developed.jpg");
-    MainWindow window;
-    window.settings.setValue("settings_jpeg_quality", 95);
-    const zo_test::stdout_capture quiet;
-    (void)zo::exiftool::read_tags(source, false, false); // started ahead of the first file
-
-    const std::int64_t idle_kb = zo_bench::status_kb("self", "VmRSS");
-    zo_bench::reset_peak_rss("self");
+    job_run run(state);
+    const QString& source = run.source;
+    const QString& target = run.target;
+    MainWindow& window = run.window;
     std::vector<double> job_ms;
     double load_ms = 0, develop_ms = 0, write_ms = 0;
     for (auto _ : state) {
@@ -157,10 +172,7 @@ void BM_whole_job_window(benchmark::State& state)
         write_ms += std::chrono::duration<double, std::milli>(end - steps.sections[1].time).count();
         job_ms.push_back(std::chrono::duration<double, std::milli>(end - job_start).count());
     }
-    const std::int64_t peak_kb = zo_bench::status_kb("self", "VmHWM");
-    zo::exiftool::shutdown_if_running();
-
-    zo_bench::report_jobs(state, megapixels, job_ms, idle_kb, peak_kb);
+    run.report(state, job_ms);
     const auto mean = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
     state.counters["1_load_ms"] = mean(load_ms);
     state.counters["2_develop_ms"] = mean(develop_ms);
