@@ -213,6 +213,9 @@ public:
     void eye_toggled();
     void show_settings();
     void show_about();
+    // Centres the widget on this window, unless that would leave the screen: then it stays
+    // where Qt placed it.
+    void centre_on_window(QWidget* widget) const;
     void show_changelog();
     void view_mouse_move(QMouseEvent* e);
     void view_pan(int dx, int dy);
@@ -240,6 +243,11 @@ public:
     // Both of the above: the whole road after the file dialog. Events are processed once
     // between them (user input excluded, so nothing can load another image half-way).
     bool save_developed_image(const QString& path, zo::timer* timer = nullptr);
+    // True, after a warning under title, when nothing has been developed yet: saving, the lookup
+    // table and the Photoshop sends all refuse then.
+    bool refuse_without_development(const QString& title);
+    // Where the file dialogs start before a folder was remembered: the user's pictures, with "/".
+    static QString pictures_folder();
 
     // ---- Saving, lookup tables, Photoshop, settings restore (mainwindow_actions.cpp).
     void save_image();
@@ -282,8 +290,6 @@ public:
     void load_from_photoshop();
     // The bridge, made on first use from "photoshop_version" and kept until the window goes.
     zo::psapi& photoshop_connection();
-    // True, after a warning under title, when nothing has been developed yet.
-    bool refuse_without_development(const QString& title);
 
     // ---- Members, in construction order; destroyed the other way, so thumbnail_pool goes last.
 

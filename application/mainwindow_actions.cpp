@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -50,12 +49,9 @@ void MainWindow::restore_parameters()
 
 void MainWindow::save_image()
 {
-    if (image_area->image_original.width() < 1 || image_area->image_original.height() < 1) {
-        zo::message_box::warning(this, tr("Save Image"), tr("No image is loaded. Load an image first."));
+    if (refuse_without_development(tr("Save Image")))
         return;
-    }
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/");
-    const QString start = settings.value(QStringLiteral("dir_save"), pictures).toString() + QDir::separator() +
+    const QString start = settings.value(QStringLiteral("dir_save"), pictures_folder()).toString() + QDir::separator() +
                           QFileInfo(image_area->current_file).baseName();
     const QString name =
         QFileDialog::getSaveFileName(this, tr("Save Image"), start, zo::image_save_filters(true));

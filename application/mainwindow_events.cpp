@@ -41,17 +41,6 @@
 
 namespace {
 
-// Centres the widget's rectangle on the window's, unless that would leave the screen.
-void centre_on(QWidget* widget, const QWidget* window)
-{
-    QRect r = widget->geometry();
-    const QRect outer = window->geometry();
-    r.moveTo(outer.x() + outer.width() / 2 - r.width() / 2, outer.y() + outer.height() / 2 - r.height() / 2);
-    const QScreen* screen = QGuiApplication::primaryScreen();   // the desktop's default screen
-    if (screen && screen->geometry().contains(r))
-        widget->move(r.topLeft());
-}
-
 // 5 px when the bar is visible: the view's centre lies that much off its widget's centre.
 int bar_allowance(const QScrollBar* bar)
 {
@@ -59,6 +48,16 @@ int bar_allowance(const QScrollBar* bar)
 }
 
 } // namespace
+
+void MainWindow::centre_on_window(QWidget* widget) const
+{
+    QRect r = widget->geometry();
+    const QRect outer = geometry();
+    r.moveTo(outer.x() + outer.width() / 2 - r.width() / 2, outer.y() + outer.height() / 2 - r.height() / 2);
+    const QScreen* screen = QGuiApplication::primaryScreen();   // the desktop's default screen
+    if (screen && screen->geometry().contains(r))
+        widget->move(r.topLeft());
+}
 
 MainWindow::~MainWindow()
 {
@@ -231,7 +230,7 @@ void MainWindow::show_about()
         about->setFixedHeight(hint.height());
         about->setFixedWidth(static_cast<int>(hint.width() * 1.2));
     }
-    centre_on(about, this);
+    centre_on_window(about);
     about->setAttribute(Qt::WA_QuitOnClose, false);
     about->show();
     about->raise();

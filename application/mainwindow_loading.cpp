@@ -22,7 +22,6 @@
 #include <QFontMetrics>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QtDebug>
 
@@ -118,8 +117,7 @@ void MainWindow::open_photos()
 {
     const QString start =
         settings
-            .value(QStringLiteral("path_images"),
-                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/"))
+            .value(QStringLiteral("path_images"), pictures_folder())
             .toString();
     const QStringList chosen = QFileDialog::getOpenFileNames(this, tr("Open Photos"), start,
                                                              tr("Image Files (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)"));

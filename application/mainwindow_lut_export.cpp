@@ -11,7 +11,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMap>
-#include <QStandardPaths>
 
 #include <string>
 
@@ -73,18 +72,13 @@ bool MainWindow::write_lut_file(const zo::lut_rgba& lut, const QString& file, co
 void MainWindow::export_lut()
 {
     const QString failure_title = tr("Could not export as a LUT");
-    // Before the first develop the curves are all zero, and the table would map every colour
-    // to black.
-    if (image_rotated_cropped.isNull()) {
-        zo::message_box::warning(this, failure_title, tr("No image is loaded. Load an image first."));
+    if (refuse_without_development(failure_title))
         return;
-    }
 
     QString name = QFileInfo(image_area->current_file).baseName().replace(QLatin1Char(' '), QLatin1Char('_'));
     const QString folder =
         settings
-            .value(QStringLiteral("last_lut_export_path"),
-                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/'))
+            .value(QStringLiteral("last_lut_export_path"), pictures_folder())
             .toString();
     const QString file = ask_lut_export_file(this, folder + QDir::separator() + name, tr("Export as"), false);
     if (file.isEmpty())

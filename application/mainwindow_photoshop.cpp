@@ -55,16 +55,6 @@ zo::lut_rgba sampled_at_17(const zo::lut_rgba& table)
 
 } // namespace
 
-bool MainWindow::refuse_without_development(const QString& title)
-{
-    // Before the first develop the curves are all zero: a table would map every colour to black,
-    // and there is no image to send.
-    if (!image_rotated_cropped.isNull())
-        return false;
-    zo::message_box::warning(this, title, tr("No image is loaded. Load an image first."), QMessageBox::Ok);
-    return true;
-}
-
 zo::psapi& MainWindow::photoshop_connection()
 {
     if (!photoshop) {

@@ -7,9 +7,11 @@
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_save.h"
 #include "zo/views/widget_image_area.h"
+#include "zo/widgets/message_box.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QtDebug>
 
 #include <cstdint>
@@ -64,6 +66,21 @@ bool MainWindow::write_developed_image(const zo::image_unified<zo::image_freeima
         return false;
     }
     return true;
+}
+
+bool MainWindow::refuse_without_development(const QString& title)
+{
+    // Before the first develop the curves are all zero: a table would map every colour to black,
+    // and there is no image to save or send.
+    if (!image_rotated_cropped.isNull())
+        return false;
+    zo::message_box::warning(this, title, tr("No image is loaded. Load an image first."));
+    return true;
+}
+
+QString MainWindow::pictures_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/');
 }
 
 bool MainWindow::save_developed_image(const QString& path, zo::timer* timer)

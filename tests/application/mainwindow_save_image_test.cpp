@@ -339,8 +339,9 @@ TEST_F(save_image, each_offered_format_and_the_jpeg_quality)
         else if (suffix == "tiff")
             format += " %C";
         EXPECT_EQ(identify(read_as, format), r.identified);
-        if (r.has_profile)
+        if (r.has_profile) {
             EXPECT_EQ(exif_values(target, {"ProfileDescription"}, false),
                       QStringList({"Compatible with Adobe RGB (1998)"}));
+        }
     }
 }
