@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${ZO_BUILD_DIR:-$root/build}"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ZO_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Paths below the checkout count relative for ccache, so a fresh clone in another folder (as CI
 # makes) reuses what an earlier build compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
