@@ -2,6 +2,7 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTcpServer>
@@ -138,20 +139,31 @@ struct program_run {
     QString loaded_image;
 };
 
-program_run run_program_briefly(const QString& home, const QStringList& arguments)
+// When `awaited` is given, the run lasts until the settings name it as the loaded image (a busy
+// machine may take seconds to start and load), else a fixed 2.5 s.
+program_run run_program_briefly(const QString& home, const QStringList& arguments, const QString& awaited = QString())
 {
+    const QString settings_file = home + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf";
+    const auto stored_image = [&] {
+        return QSettings(settings_file, QSettings::IniFormat).value("loaded_image").toString();
+    };
     QProcess p;
     p.setProcessEnvironment(child_environment(home));
     p.start(ZO_APP_BINARY, arguments);
     EXPECT_TRUE(p.waitForStarted(10000));
     // Settings reach their file from the event loop shortly after each change.
-    EXPECT_FALSE(p.waitForFinished(2500)) << p.readAllStandardError().toStdString();
+    if (awaited.isEmpty()) {
+        EXPECT_FALSE(p.waitForFinished(2500)) << p.readAllStandardError().toStdString();
+    } else {
+        QElapsedTimer waited;
+        waited.start();
+        while (stored_image() != awaited && waited.elapsed() < 30000)
+            EXPECT_FALSE(p.waitForFinished(100)) << p.readAllStandardError().toStdString();
+    }
     p.terminate();
     EXPECT_TRUE(p.waitForFinished(10000));
     program_run run{p.readAllStandardOutput(), p.readAllStandardError(), QString()};
-    run.loaded_image = QSettings(home + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf", QSettings::IniFormat)
-                           .value("loaded_image")
-                           .toString();
+    run.loaded_image = stored_image();
     return run;
 }
 
@@ -172,7 +184,7 @@ TEST(command_line, only_an_existing_file_as_the_first_argument_is_loaded)
                          row{"remote mode and a file", {"--enable-remote", negative}, QString(), true}}) {
         SCOPED_TRACE(r.name);
         QTemporaryDir home;
-        const program_run run = run_program_briefly(home.path(), r.arguments);
+        const program_run run = run_program_briefly(home.path(), r.arguments, r.want);
         EXPECT_EQ(run.loaded_image, r.want);
         const QString out = QString::fromUtf8(run.out);
         EXPECT_EQ(out.contains(QRegularExpression("^Enabling IPC remote mode$", QRegularExpression::MultilineOption)),
