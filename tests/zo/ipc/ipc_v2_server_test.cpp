@@ -232,6 +232,12 @@ TEST_F(ipc_v2_server_test, a_flood_left_behind_does_not_hold_up_the_next_peer)
     flood->abort();
     ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
     const int runs_when_gone = flood_runs;
+    // What was read ahead of the handlers is bounded, and dropped with the connection.
+    const QStringList dropping = capture.messages().filter("queued command(s) of a closed connection");
+    ASSERT_EQ(dropping.size(), 1);
+    const int dropped = dropping[0].section("Dropping ", 1).section(' ', 0, 0).toInt();
+    EXPECT_GT(dropped, 0);
+    EXPECT_LE(dropped, zo::ipc_v2::max_waiting_commands);
 
     auto next = connect_raw();
     send(*next, qt_command_frame(2, "Ping", QVariantMap()));

@@ -101,10 +101,10 @@ void ipc_v2::read_data(QIODevice* device)
         return;
     connection_device = device;
     input += arrived;
-    take_frames();
+    take_frames(true);
 }
 
-void ipc_v2::take_frames()
+void ipc_v2::take_frames(bool schedule)
 {
     // Only commands of the current connection wait in the queue (end_connection drops the rest).
     // Past the bound the frames stay unread until the queue has room again.
@@ -117,14 +117,14 @@ void ipc_v2::take_frames()
         if (status == ipc_wire::read_status::incomplete)
             break;
         QString why;
+        if (status == ipc_wire::read_status::complete && dispatch(frame, schedule, why)) {
+            input_offset += consumed;
+            continue;
+        }
         if (status == ipc_wire::read_status::corrupt)
             why = QStringLiteral("a count no frame may hold");
-        else if (dispatch(frame, why))
-            input_offset += consumed;
-        if (!why.isEmpty()) {
-            refuse_connection(why);
-            return;
-        }
+        refuse_connection(why.isEmpty() ? QStringLiteral("unreadable payload") : why);
+        return;
     }
     // Drop what was taken once it is most of the buffer: amortised linear however many frames
     // one arrival brings.
@@ -161,7 +161,7 @@ void ipc_v2::close_if_done()
         device->close();
 }
 
-bool ipc_v2::dispatch(const ipc_wire::command_frame& frame, QString& why)
+bool ipc_v2::dispatch(const ipc_wire::command_frame& frame, bool schedule, QString& why)
 {
     if (frame.tag == QLatin1String(">")) {
         QString command;
@@ -170,7 +170,7 @@ bool ipc_v2::dispatch(const ipc_wire::command_frame& frame, QString& why)
             return false;
         // Arguments that are not a map run the handler with an empty map.
         command_queue.append({command, frame.id, args.toMap(), connection_number});
-        if (!paused)
+        if (!paused && schedule)
             schedule_next_command(0);
         return true;
     }
@@ -243,10 +243,11 @@ void ipc_v2::execute_next_command()
     if (!alive)
         return;
     executing_command = false;
+    // The queue has room again for frames that waited; they follow at the usual 5 ms.
+    take_frames(false);
     if (!command_queue.isEmpty() && !paused)
         schedule_next_command(5);
-    // The queue has room again for frames that waited, or a refused connection is done.
-    take_frames();
+    // A refused connection closes once its last command is answered.
     close_if_done();
 }
 

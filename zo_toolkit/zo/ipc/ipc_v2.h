@@ -118,11 +118,11 @@ protected:
 
 private:
     void schedule_next_command(int delay_ms);
-    // Queues one frame's command or reply; false, with the reason, when its payload does not
-    // decode.
-    bool dispatch(const ipc_wire::command_frame& frame, QString& why);
+    // Queues one frame's command or reply, scheduling a run of a command when `schedule`; false,
+    // with the reason, when its payload does not decode.
+    bool dispatch(const ipc_wire::command_frame& frame, bool schedule, QString& why);
     // Takes the whole frames of `input` while the queue has room.
-    void take_frames();
+    void take_frames(bool schedule);
     // Reads nothing more of the connection and closes it once its queued commands are answered.
     void refuse_connection(const QString& why);
     void close_if_done();
