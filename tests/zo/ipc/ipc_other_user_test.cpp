@@ -86,61 +86,44 @@ private:
 
 } // namespace
 
-TEST(ipc_other_user, the_server_closes_a_stranger_and_keeps_its_peer)
+TEST(ipc_other_user, the_server_refuses_strangers_and_keeps_its_peer)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "switching to another user needs root";
     message_capture capture;
     zo::ipc_v2_server server;
     const QString endpoint = ipc_test::listen_anywhere(server);
-    server.register_command("Ping", [](QVariantMap) { return QVariant(QStringLiteral("pong")); });
-    QTcpSocket own;
-    own.connectToHost(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(endpoint));
-    ASSERT_TRUE(own.waitForConnected(2000));
-    ASSERT_TRUE(wait_until([&] { return server.is_connected(); }));
-
-    stranger other(zo::ipc_v2::port_from_endpoint(endpoint), false);
-    ASSERT_TRUE(other.ready());
-    ASSERT_TRUE(wait_until([&] { return capture.count_containing("refused: the connection is not of this user") == 1; }));
-    EXPECT_EQ(capture.count_containing("disconnected"), 0);
-    EXPECT_EQ(capture.count_containing("Peer connected from"), 1);
-
-    own.write(qt_command_frame(1, "Ping", QVariantMap()));
-    const QByteArray want = qt_reply_frame(1, QStringLiteral("pong"));
-    EXPECT_EQ(read_exactly(own, want.size()), want);
-}
-
-TEST(ipc_other_user, a_stranger_that_sends_and_closes_while_the_window_is_busy_is_refused)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "switching to another user needs root";
-    message_capture capture;
-    zo::ipc_v2_server server;
-    const QString endpoint = ipc_test::listen_anywhere(server);
+    const quint16 port = zo::ipc_v2::port_from_endpoint(endpoint);
     int loads = 0;
     server.register_void_command("LoadFiles", [&](QVariantMap) { ++loads; });
     server.register_command("Ping", [](QVariantMap) { return QVariant(QStringLiteral("pong")); });
     QTcpSocket own;
-    own.connectToHost(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(endpoint));
+    own.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(own.waitForConnected(2000));
     ASSERT_TRUE(wait_until([&] { return server.is_connected(); }));
+    const auto refused = [&] { return capture.count_containing("refused: the connection is not of this user"); };
 
-    // The GUI thread runs no events while the strangers connect, send and close: by the time it
+    // One that stays connected.
+    stranger other(port, false);
+    ASSERT_TRUE(other.ready());
+    ASSERT_TRUE(wait_until([&] { return refused() == 1; }));
+
+    // Ones that send a command and close while the GUI thread runs no events: by the time it
     // could look, their connections are closed, and a closed socket is listed under user 0, the
     // user this test runs as.
     constexpr int strangers = 10;
     const QByteArray load = qt_command_frame(1, "LoadFiles", QVariantMap{{"Files", QStringList{"/tmp/x.tif"}}});
     for (int i = 0; i < strangers; ++i) {
-        stranger other(zo::ipc_v2::port_from_endpoint(endpoint), false, load, true);
-        ASSERT_TRUE(other.ready());
+        stranger quick(port, false, load, true);
+        ASSERT_TRUE(quick.ready());
     }
     QThread::msleep(200);
-    ASSERT_TRUE(wait_until(
-        [&] { return capture.count_containing("refused: the connection is not of this user") == strangers; }));
+    ASSERT_TRUE(wait_until([&] { return refused() == 1 + strangers; }));
     ipc_test::spin(50);
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(capture.count_containing("disconnected"), 0);
     EXPECT_EQ(capture.count_containing("Peer connected from"), 1);
+
     own.write(qt_command_frame(2, "Ping", QVariantMap()));
     const QByteArray want = qt_reply_frame(2, QStringLiteral("pong"));
     EXPECT_EQ(read_exactly(own, want.size()), want);

@@ -214,8 +214,8 @@ struct variant_reader {
         }
         case type_string_list: {
             quint32 count = 0;
-            if (!c.u32(count) || static_cast<qint64>(count) > c.remaining() / min_string_bytes)
-                return cut_off();
+            if (!element_count(count, min_string_bytes))
+                return false;
             QStringList list;
             for (quint32 i = 0; i < count; ++i) {
                 QString s;
@@ -228,10 +228,8 @@ struct variant_reader {
         }
         case type_list: {
             quint32 count = 0;
-            if (depth >= max_variant_depth)
-                return fail("values nested more than " + QString::number(max_variant_depth) + " deep");
-            if (!c.u32(count) || static_cast<qint64>(count) > c.remaining() / min_variant_bytes)
-                return cut_off();
+            if (!nested(depth) || !element_count(count, min_variant_bytes))
+                return false;
             QVariantList list;
             for (quint32 i = 0; i < count; ++i) {
                 QVariant v;
@@ -244,11 +242,8 @@ struct variant_reader {
         }
         case type_map: {
             quint32 count = 0;
-            if (depth >= max_variant_depth)
-                return fail("values nested more than " + QString::number(max_variant_depth) + " deep");
-            if (!c.u32(count) ||
-                static_cast<qint64>(count) > c.remaining() / (min_string_bytes + min_variant_bytes))
-                return cut_off();
+            if (!nested(depth) || !element_count(count, min_string_bytes + min_variant_bytes))
+                return false;
             QVariantMap map;
             for (quint32 i = 0; i < count; ++i) {
                 QString key;
@@ -267,6 +262,17 @@ struct variant_reader {
     }
 
     bool string(QString& s) { return body_string(c, s) || cut_off(); }
+    // A container's element count, bounded by the bytes left before anything is built.
+    bool element_count(quint32& count, qint64 min_element_bytes)
+    {
+        return (c.u32(count) && static_cast<qint64>(count) <= c.remaining() / min_element_bytes) || cut_off();
+    }
+    // Checked before a container's count is read.
+    bool nested(int depth)
+    {
+        return depth < max_variant_depth ||
+               fail("values nested more than " + QString::number(max_variant_depth) + " deep");
+    }
     bool cut_off() { return fail(QStringLiteral("a count or value cut off or past the end of the payload")); }
     bool fail(const QString& reason)
     {
