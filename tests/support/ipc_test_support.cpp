@@ -118,33 +118,36 @@ QDataStream& v17(QDataStream& s)
 
 } // namespace
 
-QByteArray qt_command_frame(qint32 id, const QString& command, const QVariant& args)
+QByteArray qt_command_frame(qint32 id, const QString& command, const QVariant& args, const QByteArray& trailing)
 {
     QByteArray payload;
     QDataStream p(&payload, QIODevice::WriteOnly);
     v17(p) << command << args;
+    payload += trailing;
     QByteArray frame;
     QDataStream f(&frame, QIODevice::WriteOnly);
     v17(f) << QStringLiteral(">") << id << payload;
     return frame;
 }
 
-QByteArray qt_reply_frame(qint32 id, const QVariant& result, const QString& tag)
+QByteArray qt_reply_frame(qint32 id, const QVariant& result, const QString& tag, const QByteArray& trailing)
 {
     QByteArray payload;
     QDataStream p(&payload, QIODevice::WriteOnly);
     v17(p) << result;
+    payload += trailing;
     QByteArray frame;
     QDataStream f(&frame, QIODevice::WriteOnly);
     v17(f) << tag << id << payload;
     return frame;
 }
 
-QByteArray qt_call_frame(const QString& function, const QVariant& args)
+QByteArray qt_call_frame(const QString& function, const QVariant& args, const QByteArray& trailing)
 {
     QByteArray payload;
     QDataStream p(&payload, QIODevice::WriteOnly);
     v17(p) << args;
+    payload += trailing;
     QByteArray frame;
     QDataStream f(&frame, QIODevice::WriteOnly);
     v17(f) << function << payload;

@@ -39,8 +39,11 @@ QString free_endpoint();
 QByteArray hex(const char* text);
 
 // Frames written with Qt's own stream at version 17, independently of the channel's encoder.
-QByteArray qt_command_frame(qint32 id, const QString& command, const QVariant& args);
-QByteArray qt_reply_frame(qint32 id, const QVariant& result, const QString& tag = QStringLiteral("<"));
-QByteArray qt_call_frame(const QString& function, const QVariant& args);
+// `trailing` bytes go into the payload after its value.
+QByteArray qt_command_frame(qint32 id, const QString& command, const QVariant& args,
+                            const QByteArray& trailing = QByteArray());
+QByteArray qt_reply_frame(qint32 id, const QVariant& result, const QString& tag = QStringLiteral("<"),
+                          const QByteArray& trailing = QByteArray());
+QByteArray qt_call_frame(const QString& function, const QVariant& args, const QByteArray& trailing = QByteArray());
 
 } // namespace ipc_test

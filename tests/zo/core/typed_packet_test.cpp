@@ -156,6 +156,16 @@ TEST(typed_packet, round_trips_and_survives_every_cut)
     }
 }
 
+TEST(typed_packet, parses_one_of_its_own_strings)
+{
+    // A packet carried inside a string of another: the argument is the packet's own member.
+    zo::typed_packet inner = sample_packet();
+    zo::typed_packet p;
+    p.strings = {inner.to_bytes(false), "second"};
+    p.parse(p.strings[0]);
+    expect_same(p, inner);
+}
+
 TEST(typed_packet, counts_and_dumps)
 {
     zo::typed_packet p;

@@ -69,10 +69,11 @@ TEST_F(ipc_local_test, calls_of_one_arrival_run_in_order_and_bad_arguments_give_
     auto client = connect_raw();
     ASSERT_TRUE(wait_until([&] { return server.is_connected(); }));
     send(*client, qt_call_frame("Load", QVariantMap{{"Files", QStringList{"/a", "/b"}}}) +
+                      qt_call_frame("Load", QVariantMap{{"Files", QStringList{"/c"}}}, hex("00 01")) +  // rest ignored
                       qt_call_frame("Nobody", QVariantMap()) + qt_call_frame("Boom", QVariantMap()) +
                       hex("00 00 00 08 00 51 00 75 00 69 00 74  00 00 00 03 FF FF FF"));  // "Quit", args garbage
-    ASSERT_TRUE(wait_until([&] { return runs.size() == 2; }));
-    EXPECT_EQ(runs, (QStringList{"Load /a,/b", "Quit 0"}));
+    ASSERT_TRUE(wait_until([&] { return runs.size() == 3; }));
+    EXPECT_EQ(runs, (QStringList{"Load /a,/b", "Load /c", "Quit 0"}));
     EXPECT_EQ(capture.count_containing("Warning: No callback found for command \"Nobody\""), 1);
     EXPECT_EQ(capture.count_containing("Critical: Deserialized variant is not valid!"), 1);
     EXPECT_EQ(capture.count_containing("Warning: Callback for command \"Boom\" failed: disk gone"), 1);

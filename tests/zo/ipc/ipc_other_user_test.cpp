@@ -9,6 +9,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,10 @@ constexpr uid_t nobody = 65534;
 
 // A child process of user `nobody` that connects to (listen == false) or listens on
 // (listen == true) 127.0.0.1:port, reports one byte through a pipe when that is done, and
-// stays until killed.
+// stays until killed. A connecting child first sends `bytes` and, with `close`, closes.
 class stranger {
 public:
-    stranger(quint16 port, bool listen)
+    stranger(quint16 port, bool listen, const QByteArray& bytes = QByteArray(), bool close = false)
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -53,6 +54,11 @@ public:
             const bool ok = listen ? ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                                          ::listen(fd, 4) == 0
                                    : ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            // The server may have refused the connection already: the send may fail.
+            if (ok && !listen && !bytes.isEmpty())
+                ::send(fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
+            if (ok && close)
+                ::close(fd);
             const char done = ok ? 1 : 0;
             if (::write(fds[1], &done, 1) != 1)
                 ::_exit(3);
@@ -80,27 +86,46 @@ private:
 
 } // namespace
 
-TEST(ipc_other_user, the_server_closes_a_stranger_and_keeps_its_peer)
+TEST(ipc_other_user, the_server_refuses_strangers_and_keeps_its_peer)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "switching to another user needs root";
     message_capture capture;
     zo::ipc_v2_server server;
     const QString endpoint = ipc_test::listen_anywhere(server);
+    const quint16 port = zo::ipc_v2::port_from_endpoint(endpoint);
+    int loads = 0;
+    server.register_void_command("LoadFiles", [&](QVariantMap) { ++loads; });
     server.register_command("Ping", [](QVariantMap) { return QVariant(QStringLiteral("pong")); });
     QTcpSocket own;
-    own.connectToHost(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(endpoint));
+    own.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(own.waitForConnected(2000));
     ASSERT_TRUE(wait_until([&] { return server.is_connected(); }));
+    const auto refused = [&] { return capture.count_containing("refused: the connection is not of this user"); };
 
-    stranger other(zo::ipc_v2::port_from_endpoint(endpoint), false);
+    // One that stays connected.
+    stranger other(port, false);
     ASSERT_TRUE(other.ready());
-    ASSERT_TRUE(wait_until([&] { return capture.count_containing("refused: the connection is not of this user") == 1; }));
+    ASSERT_TRUE(wait_until([&] { return refused() == 1; }));
+
+    // Ones that send a command and close while the GUI thread runs no events: by the time it
+    // could look, their connections are closed, and a closed socket is listed under user 0, the
+    // user this test runs as.
+    constexpr int strangers = 10;
+    const QByteArray load = qt_command_frame(1, "LoadFiles", QVariantMap{{"Files", QStringList{"/tmp/x.tif"}}});
+    for (int i = 0; i < strangers; ++i) {
+        stranger quick(port, false, load, true);
+        ASSERT_TRUE(quick.ready());
+    }
+    QThread::msleep(200);
+    ASSERT_TRUE(wait_until([&] { return refused() == 1 + strangers; }));
+    ipc_test::spin(50);
+    EXPECT_EQ(loads, 0);
     EXPECT_EQ(capture.count_containing("disconnected"), 0);
     EXPECT_EQ(capture.count_containing("Peer connected from"), 1);
 
-    own.write(qt_command_frame(1, "Ping", QVariantMap()));
-    const QByteArray want = qt_reply_frame(1, QStringLiteral("pong"));
+    own.write(qt_command_frame(2, "Ping", QVariantMap()));
+    const QByteArray want = qt_reply_frame(2, QStringLiteral("pong"));
     EXPECT_EQ(read_exactly(own, want.size()), want);
 }
 

@@ -6,7 +6,9 @@
 #include "zo/ipc/ipc_v2_response.h"
 #include "zo/ipc/ipc_v2_server.h"
 
+#include <QDataStream>
 #include <QDate>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -174,10 +176,11 @@ TEST_F(ipc_v2_server_test, a_second_client_replaces_the_first)
     EXPECT_TRUE(server.is_connected());
 }
 
-TEST_F(ipc_v2_server_test, a_reply_whose_peer_has_gone_is_dropped)
+TEST_F(ipc_v2_server_test, commands_of_a_peer_that_has_gone_are_dropped)
 {
     for (const bool replaced : {false, true}) {
         SCOPED_TRACE(replaced ? "peer replaced" : "peer left");
+        const int dropped = capture.count_containing("Dropping 1 queued command(s) of a closed connection.");
         server.pause();
         int runs = 0;
         server.register_void_command("Slow", [&](QVariantMap) { ++runs; });
@@ -193,22 +196,123 @@ TEST_F(ipc_v2_server_test, a_reply_whose_peer_has_gone_is_dropped)
             ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
         }
         server.resume();
-        ASSERT_TRUE(wait_until([&] { return runs == 1; }));
         ipc_test::spin(30);
-        EXPECT_EQ(capture.count_containing("Dropping reply for command 'Slow' (5)"), replaced ? 2 : 1);
+        EXPECT_EQ(runs, 0);
+        EXPECT_EQ(capture.count_containing("Dropping 1 queued command(s) of a closed connection."), dropped + 1);
         if (second) {
             EXPECT_EQ(second->bytesAvailable(), 0);
-            // The new peer's own command with the same id is answered once, to it.
+            // The new peer's own command with the same id is run and answered once, to it.
             send(*second, qt_command_frame(5, "Slow", QVariantMap()));
             const QByteArray want = qt_reply_frame(5, QVariant());
             EXPECT_EQ(read_exactly(*second, want.size()), want);
             ipc_test::spin(30);
             EXPECT_EQ(second->bytesAvailable(), 0);
+            EXPECT_EQ(runs, 1);
         }
         server.disconnect_peer();
     }
     // No peer at all: a command to send is dropped without a write.
     EXPECT_EQ(server.send_command("Nobody", QVariantMap())->id, 1);
+}
+
+TEST_F(ipc_v2_server_test, a_flood_left_behind_does_not_hold_up_the_next_peer)
+{
+    // Commands 5 ms apart: the flood alone would keep the channel busy for about 50 s.
+    int flood_runs = 0;
+    server.register_void_command(QString(1000, QLatin1Char('F')), [&](QVariantMap) { ++flood_runs; });
+    server.register_command("Ping", [](QVariantMap) { return QVariant(QStringLiteral("pong")); });
+    auto flood = connect_raw();
+    const QByteArray one = qt_command_frame(1, QString(1000, QLatin1Char('F')), QVariantMap());
+    QByteArray bytes;
+    for (int i = 0; i < 10000; ++i)
+        bytes += one;
+    send(*flood, bytes);
+    // Its replies are never read; it leaves once everything is written.
+    ASSERT_TRUE(wait_until([&] { return flood->bytesToWrite() == 0; }, 20000));
+    flood->abort();
+    ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
+    const int runs_when_gone = flood_runs;
+    // What was read ahead of the handlers is bounded, and dropped with the connection.
+    const QStringList dropping = capture.messages().filter("queued command(s) of a closed connection");
+    ASSERT_EQ(dropping.size(), 1);
+    const int dropped = dropping[0].section("Dropping ", 1).section(' ', 0, 0).toInt();
+    EXPECT_GT(dropped, 0);
+    EXPECT_LE(dropped, zo::ipc_v2::max_waiting_commands);
+
+    auto next = connect_raw();
+    send(*next, qt_command_frame(2, "Ping", QVariantMap()));
+    const QByteArray want = qt_reply_frame(2, QStringLiteral("pong"));
+    EXPECT_EQ(read_exactly(*next, want.size(), 10000), want);
+    EXPECT_EQ(flood_runs, runs_when_gone);
+}
+
+TEST_F(ipc_v2_server_test, payloads_are_read_up_to_their_value)
+{
+    server.register_command("Size", [](QVariantMap args) { return QVariant(args.size()); });
+    auto client = connect_raw();
+    zo::ipc_v2_response* response = server.send_command("ActionDone", QVariantMap());
+    const QByteArray stray = hex("00 01 02");
+    // Bytes after a complete value are ignored, and arguments that are not a map run the
+    // handler with an empty one.
+    send(*client, qt_command_frame(1, "Size", QVariantMap{{"a", 1}, {"b", 2}}, stray) +
+                      qt_command_frame(2, "Size", QVariant(QStringList{"/a.tif"})) +
+                      qt_command_frame(3, "Size", QVariant()) + qt_reply_frame(1, QStringLiteral("ok"), "<", stray));
+    const QByteArray command = qt_command_frame(1, "ActionDone", QVariantMap());
+    EXPECT_EQ(read_exactly(*client, command.size()), command);
+    const QByteArray want = qt_reply_frame(1, 2) + qt_reply_frame(2, 0) + qt_reply_frame(3, 0);
+    EXPECT_EQ(read_exactly(*client, want.size()), want);
+    ASSERT_TRUE(wait_until([&] { return response->completed; }));
+    EXPECT_EQ(response->result(), QStringLiteral("ok"));
+    EXPECT_EQ(capture.count_containing("Unreadable frame"), 0);
+    EXPECT_TRUE(server.is_connected());
+}
+
+TEST_F(ipc_v2_server_test, frames_before_an_unreadable_one_are_answered_then_it_closes)
+{
+    int runs = 0;
+    server.register_command("Ping", [&](QVariantMap) { ++runs; return QVariant(QStringLiteral("pong")); });
+    auto client = connect_raw();
+    send(*client, qt_command_frame(1, "Ping", QVariantMap()) + qt_command_frame(2, "Ping", QVariantMap()) +
+                      hex("00 00 00 01 3E") + qt_command_frame(3, "Ping", QVariantMap()));
+    const QByteArray want = qt_reply_frame(1, QStringLiteral("pong")) + qt_reply_frame(2, QStringLiteral("pong"));
+    EXPECT_EQ(read_exactly(*client, want.size()), want);
+    ASSERT_TRUE(wait_until([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(client->bytesAvailable(), 0);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(capture.count_containing("Warning: <server>: Unreadable frame received"), 1);
+}
+
+namespace {
+
+// Resident memory of this process in kB.
+long resident_kb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+TEST_F(ipc_v2_server_test, a_frame_nested_100000_deep_is_refused_without_building_it)
+{
+    // One-element lists inside one another around an int: 9 bytes a level.
+    QByteArray payload = hex("00 00 00 02 00 58");  // command "X"
+    payload += hex("00 00 00 09 00 00 00 00 01").repeated(100000) + hex("00 00 00 02 00 00 00 00 07");
+    QByteArray frame;
+    QDataStream f(&frame, QIODevice::WriteOnly);
+    f.setVersion(17);
+    f << QStringLiteral(">") << qint32(1) << payload;
+    auto client = connect_raw();
+    const long before = resident_kb();
+    send(*client, frame);
+    ASSERT_TRUE(wait_until([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(capture.count_containing("values nested more than 16 deep"), 1);
+    EXPECT_LT(resident_kb() - before, 8 * 1024);
 }
 
 TEST_F(ipc_v2_server_test, an_unreadable_frame_closes_only_its_connection)
@@ -228,22 +332,27 @@ TEST_F(ipc_v2_server_test, an_unreadable_frame_closes_only_its_connection)
     struct row {
         const char* name;
         QByteArray bytes;
+        const char* why;  // the reason the warning gives
     };
     const row rows[] = {
-        {"oversized payload count", hex("00 00 00 02 00 3E 00 00 00 01 7F FF FF FF 00 00")},
-        {"odd tag size", hex("00 00 00 01 3E 00 00 00 00 01")},
-        {"nested 20 deep", deep_frame},
-        {"payload of a type never carried", qt_command_frame(1, "X", QVariant(QDate(2020, 1, 1)))},
-        {"payload with a stray byte", qt_reply_frame(1, QVariant()).append('\0').replace(13, 1, "\x06")},
+        {"oversized payload count", hex("00 00 00 02 00 3E 00 00 00 01 7F FF FF FF 00 00"), "a count no frame may hold"},
+        {"odd tag size", hex("00 00 00 01 3E 00 00 00 00 01"), "a count no frame may hold"},
+        {"nested 20 deep", deep_frame, "values nested more than 16 deep"},
+        {"arguments holding a type never carried", qt_command_frame(1, "X", QVariantMap{{"d", QDate(2020, 1, 1)}}),
+         "a value of type 14, which the channel does not carry"},
+        {"value cut off inside its payload", hex("00 00 00 02 00 3C 00 00 00 01 00 00 00 05 00 00 00 0A 00"),
+         "cut off"},
     };
     server.register_command("Ping", [](QVariantMap) { return QVariant(QStringLiteral("pong")); });
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const int warnings = capture.count_containing("Warning: <server>: Unreadable frame received");
+        const int reasons = capture.count_containing(r.why);
         auto bad = connect_raw();
         send(*bad, r.bytes);
         ASSERT_TRUE(wait_until([&] { return bad->state() == QAbstractSocket::UnconnectedState; }));
         EXPECT_EQ(capture.count_containing("Warning: <server>: Unreadable frame received"), warnings + 1);
+        EXPECT_EQ(capture.count_containing(r.why), reasons + 1);
         EXPECT_TRUE(server.is_listening());
         auto good = connect_raw();
         send(*good, qt_command_frame(9, "Ping", QVariantMap()));

@@ -158,7 +158,6 @@ TEST(ipc_wire, payloads_that_do_not_decode_fail_cleanly)
         QByteArray bytes;
     };
     const row rows[] = {
-        {"trailing byte", good + hex("00")},
         {"17 deep", qt_variant(nested_lists(17))},
         {"type the channel never carries", qt_variant(QVariant(QDate(2020, 1, 2)))},
         {"user type", hex("00 00 00 7F 00 00 00 00 03 61 62 00")},
@@ -176,6 +175,38 @@ TEST(ipc_wire, payloads_that_do_not_decode_fail_cleanly)
     }
 }
 
+TEST(ipc_wire, a_value_is_read_up_to_its_end)
+{
+    // Qt's reader takes the value and leaves what follows; so does the channel.
+    const QVariantMap map{{"Name", "Export"}};
+    QVariant v;
+    ASSERT_TRUE(decode_variant(qt_variant(map) + hex("00 01 02"), v));
+    EXPECT_EQ(v, QVariant(map));
+    QByteArray payload;
+    QDataStream s(&payload, QIODevice::WriteOnly);
+    s.setVersion(17);
+    s << QStringLiteral("LoadFiles") << QVariant(map);
+    QString command;
+    ASSERT_TRUE(decode_command_payload(payload + hex("FF"), command, v));
+    EXPECT_EQ(command, "LoadFiles");
+    EXPECT_EQ(v, QVariant(map));
+}
+
+TEST(ipc_wire, nesting_is_refused_before_the_nested_body_is_read)
+{
+    // 100000 list headers of one element each and nothing inside: only the depth can be what
+    // stops the reader, since the body it would need is not there.
+    QByteArray deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += hex("00 00 00 09 00 00 00 00 01");
+    for (const QByteArray& bytes : {deep, hex("00 00 00 08 00 00 00 00 01 00 00 00 02 00 6B").repeated(17)}) {
+        QVariant v;
+        QString why;
+        EXPECT_FALSE(decode_variant(bytes, v, &why));
+        EXPECT_EQ(why, "values nested more than 16 deep");
+    }
+}
+
 TEST(ipc_wire, socket_owner_from_the_table)
 {
     // Two ends of one connection 127.0.0.1:41000 -> 127.0.0.1:3891, owned by 1000 and 0.
@@ -190,4 +221,9 @@ TEST(ipc_wire, socket_owner_from_the_table)
     EXPECT_EQ(zo::tcp4_socket_owner_in_table(table, server, client), std::optional<unsigned>(0));
     EXPECT_EQ(zo::tcp4_socket_owner_in_table(table, {0x7F000001, 41001}, server), std::nullopt);
     EXPECT_EQ(zo::tcp4_socket_owner_in_table("heading only\n", client, server), std::nullopt);
+    // A connection its program has closed is listed under user 0: it tells no owner.
+    const QByteArray closed =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:A028 0100007F:0F33 05 00000000:00000000 03:00000000 00000000     0        0 0 3\n";
+    EXPECT_EQ(zo::tcp4_socket_owner_in_table(closed, client, server), std::nullopt);
 }

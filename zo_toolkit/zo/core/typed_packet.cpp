@@ -105,7 +105,8 @@ std::string typed_packet::to_bytes(bool elements_only) const
 
 void typed_packet::parse(const std::string& bytes)
 {
-    *this = typed_packet();
+    // `bytes` may be one of this packet's own strings: read into a fresh packet, move it in last.
+    typed_packet out;
     const std::uint64_t size = bytes.size();
     std::uint64_t at = 0;
 
@@ -139,7 +140,7 @@ void typed_packet::parse(const std::string& bytes)
         const std::uint64_t body = at + 1 + sizeof(L);
         if (size - body < length)
             return false;
-        strings.emplace_back(bytes, body, length);
+        out.strings.emplace_back(bytes, body, length);
         at = body + length;
         return true;
     };
@@ -148,12 +149,12 @@ void typed_packet::parse(const std::string& bytes)
         const int tag = std::uint8_t(bytes[at]);
         bool whole = true;
         if (tag >= 1 && tag <= 10) {
-            for_each_number_field(*this, [&](auto& field, int element_tag) {
+            for_each_number_field(out, [&](auto& field, int element_tag) {
                 if (element_tag == tag)
                     whole = read_element(field);
             });
         } else if (tag >= 17 && tag <= 26) {
-            for_each_number_field(*this, [&](auto& field, int element_tag) {
+            for_each_number_field(out, [&](auto& field, int element_tag) {
                 if (element_tag + vector_tag_offset == tag)
                     whole = read_vector(field);
             });
@@ -167,6 +168,7 @@ void typed_packet::parse(const std::string& bytes)
         if (!whole)
             break;
     }
+    *this = std::move(out);
 }
 
 std::uint32_t typed_packet::element_count() const

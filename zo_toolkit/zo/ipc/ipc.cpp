@@ -54,8 +54,10 @@ void ipc::read_frames(QLocalSocket* socket)
 void ipc::receive(const QString& function, const QByteArray& args)
 {
     QVariant value;
-    ipc_wire::decode_variant(args, value);  // what does not decode stays invalid
-    if (!value.isValid())
+    QString why;
+    if (!ipc_wire::decode_variant(args, value, &why))  // what does not decode stays invalid
+        qCritical().noquote() << "Deserialized variant is not valid!" << value << QStringLiteral("(%1)").arg(why);
+    else if (!value.isValid())
         qCritical() << "Deserialized variant is not valid!" << value;
     queue.append({function, value.toMap()});
     QTimer::singleShot(0, this, &ipc::execute_next);

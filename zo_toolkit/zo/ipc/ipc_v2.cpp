@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -63,14 +64,26 @@ void ipc_v2::begin_connection()
 {
     ++connection_number;
     connection_open = true;
+    connection_closing = false;
+    connection_device = nullptr;
     input.clear();
+    input_offset = 0;
 }
 
 void ipc_v2::end_connection()
 {
+    // Commands of a peer that has gone are not run: a flood it left behind must not hold up the
+    // next peer. Replies stay queued; they answer this side's own commands.
+    if (connection_open && !command_queue.isEmpty())
+        qDebug("%s: Dropping %d queued command(s) of a closed connection.", qUtf8Printable(name()),
+               static_cast<int>(command_queue.size()));
+    command_queue.clear();
     ++connection_number;
     connection_open = false;
+    connection_closing = false;
+    connection_device = nullptr;
     input.clear();
+    input_offset = 0;
 }
 
 void ipc_v2::schedule_next_command(int delay_ms)
@@ -82,35 +95,93 @@ void ipc_v2::read_data(QIODevice* device)
 {
     if (!device)
         return;
-    input += device->readAll();
-    const bool readable = ipc_wire::take_frames(input, &ipc_wire::read_command_frame,
-                                                [this](const ipc_wire::command_frame& f) { return dispatch(f); });
-    if (readable)
+    const QByteArray arrived = device->readAll();
+    // After an unreadable frame nothing more of the connection is read.
+    if (!connection_open || connection_closing)
         return;
-    qWarning("%s: Unreadable frame received; closing the connection.", qUtf8Printable(name()));
+    connection_device = device;
+    input += arrived;
+    take_frames(true);
+}
+
+void ipc_v2::take_frames(bool schedule)
+{
+    // Only commands of the current connection wait in the queue (end_connection drops the rest).
+    // Past the bound the frames stay unread until the queue has room again.
+    while (connection_open && !connection_closing && command_queue.size() < max_waiting_commands) {
+        const QByteArray rest = QByteArray::fromRawData(input.constData() + input_offset,
+                                                        static_cast<int>(input.size() - input_offset));
+        ipc_wire::command_frame frame;
+        qint64 consumed = 0;
+        const ipc_wire::read_status status = ipc_wire::read_command_frame(rest, frame, consumed);
+        if (status == ipc_wire::read_status::incomplete)
+            break;
+        QString why;
+        if (status == ipc_wire::read_status::complete && dispatch(frame, schedule, why)) {
+            input_offset += consumed;
+            continue;
+        }
+        if (status == ipc_wire::read_status::corrupt)
+            why = QStringLiteral("a count no frame may hold");
+        refuse_connection(why.isEmpty() ? QStringLiteral("unreadable payload") : why);
+        return;
+    }
+    // Drop what was taken once it is most of the buffer: amortised linear however many frames
+    // one arrival brings.
+    if (input_offset > 0 && input_offset * 2 >= input.size()) {
+        input.remove(0, static_cast<int>(input_offset));
+        input_offset = 0;
+    }
+}
+
+void ipc_v2::refuse_connection(const QString& why)
+{
+    qWarning("%s: Unreadable frame received (%s); closing the connection.", qUtf8Printable(name()),
+             qUtf8Printable(why));
+    connection_closing = true;
     input.clear();
-    // Aborting emits the socket's disconnected() at once, which ends the connection.
+    input_offset = 0;
+    // The frames read before it are answered first; close_if_done closes after the last reply.
+    close_if_done();
+}
+
+void ipc_v2::close_if_done()
+{
+    if (!connection_closing || !command_queue.isEmpty())
+        return;
+    QIODevice* device = connection_device;
+    if (!device)
+        return;
+    connection_device = nullptr;
+    // The socket's disconnected() follows, at once or once the replies are written, and ends
+    // the connection.
     if (auto* socket = qobject_cast<QAbstractSocket*>(device))
-        socket->abort();
+        socket->disconnectFromHost();
     else
         device->close();
 }
 
-bool ipc_v2::dispatch(const ipc_wire::command_frame& frame)
+bool ipc_v2::dispatch(const ipc_wire::command_frame& frame, bool schedule, QString& why)
 {
     if (frame.tag == QLatin1String(">")) {
         QString command;
         QVariant args;
-        if (!ipc_wire::decode_command_payload(frame.payload, command, args))
+        if (!ipc_wire::decode_command_payload(frame.payload, command, args, &why))
             return false;
+        // Arguments that are not a map run the handler with an empty map.
         command_queue.append({command, frame.id, args.toMap(), connection_number});
-        if (!paused)
+        if (!paused && schedule)
             schedule_next_command(0);
         return true;
     }
     QVariant result;
-    if (!ipc_wire::decode_variant(frame.payload, result))
+    if (!ipc_wire::decode_variant(frame.payload, result, &why))
         return false;
+    // A reply that nothing waits for would be ignored when handled: it is not queued, so replies
+    // never queue beyond the commands this side has sent.
+    if (!pending.contains(frame.id) || std::any_of(reply_queue.cbegin(), reply_queue.cend(),
+                                                   [&](const queued_reply& r) { return r.id == frame.id; }))
+        return true;
     reply_queue.append({frame.id, result});
     QTimer::singleShot(0, this, [this] { execute_next_reply(); });
     return true;
@@ -172,8 +243,12 @@ void ipc_v2::execute_next_command()
     if (!alive)
         return;
     executing_command = false;
+    // The queue has room again for frames that waited; they follow at the usual 5 ms.
+    take_frames(false);
     if (!command_queue.isEmpty() && !paused)
         schedule_next_command(5);
+    // A refused connection closes once its last command is answered.
+    close_if_done();
 }
 
 void ipc_v2::send_reply(int id, const QVariant& result, const QString& command, quint64 connection)

@@ -9,10 +9,14 @@
 // Commands run one at a time in the order their frames arrived, at least 5 ms apart once a
 // backlog exists; a command's reply leaves before the next command starts. A reply goes only
 // to the connection its command came from, and is dropped when that connection has gone.
-// A frame that can never be read closes its connection with a warning.
+// A frame that can never be read closes its connection with a warning, once the frames before
+// it are answered. Commands of a connection that has ended are dropped, not run, and at most
+// `max_waiting_commands` of one connection wait at once: further frames stay unread until
+// there is room.
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -22,8 +26,6 @@
 #include <QVariant>
 
 #include <functional>
-
-class QIODevice;
 
 namespace zo {
 namespace ipc_wire {
@@ -44,6 +46,9 @@ public:
         QVariantMap args;
         quint64 connection = 0;  // the connection the reply goes back to (see begin_connection)
     };
+    // Commands of one connection read and not yet executed; more frames wait unread.
+    static constexpr int max_waiting_commands = 32;
+
     struct queued_reply {
         int id = 0;
         QVariant result;
@@ -113,13 +118,23 @@ protected:
 
 private:
     void schedule_next_command(int delay_ms);
-    // Queues one frame's command or reply; false when its payload does not decode.
-    bool dispatch(const ipc_wire::command_frame& frame);
+    // Queues one frame's command or reply, scheduling a run of a command when `schedule`; false,
+    // with the reason, when its payload does not decode.
+    bool dispatch(const ipc_wire::command_frame& frame, bool schedule, QString& why);
+    // Takes the whole frames of `input` while the queue has room.
+    void take_frames(bool schedule);
+    // Reads nothing more of the connection and closes it once its queued commands are answered.
+    void refuse_connection(const QString& why);
+    void close_if_done();
 
     quint64 connection_number = 0;
     bool connection_open = false;
-    // Bytes of the current connection that do not yet make a whole frame.
+    // An unreadable frame came: the connection closes after its queued commands.
+    bool connection_closing = false;
+    QPointer<QIODevice> connection_device;
+    // Bytes of the current connection not yet taken as frames, from input_offset on.
     QByteArray input;
+    qint64 input_offset = 0;
 };
 
 } // namespace zo

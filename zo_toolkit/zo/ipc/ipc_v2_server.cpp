@@ -6,17 +6,141 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
 namespace zo {
 
-ipc_v2_server::ipc_v2_server(QObject* parent) : ipc_v2(parent), server(new QTcpServer(this))
-{
-    connect(server, &QTcpServer::newConnection, this, &ipc_v2_server::on_new_connection);
-}
+// Accepts on the listening socket from a thread of its own and judges each connection at once:
+// a peer that sends and closes while the GUI thread is busy has been judged while still open.
+// The GUI thread takes the verdicts through take().
+class ipc_v2_server::acceptor {
+public:
+    struct connection {
+        int fd = -1;  // -1 when refused (already closed here)
+        QString address;
+        quint16 port = 0;
+    };
+
+    acceptor(int listen_fd, ipc_v2_server* owner)
+        : listen_fd(listen_fd), wake_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), owner(owner)
+    {
+        thread = std::thread([this] { run(); });
+    }
+
+    ~acceptor()
+    {
+        const quint64 one = 1;
+        if (::write(wake_fd, &one, sizeof one) != sizeof one)
+            qWarning("%s: could not wake the accepting thread", Q_FUNC_INFO);
+        thread.join();
+        ::close(wake_fd);
+        for (const connection& c : take())
+            if (c.fd >= 0)
+                ::close(c.fd);
+    }
+
+    std::vector<connection> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(judged, {});
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents)
+                return;
+            if (fds[0].revents & (POLLERR | POLLNVAL))
+                return;
+            accept_pending();
+        }
+    }
+
+    void accept_pending()
+    {
+        for (;;) {
+            const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no busy loop
+                return;
+            }
+            connection c = judge(fd);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                judged.push_back(std::move(c));
+            }
+            QMetaObject::invokeMethod(owner, [o = owner] { o->take_accepted(); }, Qt::QueuedConnection);
+        }
+    }
+
+    static connection judge(int fd)
+    {
+        sockaddr_in local{}, remote{};
+        socklen_t local_size = sizeof local, remote_size = sizeof remote;
+        connection c;
+        const bool named = ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) == 0 &&
+                           ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remote_size) == 0 &&
+                           local.sin_family == AF_INET && remote.sin_family == AF_INET;
+        c.address = QHostAddress(ntohl(remote.sin_addr.s_addr)).toString();
+        c.port = ntohs(remote.sin_port);
+        // 127.0.0.1 is open to every user of the machine; the peer socket's owner says whose it is.
+        const std::optional<unsigned> peer_owner =
+            named ? tcp4_socket_owner({ntohl(remote.sin_addr.s_addr), ntohs(remote.sin_port)},
+                                      {ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)})
+                  : std::nullopt;
+        if (peer_owner && *peer_owner == current_user_id()) {
+            c.fd = fd;
+        } else {
+            const linger reset{1, 0};  // refuse with a reset, as an abort would
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(fd);
+        }
+        return c;
+    }
+
+    const int listen_fd;
+    const int wake_fd;
+    ipc_v2_server* const owner;
+    std::mutex mutex;
+    std::vector<connection> judged;
+    std::thread thread;
+};
+
+ipc_v2_server::ipc_v2_server(QObject* parent) : ipc_v2(parent), server(new QTcpServer(this)) {}
+
+// The accepting thread stops before `server` closes the socket it polls.
+ipc_v2_server::~ipc_v2_server() = default;
 
 bool ipc_v2_server::listen(const QString& endpoint, bool paused_)
 {
     paused = paused_;
-    return server->listen(QHostAddress::LocalHost, port_from_endpoint(endpoint));
+    if (accepting || !server->listen(QHostAddress::LocalHost, port_from_endpoint(endpoint)))
+        return false;
+    // The server keeps the listening socket; the accepting thread takes its connections.
+    server->pauseAccepting();
+    accepting = std::make_unique<acceptor>(static_cast<int>(server->socketDescriptor()), this);
+    return true;
 }
 
 bool ipc_v2_server::is_listening() const
@@ -55,35 +179,37 @@ QString ipc_v2_server::name() const
     return QStringLiteral("<server>");
 }
 
-void ipc_v2_server::on_new_connection()
+void ipc_v2_server::take_accepted()
 {
-    QTcpSocket* next = server->nextPendingConnection();
-    if (!next)
+    if (!accepting)
         return;
-    const QString address = next->peerAddress().toString();
-    const quint16 port = next->peerPort();
-
-    // 127.0.0.1 is open to every user of the machine; the socket's owner says whose it is.
-    const std::optional<unsigned> owner = tcp4_socket_owner({next->peerAddress().toIPv4Address(), port},
-                                                            {next->localAddress().toIPv4Address(), next->localPort()});
-    if (!owner || *owner != current_user_id()) {
-        qInfo("Peer %s:%d refused: the connection is not of this user", qUtf8Printable(address), port);
-        next->abort();
-        next->deleteLater();
-        return;
+    for (const acceptor::connection& c : accepting->take()) {
+        if (c.fd < 0) {
+            qInfo("Peer %s:%d refused: the connection is not of this user", qUtf8Printable(c.address), c.port);
+            continue;
+        }
+        auto* next = new QTcpSocket(server);
+        if (!next->setSocketDescriptor(c.fd)) {
+            qWarning("%s: Could not take the connection of %s:%d: %s", Q_FUNC_INFO, qUtf8Printable(c.address),
+                     c.port, qUtf8Printable(next->errorString()));
+            ::close(c.fd);
+            delete next;
+            continue;
+        }
+        const QString address = c.address;
+        const quint16 port = c.port;
+        if (peer)
+            peer->close();  // its disconnected() logs and releases it
+        peer = next;
+        begin_connection();
+        connect(next, &QTcpSocket::readyRead, this, [this, next] {
+            if (next == peer)
+                read_data(next);
+        });
+        connect(next, &QTcpSocket::disconnected, this,
+                [this, next, address, port] { on_peer_disconnected(next, address, port); });
+        qInfo("Peer connected from %s:%d", qUtf8Printable(address), port);
     }
-
-    if (peer)
-        peer->close();  // its disconnected() logs and releases it
-    peer = next;
-    begin_connection();
-    connect(next, &QTcpSocket::readyRead, this, [this, next] {
-        if (next == peer)
-            read_data(next);
-    });
-    connect(next, &QTcpSocket::disconnected, this,
-            [this, next, address, port] { on_peer_disconnected(next, address, port); });
-    qInfo("Peer connected from %s:%d", qUtf8Printable(address), port);
 }
 
 void ipc_v2_server::on_peer_disconnected(QTcpSocket* socket, const QString& address, quint16 port)

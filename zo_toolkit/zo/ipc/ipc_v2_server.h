@@ -2,6 +2,8 @@
 
 #include "zo/ipc/ipc_v2.h"
 
+#include <memory>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -9,12 +11,15 @@ namespace zo {
 
 // The listening side of the command channel: one peer at a time on 127.0.0.1. A new peer
 // replaces the current one, but only a connection made by the user who runs this program is
-// taken; any other is closed at once and the current peer stays.
+// taken; any other is closed at once and the current peer stays. Connections are accepted, and
+// their owner read, on a thread of the server's own while the connection is open, however busy
+// the GUI thread is; a connection already closed by then tells no owner and is refused.
 class ipc_v2_server : public ipc_v2 {
     Q_OBJECT
 
 public:
     explicit ipc_v2_server(QObject* parent = nullptr);
+    ~ipc_v2_server() override;
 
     // Listens on 127.0.0.1 at port_from_endpoint(endpoint). Logs nothing; error() tells why it
     // failed.
@@ -32,11 +37,14 @@ public:
     QString name() const override;
 
 private:
-    void on_new_connection();
+    class acceptor;
+    // Takes the connections the accepting thread has judged (GUI thread).
+    void take_accepted();
     void on_peer_disconnected(QTcpSocket* socket, const QString& address, quint16 port);
 
     QTcpServer* server;
     QTcpSocket* peer = nullptr;
+    std::unique_ptr<acceptor> accepting;
 };
 
 } // namespace zo

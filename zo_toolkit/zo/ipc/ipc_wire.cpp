@@ -34,7 +34,6 @@ public:
 
     qint64 position() const { return pos_; }
     qint64 remaining() const { return size_ - pos_; }
-    bool at_end() const { return pos_ == size_; }
 
     bool u8(quint8& v)
     {
@@ -150,113 +149,141 @@ bool body_bytes(cursor& c, QByteArray& b)
 constexpr qint64 min_variant_bytes = 5;
 constexpr qint64 min_string_bytes = 4;
 
-bool body_variant(cursor& c, QVariant& value, int depth)
-{
-    quint32 type = 0;
-    quint8 null_flag = 0;
-    if (!c.u32(type) || !c.u8(null_flag))
-        return false;
-    // The null flag travels with every value; Qt reads the value whatever it says.
-    switch (type) {
-    case type_invalid:
-        value = QVariant();
-        return true;
-    case type_bool: {
-        quint8 v = 0;
-        if (!c.u8(v))
-            return false;
-        value = QVariant(v != 0);
-        return true;
-    }
-    case type_int:
-    case type_uint: {
-        quint32 v = 0;
-        if (!c.u32(v))
-            return false;
-        value = type == type_int ? QVariant(static_cast<qint32>(v)) : QVariant(v);
-        return true;
-    }
-    case type_longlong:
-    case type_ulonglong: {
-        quint64 v = 0;
-        if (!c.u64(v))
-            return false;
-        value = type == type_longlong ? QVariant(static_cast<qint64>(v)) : QVariant(v);
-        return true;
-    }
-    case type_double: {
-        quint64 bits = 0;
-        if (!c.u64(bits))
-            return false;
-        double d = 0;
-        std::memcpy(&d, &bits, sizeof d);
-        value = QVariant(d);
-        return true;
-    }
-    case type_string: {
-        QString s;
-        if (!body_string(c, s))
-            return false;
-        value = QVariant(s);
-        return true;
-    }
-    case type_byte_array: {
-        QByteArray b;
-        if (!body_bytes(c, b))
-            return false;
-        value = QVariant(b);
-        return true;
-    }
-    case type_string_list: {
-        quint32 count = 0;
-        if (!c.u32(count) || static_cast<qint64>(count) > c.remaining() / min_string_bytes)
-            return false;
-        QStringList list;
-        for (quint32 i = 0; i < count; ++i) {
+// Reads one variant; on failure `why` tells the first reason, for the log line of the connection
+// it closes. Nesting is checked before a container's count is read, so a deep value costs no
+// more than `max_variant_depth` levels whatever the bytes claim.
+struct variant_reader {
+    explicit variant_reader(cursor& c) : c(c) {}
+
+    bool value(QVariant& value, int depth)
+    {
+        quint32 type = 0;
+        quint8 null_flag = 0;
+        if (!c.u32(type) || !c.u8(null_flag))
+            return cut_off();
+        // The null flag travels with every value; Qt reads the value whatever it says.
+        switch (type) {
+        case type_invalid:
+            value = QVariant();
+            return true;
+        case type_bool: {
+            quint8 v = 0;
+            if (!c.u8(v))
+                return cut_off();
+            value = QVariant(v != 0);
+            return true;
+        }
+        case type_int:
+        case type_uint: {
+            quint32 v = 0;
+            if (!c.u32(v))
+                return cut_off();
+            value = type == type_int ? QVariant(static_cast<qint32>(v)) : QVariant(v);
+            return true;
+        }
+        case type_longlong:
+        case type_ulonglong: {
+            quint64 v = 0;
+            if (!c.u64(v))
+                return cut_off();
+            value = type == type_longlong ? QVariant(static_cast<qint64>(v)) : QVariant(v);
+            return true;
+        }
+        case type_double: {
+            quint64 bits = 0;
+            if (!c.u64(bits))
+                return cut_off();
+            double d = 0;
+            std::memcpy(&d, &bits, sizeof d);
+            value = QVariant(d);
+            return true;
+        }
+        case type_string: {
             QString s;
-            if (!body_string(c, s))
+            if (!string(s))
                 return false;
-            list.append(s);
+            value = QVariant(s);
+            return true;
         }
-        value = QVariant(list);
-        return true;
-    }
-    case type_list: {
-        quint32 count = 0;
-        if (depth >= max_variant_depth || !c.u32(count) ||
-            static_cast<qint64>(count) > c.remaining() / min_variant_bytes)
-            return false;
-        QVariantList list;
-        for (quint32 i = 0; i < count; ++i) {
-            QVariant v;
-            if (!body_variant(c, v, depth + 1))
+        case type_byte_array: {
+            QByteArray b;
+            if (!body_bytes(c, b))
+                return cut_off();
+            value = QVariant(b);
+            return true;
+        }
+        case type_string_list: {
+            quint32 count = 0;
+            if (!element_count(count, min_string_bytes))
                 return false;
-            list.append(v);
+            QStringList list;
+            for (quint32 i = 0; i < count; ++i) {
+                QString s;
+                if (!string(s))
+                    return false;
+                list.append(s);
+            }
+            value = QVariant(list);
+            return true;
         }
-        value = QVariant(list);
-        return true;
-    }
-    case type_map: {
-        quint32 count = 0;
-        if (depth >= max_variant_depth || !c.u32(count) ||
-            static_cast<qint64>(count) > c.remaining() / (min_string_bytes + min_variant_bytes))
-            return false;
-        QVariantMap map;
-        for (quint32 i = 0; i < count; ++i) {
-            QString key;
-            QVariant v;
-            if (!body_string(c, key) || !body_variant(c, v, depth + 1))
+        case type_list: {
+            quint32 count = 0;
+            if (!nested(depth) || !element_count(count, min_variant_bytes))
                 return false;
-            // Qt keeps every entry of a repeated key and answers with the last: so does this.
-            map.insert(key, v);
+            QVariantList list;
+            for (quint32 i = 0; i < count; ++i) {
+                QVariant v;
+                if (!this->value(v, depth + 1))
+                    return false;
+                list.append(v);
+            }
+            value = QVariant(list);
+            return true;
         }
-        value = QVariant(map);
-        return true;
+        case type_map: {
+            quint32 count = 0;
+            if (!nested(depth) || !element_count(count, min_string_bytes + min_variant_bytes))
+                return false;
+            QVariantMap map;
+            for (quint32 i = 0; i < count; ++i) {
+                QString key;
+                QVariant v;
+                if (!string(key) || !this->value(v, depth + 1))
+                    return false;
+                // Qt keeps every entry of a repeated key and answers with the last: so does this.
+                map.insert(key, v);
+            }
+            value = QVariant(map);
+            return true;
+        }
+        default:
+            return fail("a value of type " + QString::number(type) + ", which the channel does not carry");
+        }
     }
-    default:
-        return false;  // a type this channel never carries
+
+    bool string(QString& s) { return body_string(c, s) || cut_off(); }
+    // A container's element count, bounded by the bytes left before anything is built.
+    bool element_count(quint32& count, qint64 min_element_bytes)
+    {
+        return (c.u32(count) && static_cast<qint64>(count) <= c.remaining() / min_element_bytes) || cut_off();
     }
-}
+    // Checked before a container's count is read.
+    bool nested(int depth)
+    {
+        return depth < max_variant_depth ||
+               fail("values nested more than " + QString::number(max_variant_depth) + " deep");
+    }
+    bool cut_off() { return fail(QStringLiteral("a count or value cut off or past the end of the payload")); }
+    bool fail(const QString& reason)
+    {
+        if (why.isEmpty())
+            why = reason;
+        return false;
+    }
+
+    cursor& c;
+    QString why;
+};
 
 QDataStream& prepared(QDataStream& s)
 {
@@ -301,25 +328,32 @@ read_status read_call_frame(const QByteArray& bytes, call_frame& frame, qint64& 
     return read_status::complete;
 }
 
-bool decode_variant(const QByteArray& bytes, QVariant& value)
+bool decode_variant(const QByteArray& bytes, QVariant& value, QString* why)
 {
     cursor c(bytes);
+    variant_reader read(c);
     QVariant v;
-    if (!body_variant(c, v, 0) || !c.at_end()) {
+    if (!read.value(v, 0)) {
         value = QVariant();
+        if (why)
+            *why = read.why;
         return false;
     }
     value = std::move(v);
     return true;
 }
 
-bool decode_command_payload(const QByteArray& payload, QString& command, QVariant& args)
+bool decode_command_payload(const QByteArray& payload, QString& command, QVariant& args, QString* why)
 {
     cursor c(payload);
+    variant_reader read(c);
     QString name;
     QVariant v;
-    if (!body_string(c, name) || !body_variant(c, v, 0) || !c.at_end())
+    if (!read.string(name) || !read.value(v, 0)) {
+        if (why)
+            *why = read.why;
         return false;
+    }
     command = std::move(name);
     args = std::move(v);
     return true;

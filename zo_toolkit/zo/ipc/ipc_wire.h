@@ -70,11 +70,13 @@ bool take_frames(QByteArray& input, read_status (*read)(const QByteArray&, Frame
     return true;
 }
 
-// A byte string that holds exactly one QVariant (trailing bytes are corrupt). False when the
-// bytes do not decode; `value` is then invalid.
-bool decode_variant(const QByteArray& bytes, QVariant& value);
-// A command payload: the command name, then one QVariant.
-bool decode_command_payload(const QByteArray& payload, QString& command, QVariant& args);
+// One QVariant at the front of `bytes`; bytes after it are ignored, as Qt's reader leaves them.
+// False when it does not decode: `value` is then invalid and `why`, when given, says why in a
+// few words (a value cut off, nested too deep, of a type the channel does not carry).
+bool decode_variant(const QByteArray& bytes, QVariant& value, QString* why = nullptr);
+// A command payload: the command name, then one QVariant; bytes after it are ignored.
+bool decode_command_payload(const QByteArray& payload, QString& command, QVariant& args,
+                            QString* why = nullptr);
 
 // The writing side, through QDataStream at the channel's version.
 QByteArray encode_variant(const QVariant& value);

@@ -16,8 +16,9 @@ struct tcp4_end {
 };
 
 // The user id that owns the socket whose local end is `local` and whose remote end is `remote`,
-// from the system's table of IPv4 TCP sockets; empty when no such socket is listed or the table
-// can't be read.
+// from the system's table of IPv4 TCP sockets; empty when no such socket is listed, when it is
+// not an open (established) connection, or when the table can't be read. A socket its program
+// has closed is listed under user 0 whoever owned it, so only an open one tells.
 std::optional<unsigned> tcp4_socket_owner(const tcp4_end& local, const tcp4_end& remote);
 
 // The same lookup over the text of such a table, in the layout of Linux's /proc/net/tcp

@@ -9,6 +9,9 @@
 namespace zo {
 namespace {
 
+// The "st" column of an open connection (TCP_ESTABLISHED).
+const QByteArray established = QByteArrayLiteral("01");
+
 // "0100007F:1F90": the address is the network-order word printed as a host number (so it
 // reads byte-swapped on this little-endian machine), the port is printed in host order.
 bool matches(const QByteArray& field, const tcp4_end& end)
@@ -32,6 +35,10 @@ std::optional<unsigned> tcp4_socket_owner_in_table(const QByteArray& table, cons
         const QList<QByteArray> fields = lines[i].simplified().split(' ');
         if (fields.size() < 8 || !matches(fields[1], local) || !matches(fields[2], remote))
             continue;
+        // Once its program has closed it, a socket is listed under user 0 (the kernel keeps no
+        // owner for it): only an open connection says whose it is.
+        if (fields[3] != established)
+            return std::nullopt;
         bool ok = false;
         const unsigned uid = fields[7].toUInt(&ok, 10);
         if (ok)
