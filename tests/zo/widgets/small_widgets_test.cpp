@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const QString tool_tip =
@@ -211,10 +213,21 @@ TEST(dark_look, combo_and_spin_box_sheets)
     const zo::combobox framed;
     const zo::combobox_flat flat;
     const zo::spinbox_double spin;
+    // Both combo box sheets end alike.
+    const std::string list_rules =
+        "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}"
+        "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"
+        "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"
+        "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); "
+        "min-height: 20px;}"
+        "QScrollBar::add-line:vertical{background: black; height: 0px; subcontrol-position: bottom; "
+        "subcontrol-origin: margin;}"
+        "QScrollBar::sub-line:vertical{background: black; height: 0px; subcontrol-position: top; "
+        "subcontrol-origin: margin;}";
     struct row {
         const char* name;
         QString sheet;
-        const char* want;
+        std::string want;
     };
     const row rows[] = {
         {"framed combo box", framed.styleSheet(),
@@ -227,15 +240,7 @@ TEST(dark_look, combo_and_spin_box_sheets)
          "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
          "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border-width:0px;"
          "border-left:1px solid rgb(99,99,99);}"
-         "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}"
-         "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"
-         "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"
-         "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); "
-         "min-height: 20px;}"
-         "QScrollBar::add-line:vertical{background: black; height: 0px; subcontrol-position: bottom; "
-         "subcontrol-origin: margin;}"
-         "QScrollBar::sub-line:vertical{background: black; height: 0px; subcontrol-position: top; "
-         "subcontrol-origin: margin;}"},
+         + list_rules},
         {"flat combo box", flat.styleSheet(),
          "QComboBox{padding-left:0.2em;margin-top:0px;margin-bottom:0px;outline:0px;"
          "selection-background-color:rgb(200,210,200);font-size:12px;background-color:rgb(36,36,36);border:none;"
@@ -245,15 +250,7 @@ TEST(dark_look, combo_and_spin_box_sheets)
          "selection-color:#000;color:rgb(198,213,210);}"
          "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
          "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border:none;}"
-         "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}"
-         "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"
-         "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"
-         "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); "
-         "min-height: 20px;}"
-         "QScrollBar::add-line:vertical{background: black; height: 0px; subcontrol-position: bottom; "
-         "subcontrol-origin: margin;}"
-         "QScrollBar::sub-line:vertical{background: black; height: 0px; subcontrol-position: top; "
-         "subcontrol-origin: margin;}"},
+         + list_rules},
         {"double spin box", spin.styleSheet(),
          "QDoubleSpinBox { background:rgb(38,38,38); color:rgb(198,213,210); border: 1px solid rgb(99,99,99); "
          "selection-background-color:rgb(198,213,210); selection-color: #000; }"
