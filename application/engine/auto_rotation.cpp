@@ -1,10 +1,12 @@
 #include "engine/auto_rotation.h"
 
+#include "zo/core/assert.h"
 #include "zo/core/timer.h"
 #include "zo/filters/edge_finder.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 
 namespace engine {
@@ -55,10 +57,20 @@ float auto_align_angle(const zo::image_unified<zo::image_freeimage>& scan)
     return angle;
 }
 
-void edge_mask_pixels(const QRect& rect, zo::image_access_argb32 source, zo::image_access_argb32 output)
+void edge_mask_pixels(const QRect& rect, zo::image_access_argb32 source, zo::image_access_argb32 output,
+                      const zo::image_unified<zo::image_crossbreed>& scan)
 {
     if (!(rect.right() - rect.left() > 3 && rect.top() <= rect.bottom()))
         return;
+    if (static_cast<std::int64_t>(source.width) * source.height == 0) {
+        if (scan.isNull())
+            return;
+        ZO_ASSERT(scan.depth() == 32);
+        // Only read; the view type is the writable one. The window's scan has no row padding,
+        // but a QImage made over outside rows may.
+        source = {reinterpret_cast<zo::pixel_argb*>(const_cast<uchar*>(scan.constBits())), scan.width(), scan.height(),
+                  static_cast<std::int32_t>(scan.bytesPerLine() / 4 - scan.width())};
+    }
     if (source.data == nullptr || output.data == nullptr)
         return;
     // x - 1 and x + 1 must lie inside both views as well as x.

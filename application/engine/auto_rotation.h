@@ -6,6 +6,7 @@
 
 #include "zo/filters/edge_finder_options.h"
 #include "zo/image/image_access.h"
+#include "zo/image/image_crossbreed.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
 
@@ -31,6 +32,9 @@ float auto_align_angle(const zo::image_unified<zo::image_freeimage>& scan);
 // (2 * mean(x) - mean(x - 1) - mean(x + 1)) * 8 > 64, else opaque black 0xFF000000. Nothing
 // unless right - left > 3 and top <= bottom. Only pixels whose row and both neighbours lie inside
 // both views are read and written; the other output pixels are not touched.
-void edge_mask_pixels(const QRect& rect, zo::image_access_argb32 source, zo::image_access_argb32 output);
+// An empty source (width × height = 0) stands for scan, the window's rotated and cropped scan
+// (32-bit pixels, rows without padding); nothing is written when that is empty too.
+void edge_mask_pixels(const QRect& rect, zo::image_access_argb32 source, zo::image_access_argb32 output,
+                      const zo::image_unified<zo::image_crossbreed>& scan);
 
 } // namespace engine

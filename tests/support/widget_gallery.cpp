@@ -403,19 +403,19 @@ QWidget* sidebar_panel()
     input->draw = curves;
     place(side, input, 10, 10, 453, 70);
 
-    struct spec {
+    struct fader_settings {
         const char* caption;
         double min, max, def;
         bool log;
         float value;
     };
-    const spec faders[] = {
+    const fader_settings faders[] = {
         {"Hi-Color: %1", 0, 400, 100, false, 160},    {"Lo-Color: %1", 0, 400, 100, false, 100},
         {"Vibrance: %1", 0, 200, 80, false, 80},      {"Black Point: %1", 0, 255, 100, false, 12},
         {"White Point: %1", 0, 255, 100, false, 240}, {"Gamma: %1", 1, 100, 10, true, 14.5f},
     };
     int y = 90;
-    for (const spec& s : faders) {
+    for (const fader_settings& s : faders) {
         auto* f = new zo::fader_long_round(s.min, s.max, s.def, s.log, s.caption, 0, 0, 0, s.log ? 1 : 0);
         f->set_value(s.value, false);
         f->setFixedSize(430, 42);

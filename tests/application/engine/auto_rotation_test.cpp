@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QRect>
 
 #include <cstdint>
@@ -90,6 +91,9 @@ struct view_pixels {
     zo::pixel_argb& at(int x, int y) { return pixels[static_cast<std::size_t>(y * (view.width + view.padding) + x)]; }
 };
 
+// The window's rotated and cropped scan when nothing is loaded.
+const zo::image_unified<zo::image_crossbreed> no_scan{};
+
 constexpr std::uint32_t untouched = 0x12345678u;
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 constexpr std::uint32_t black = 0xFF000000u;
@@ -120,7 +124,7 @@ TEST(edge_mask_pixels, thin_bright_vertical_lines_become_white)
         SCOPED_TRACE(r.name);
         view_pixels source = line_source(12, 4, 3, r.step);
         view_pixels output(12, 4, 3, untouched);
-        engine::edge_mask_pixels(QRect(QPoint(2, 1), QPoint(9, 2)), source.view, output.view);
+        engine::edge_mask_pixels(QRect(QPoint(2, 1), QPoint(9, 2)), source.view, output.view, no_scan);
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 15; ++x) {
                 const bool written = y >= 1 && y <= 2 && x >= 3 && x <= 8;
@@ -145,7 +149,7 @@ TEST(edge_mask_pixels, writes_nothing_for_narrow_or_upside_down_rectangles)
         SCOPED_TRACE(r.name);
         view_pixels source = line_source(12, 4, 0, 20);
         view_pixels output(12, 4, 0, untouched);
-        engine::edge_mask_pixels(r.rect, source.view, output.view);
+        engine::edge_mask_pixels(r.rect, source.view, output.view, no_scan);
         for (const zo::pixel_argb& p : output.pixels)
             EXPECT_EQ(p.argb(), untouched);
     }
@@ -156,7 +160,7 @@ TEST(edge_mask_pixels, a_rectangle_beyond_the_views_is_clipped_to_both)
     // The output is smaller than the source; the rectangle reaches past both on every side.
     view_pixels source = line_source(12, 6, 0, 20);
     view_pixels output(8, 4, 1, untouched);
-    engine::edge_mask_pixels(QRect(QPoint(-5, -5), QPoint(40, 40)), source.view, output.view);
+    engine::edge_mask_pixels(QRect(QPoint(-5, -5), QPoint(40, 40)), source.view, output.view, no_scan);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 9; ++x) {
             const bool written = x >= 1 && x <= 6;
@@ -164,8 +168,42 @@ TEST(edge_mask_pixels, a_rectangle_beyond_the_views_is_clipped_to_both)
             EXPECT_EQ(output.at(x, y).argb(), want) << x << ", " << y;
         }
     }
-    engine::edge_mask_pixels(QRect(QPoint(0, 0), QPoint(9, 3)), zo::image_access_argb32{}, output.view);
-    EXPECT_EQ(output.at(1, 0).argb(), black) << "an empty source writes nothing";
+}
+
+TEST(edge_mask_pixels, an_empty_source_stands_for_the_rotated_cropped_scan)
+{
+    // The scan has the bright line at column 5, the given source none.
+    QImage picture(12, 4, QImage::Format_ARGB32);
+    picture.fill(0xFF646464u);
+    for (int y = 0; y < 4; ++y)
+        picture.setPixel(5, y, 0xFF787878u);
+    const zo::image_unified<zo::image_crossbreed> scan{picture};
+    view_pixels plain(12, 4, 2, 0xFF646464u);
+    const zo::image_access_argb32 no_rows{plain.view.data, 12, 0, 2};
+    struct row {
+        const char* name;
+        zo::image_access_argb32 source;
+        const zo::image_unified<zo::image_crossbreed>* scan;
+        std::uint32_t at_line;   // untouched: nothing written at all
+    };
+    const row rows[] = {
+        {"no source: the scan", zo::image_access_argb32{}, &scan, white},
+        {"a source without rows: the scan", no_rows, &scan, white},
+        {"a source of its own: the scan is not read", plain.view, &scan, black},
+        {"no source and no scan: nothing", zo::image_access_argb32{}, &no_scan, untouched},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        view_pixels output(12, 4, 1, untouched);
+        engine::edge_mask_pixels(QRect(QPoint(0, 0), QPoint(11, 3)), r.source, output.view, *r.scan);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 13; ++x) {
+                const bool written = r.at_line != untouched && x >= 1 && x <= 10;
+                const std::uint32_t want = !written ? untouched : x == 5 ? r.at_line : black;
+                EXPECT_EQ(output.at(x, y).argb(), want) << x << ", " << y;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -98,20 +98,21 @@ TEST(blur_transparent_adjacent_dispatchers, assert_the_pixel_size_before_the_rad
     EXPECT_EQ(assertion_text([&] { zo::blur_transparent_adjacent_bpp4(s4, 0); }), "");
 }
 
-// The rows of both families; four-byte images narrower than 16 pixels in the SSE2 build go
-// through scalar code only (truncation).
-const int not_stated = -1;
+// Values next to transparent borders, holes and lone pixels in one-byte and four-byte images;
+// four-byte images narrower than 16 pixels in the SSE2 build go through scalar code only
+// (truncation).
+const int unchecked = -1;
 
 struct edge_row {
     const char* name;
     int w, h, radius;
     std::function<int(int, int)> value;
     int x, y;
-    int one_byte;    // not_stated where the row names no value
+    int one_byte;    // unchecked where the row holds no value for that store
     int four_byte;
 };
 
-TEST(blur_transparent_adjacent_rows, give_the_documented_values)
+TEST(blur_transparent_adjacent_rows, values_next_to_borders_holes_and_lone_pixels)
 {
     simd_level_scope scope(zo::simd_level::sse2);
     auto vertical_border = [](int x, int) { return x < 4 ? 0 : 255; };
@@ -145,19 +146,19 @@ TEST(blur_transparent_adjacent_rows, give_the_documented_values)
         {"hole r2 side right", 9, 9, 2, hole44, 6, 3, 234, 214},
         {"left border column", 6, 7, 1, left_column, 0, 3, 85, 0},
         {"all 255 radius 8", 9, 9, 8, all255, 4, 4, 255, 255},
-        {"all 255 radius 9, scalar both passes", 9, 9, 9, all255, 4, 4, not_stated, 253},
-        {"all 255 radius 20", 50, 50, 20, all255, 25, 25, 252, not_stated},
+        {"all 255 radius 9, scalar both passes", 9, 9, 9, all255, 4, 4, unchecked, 253},
+        {"all 255 radius 20", 50, 50, 20, all255, 25, 25, 252, unchecked},
     };
     for (const edge_row& r : rows) {
         SCOPED_TRACE(r.name);
         s1_image one = value_image<s1_image>(r.w, r.h, 1, r.value);
         one.blur_transparent_adjacent(r.radius);
-        if (r.one_byte != not_stated) {
+        if (r.one_byte != unchecked) {
             EXPECT_EQ(value_at(one, r.x, r.y), r.one_byte) << "one byte";
         }
         s4_image four = value_image<s4_image>(r.w, r.h, 4, r.value);
         four.blur_transparent_adjacent(r.radius);
-        if (r.four_byte != not_stated && r.w < 16) {
+        if (r.four_byte != unchecked && r.w < 16) {
             EXPECT_EQ(value_at(four, r.x, r.y), r.four_byte) << "four bytes";
         }
         // Blue, green and red never change.

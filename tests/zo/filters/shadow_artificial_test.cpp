@@ -268,7 +268,8 @@ TEST(shadow_artificial_member, checks_the_store_and_the_strength)
               std::string::npos);
 }
 
-// The Part's rows with every fraction 0 (SSE2: every pixel by the floor formula).
+// With every fraction 0 there is no blur: colours are premultiplied by alpha, alpha stays (SSE2:
+// every pixel by the floor formula).
 TEST(shadow_artificial_rows, premultiply_and_keep_alpha_without_blurs)
 {
     const quiet_stdout quiet;

@@ -58,7 +58,7 @@ TYPED_TEST(stack_blur_stores, equal_the_two_pass_tent_formula)
             }
 }
 
-TEST(stack_blur, gives_the_documented_rows)
+TEST(stack_blur, a_bright_pixel_spreads_a_constant_image_stays_and_radius_0_still_times)
 {
     const stdout_capture out;
     s4_image row(3, 1);

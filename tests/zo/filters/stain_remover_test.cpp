@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -97,14 +98,19 @@ mask_image random_mask(std::mt19937& random, int width, int height, int density_
 TEST(remove_stains, removes_exactly_the_groups_below_the_minimum_size)
 {
     // Against a breadth-first labelling: widths around the vector width, groups in the last
-    // columns of rows and across band borders, the two searches on two threads or one.
+    // columns of rows and across band borders, the two searches on two threads or one. Near half
+    // density the groups wind through many short runs, where a fill that misses a run counts one
+    // group as several; a minimum of exactly a group's size then removes the pieces of a group
+    // that must stay.
     std::mt19937 random(2026);
-    for (const int width : {1, 15, 16, 17, 33, 97}) {
-        for (const int height : {1, 2, 17, 40}) {
-            for (const int density : {2, 10, 35, 60}) {
+    for (const int width : {1, 15, 16, 17, 33, 97, 300}) {
+        for (const int height : {1, 2, 17, 40, 120}) {
+            for (const int density : {2, 10, 35, 50, 60}) {
                 const mask_image mask = random_mask(random, width, height, density, density <= 10);
                 const std::vector<int> sizes = group_sizes(mask);
-                for (const int min_size : {0, 1, 2, 5, 50}) {
+                const int largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+                const int some = sizes.empty() ? 0 : sizes[random() % sizes.size()];
+                for (const int min_size : {0, 1, 2, 5, 50, largest, some}) {
                     for (const int bands : {1, 3, 8}) {
                         zo_test::band_count_option count(bands);
                         for (const int parallel : {1, 0}) {
@@ -221,6 +227,14 @@ TEST(remove_stains, small_fixtures)
          2, {std::string(48, '-'), std::string(48, '-'), std::string(48, '-')}},
         {"the same comb at its size stays",
          {"#.#.#.#", "#.#.#.#", "#######"}, 15, {"-------", "-------", "-------"}},
+        // The bottom row's scan passes below pixels of row 4 that earlier scans marked neutral:
+        // every run of row 4 beyond them needs a seed of its own, or (0, 4) is cut off.
+        {"a group of 22 whose runs lie past a marked pixel stays at its size",
+         {".#.#..#", ".#...##", ".#.####", "..##.##", "#.#.#.#", "#######"}, 22,
+         {"-0-0---", "-0-----", "-0-----", "-------", "-------", "-------"}},
+        {"the same group one below its size",
+         {".#.#..#", ".#...##", ".#.####", "..##.##", "#.#.#.#", "#######"}, 21,
+         {"-0-0---", "-0-----", "-0-----", "-------", "-------", "-------"}},
     };
     for (const row& r : rows) {
         for (const int parallel : {1, 0}) {

@@ -112,6 +112,30 @@ TEST(widget_box_scrollable, handlers_run_in_order_and_decide_acceptance)
     EXPECT_EQ(ran, "first ");
 }
 
+TEST(dark_styles, scroll_bars_carry_the_dark_sheets)
+{
+    QScrollArea area;
+    zo::qt::set_dark_scrollbars(&area);
+    EXPECT_EQ(area.verticalScrollBar()->styleSheet().toStdString(),
+              "QScrollBar:vertical {    border: none;    background-color:rgb(47,47,47);    width:11px;        margin: "
+              "0px 0px 0px 0px;}"
+              "QScrollBar::handle:vertical {    border: 1px solid black;    border-radius: 5px;    background: "
+              "rgb(0,0,0);    min-height: 20px;}"
+              "QScrollBar::add-line:vertical {    background: black;    height: 0px;    subcontrol-position: bottom;    "
+              "subcontrol-origin: margin;}"
+              "QScrollBar::sub-line:vertical {    background: black;    height: 0px;    subcontrol-position: top;    "
+              "subcontrol-origin: margin;}");
+    EXPECT_EQ(area.horizontalScrollBar()->styleSheet().toStdString(),
+              "QScrollBar:horizontal {    border: none;    background-color:rgb(47,47,47);    height:11px;        "
+              "margin: 0px 0px 0px 0px;}"
+              "QScrollBar::handle:horizontal {    border: 1px solid black;    border-radius: 5px;    background: "
+              "rgb(0,0,0);    min-width: 20px;}"
+              "QScrollBar::add-line:horizontal {    background: black;    width: 0px;    subcontrol-position: left;    "
+              "subcontrol-origin: margin;}"
+              "QScrollBar::sub-line:horizontal {    background: black;    width: 0px;    subcontrol-position: right;    "
+              "subcontrol-origin: margin;}");
+}
+
 TEST(dark_styles, progress_bar_is_dark)
 {
     QProgressBar bar;

@@ -9,10 +9,59 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
 namespace input = zo::input_dialog;
+
+// The dark sheet of the input dialogs and its flat variant, which end alike.
+const std::string list_rules =
+    "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}"
+    "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"
+    "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"
+    "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); min-height: "
+    "20px;}"
+    "QScrollBar::add-line:vertical{background: black; height: 0px; subcontrol-position: bottom; subcontrol-origin: "
+    "margin;}"
+    "QScrollBar::sub-line:vertical{background: black; height: 0px; subcontrol-position: top; subcontrol-origin: "
+    "margin;}";
+
+const std::string input_sheet =
+    "* {background: none;background-color: rgb(47,47,47);border-image: none;color: rgb(198,213,210); }"
+    "/*QAbstractButton { background-color: rgb(99,99,99); }*/"
+    "QAbstractButton{padding-left:0.5em; padding-top: 0.5ex; padding-right: 0.5em; padding-bottom: 0.25ex; "
+    "border-style:none;border-width:3px;border-image:url(:/gui/button/dark_normal.png) 3 stretch;}"
+    "QAbstractButton::pressed{border-style:none;border-width:3px;border-image:url(:/gui/button/dark_pressed.png) 3 "
+    "stretch;}"
+    "QAbstractButton::hover{color:#f0f0f0;}"
+    "QAbstractButton::disabled{color:rgba(129,136,133,50%);}"
+    "QLineEdit { border: 1px solid rgb(99,99,99); background-color: rgb(38,38,38); }"
+    "QComboBox{padding-left:0.2em;margin-top:0px;margin-bottom:0px;outline:0px;selection-background-color:rgb(200,210,"
+    "200);font-size:12px;background-color:rgb(36,36,36);border: 1px solid rgb(99,99,99);selection-color:#000;}"
+    "QComboBox QAbstractItemView{margin-top:0px;margin-bottom:0px;outline:0px;selection-background-color:rgb(200,210,"
+    "200);background-color:rgb(36,36,36);border: 1px solid rgb(99,99,99);selection-color:#000;}"
+    "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
+    "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border-width:0px;border-left:1px "
+    "solid rgb(99,99,99);}"
+    + list_rules;
+
+const std::string flat_sheet =
+    "* {background: none;background-color: rgb(47,47,47);border-image: none;color: rgb(198,213,210); }"
+    "QAbstractButton{padding-left:0.5em; padding-top: 0.5ex; padding-right: 0.5em; padding-bottom: 0.25ex; "
+    "border:none;}"
+    "QAbstractButton::pressed{border-style:none;border:none;}"
+    "QAbstractButton::hover{color:#f0f0f0;}"
+    "QAbstractButton::disabled{color:rgba(129,136,133,50%);}"
+    "QLineEdit {background:rgb(38,38,38);color:rgb(220,220,220);border:none;selection-background-color:rgb(198,213,"
+    "210);selection-color:#000;}"
+    "QComboBox{padding-left:0.2em;margin-top:0px;margin-bottom:0px;outline:0px;selection-background-color:rgb(200,210,"
+    "200);font-size:12px;background-color:rgb(36,36,36);border:none;selection-color:#000;color:rgb(160,160,160);}"
+    "QComboBox QAbstractItemView{margin-top:0px;margin-bottom:0px;outline:0px;selection-background-color:rgb(200,210,"
+    "200);background-color:rgb(36,36,36);border:none;selection-color:#000;color:rgb(198,213,210);}"
+    "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
+    "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border:none;}"
+    + list_rules;
 
 // What a test sees of the dialog while it is open.
 struct dialog_facts {
@@ -50,7 +99,7 @@ struct cancel_row {
     QString want;
 };
 
-TEST(input_dialog, cancel_gives_the_documented_value_and_ok_false)
+TEST(input_dialog, cancel_returns_the_start_value_or_an_empty_text_and_ok_false)
 {
     const QStringList items{"one", "two"};
     const cancel_row rows[] = {
@@ -71,7 +120,7 @@ TEST(input_dialog, cancel_gives_the_documented_value_and_ok_false)
         bool ok = true;
         EXPECT_EQ(row.show(&ok), row.want);
         EXPECT_FALSE(ok);
-        EXPECT_EQ(seen.sheet, input::style_sheet());
+        EXPECT_EQ(seen.sheet.toStdString(), input_sheet);
         EXPECT_FALSE(seen.context_help);
     }
 }
@@ -108,8 +157,8 @@ TEST(input_dialog, echo_button_texts_and_flat_style)
     EXPECT_EQ(own.button_texts, qt_texts);
     EXPECT_TRUE(custom.button_texts.contains("Apply"));
     EXPECT_TRUE(custom.button_texts.contains("Drop"));
-    EXPECT_EQ(own.sheet, input::style_sheet());
-    EXPECT_EQ(custom.sheet, input::style_sheet_flat());
+    EXPECT_EQ(own.sheet.toStdString(), input_sheet);
+    EXPECT_EQ(custom.sheet.toStdString(), flat_sheet);
     EXPECT_FALSE(custom.context_help);
 }
 

@@ -3,12 +3,14 @@
 #include "zo/core/exception.h"
 #include "zo/widgets/layout_properties.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -310,6 +312,42 @@ TEST(layout, widget_cells_never_point_at_a_freed_or_replaced_cell)
     g.reset();
     EXPECT_EQ(zo::qt::widget_cells().count(replacement), 0u);
     EXPECT_EQ(zo::qt::widget_cells().count(other), 0u);
+}
+
+TEST(layout, replaced_cells_leave_no_container_behind)
+{
+    // Every add refills the grid and replaces the empty cell it lands on; the containers of
+    // replaced cells must go, whether a pass has shown them or none ever ran.
+    struct row {
+        const char* name;
+        bool pass_each_add;
+        bool pass_at_end;
+    };
+    for (const row& r : {row{"no pass", false, false}, row{"one pass at the end", false, true},
+                         row{"a pass after every add", true, true}}) {
+        SCOPED_TRACE(r.name);
+        const int before = QApplication::allWidgets().size();
+        {
+            grid g(2);
+            g.add(prop::column_span(2));
+            for (int i = 0; i < 50; ++i) {
+                g.add();
+                if (r.pass_each_add)
+                    g.lay->relayout();
+            }
+            if (r.pass_at_end)
+                g.lay->relayout();
+            // The parent, 51 held widgets and one container per cell.
+            std::set<const QWidget*> containers;
+            for (const auto& [p, c] : g.lay->cells())
+                containers.insert(c.container());
+            EXPECT_EQ(QApplication::allWidgets().size() - before, 1 + 51 + int(containers.size()));
+            if (r.pass_at_end)
+                EXPECT_EQ(g.parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+                          51 + int(containers.size()));
+        }
+        EXPECT_EQ(QApplication::allWidgets().size(), before);
+    }
 }
 
 TEST(layout, a_widget_deleted_before_its_layout_drops_out)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const QString tool_tip =
@@ -204,6 +206,62 @@ int count_pixels_not(const QImage& image, QRgb colour, const QRect& except = QRe
             if (!except.contains(x, y) && image.pixel(x, y) != colour)
                 ++n;
     return n;
+}
+
+TEST(dark_look, combo_and_spin_box_sheets)
+{
+    const zo::combobox framed;
+    const zo::combobox_flat flat;
+    const zo::spinbox_double spin;
+    // Both combo box sheets end alike.
+    const std::string list_rules =
+        "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}"
+        "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"
+        "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"
+        "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); "
+        "min-height: 20px;}"
+        "QScrollBar::add-line:vertical{background: black; height: 0px; subcontrol-position: bottom; "
+        "subcontrol-origin: margin;}"
+        "QScrollBar::sub-line:vertical{background: black; height: 0px; subcontrol-position: top; "
+        "subcontrol-origin: margin;}";
+    struct row {
+        const char* name;
+        QString sheet;
+        std::string want;
+    };
+    const row rows[] = {
+        {"framed combo box", framed.styleSheet(),
+         "QComboBox{padding-left:0.2em;margin-top:0px;margin-bottom:0px;outline:0px;"
+         "selection-background-color:rgb(200,210,200);font-size:12px;background-color:rgb(36,36,36);border: 1px "
+         "solid rgb(99,99,99);selection-color:#000;}"
+         "QComboBox QAbstractItemView{margin-top:0px;margin-bottom:0px;outline:0px;"
+         "selection-background-color:rgb(200,210,200);background-color:rgb(36,36,36);border: 1px solid "
+         "rgb(99,99,99);selection-color:#000;color:rgb(198,213,210);}"
+         "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
+         "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border-width:0px;"
+         "border-left:1px solid rgb(99,99,99);}"
+         + list_rules},
+        {"flat combo box", flat.styleSheet(),
+         "QComboBox{padding-left:0.2em;margin-top:0px;margin-bottom:0px;outline:0px;"
+         "selection-background-color:rgb(200,210,200);font-size:12px;background-color:rgb(36,36,36);border:none;"
+         "selection-color:#000;color:rgb(160,160,160);}"
+         "QComboBox QAbstractItemView{margin-top:0px;margin-bottom:0px;outline:0px;"
+         "selection-background-color:rgb(200,210,200);background-color:rgb(36,36,36);border:none;"
+         "selection-color:#000;color:rgb(198,213,210);}"
+         "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
+         "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border:none;}"
+         + list_rules},
+        {"double spin box", spin.styleSheet(),
+         "QDoubleSpinBox { background:rgb(38,38,38); color:rgb(198,213,210); border: 1px solid rgb(99,99,99); "
+         "selection-background-color:rgb(198,213,210); selection-color: #000; }"
+         "QDoubleSpinBox:disabled { border: 1px solid rgb(75,75,75); background: rgb(47,47,47); color: "
+         "rgb(100,100,100); }"
+         "QToolTip{ border:1px solid rgb(99,99,99); background-image:none; background-color:rgb(47,47,47); }"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.sheet.toStdString(), r.want);
+    }
 }
 
 TEST(dark_look, combo_and_line_edit_paint_their_dark_fill_and_frame)

@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +142,8 @@ void load_zolut(lut_rgba& table, const QString& path)
         return;
     }
 
+    // Edge 256 comes as the full copy, or, as the writer puts a table without its copy, as all
+    // 256³ entries in "values" like any other edge.
     if (edge == 256) {
         lut_rgba::full_copy copy;
         for (const json::member& m : document.payload.object) {
@@ -149,20 +152,23 @@ void load_zolut(lut_rgba& table, const QString& path)
                 break;
             }
         }
-        if (!copy.data) {
-            warn(Q_FUNC_INFO, path, "edge 256 needs \"values_full\" as a base64 PNG of 4096 x 4096 ARGB pixels");
+        if (copy.data) {
+            table.title = std::move(title);
+            table.edge_length = 256;
+            table.values.clear();
+            table.values_full = std::move(copy);
             return;
         }
-        table.title = std::move(title);
-        table.edge_length = 256;
-        table.values.clear();
-        table.values_full = std::move(copy);
-        return;
     }
 
     const std::size_t wanted = std::size_t(edge * edge * edge);
+    std::size_t listed = 0;   // room for what the file holds, never more than the edge needs
+    for (const json::member& m : document.payload.object) {
+        if (m.first == "values" && m.second.kind == json::kind::array)
+            listed += m.second.payload.array.size();
+    }
     std::vector<pixel_argb_float> values;
-    values.reserve(wanted);
+    values.reserve(std::min(wanted, listed));
     auto component = [](const json::value& v) { return v.kind == json::kind::real ? float(v.payload.real) : 0.0f; };
     bool too_many = false;
     for (const json::member& m : document.payload.object) {
@@ -188,7 +194,10 @@ void load_zolut(lut_rgba& table, const QString& path)
     }
     if (too_many || values.size() != wanted) {
         const QString held = too_many ? QStringLiteral("more") : QString::number(values.size());
-        warn(Q_FUNC_INFO, path, QString("edge %1 needs %2 entries, the file holds %3").arg(edge).arg(wanted).arg(held));
+        const QString full = edge == 256 ? QStringLiteral(" or \"values_full\" as a base64 PNG of 4096 x 4096 ARGB pixels")
+                                         : QString();
+        warn(Q_FUNC_INFO, path,
+             QString("edge %1 needs %2 entries%3, the file holds %4").arg(edge).arg(wanted).arg(full, held));
         return;
     }
     table.title = std::move(title);

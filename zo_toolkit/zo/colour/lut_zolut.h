@@ -22,8 +22,9 @@ class lut_rgba;
 // as 1, and 0 or 1 leave the table with edge 0 and its entries untouched. Otherwise the table
 // changes only when the file holds it whole: edge 2..256 and exactly edge³ entries of four
 // components (entries of another size are skipped, components without a decimal point count as
-// 0), or for edge 256 a valid 4096 × 4096 PNG, which becomes a new full copy. Anything else
-// leaves the table unchanged, with a warning. A failed allocation of the full copy throws
+// 0); for edge 256 a valid 4096 × 4096 PNG in "values_full" becomes a new full copy, and without
+// one the 256³ entries of "values" are read as for any edge (the writer's form of a table without
+// its copy). Anything else leaves the table unchanged, with a warning. A failed allocation of the full copy throws
 // std::bad_alloc.
 void load_zolut(lut_rgba& table, const QString& path);
 

@@ -48,8 +48,8 @@ public:
     // Visits every pixel of the seed area, rows 0..area_height - 1, columns 0..area_width - 1,
     // top to bottom and left to right: an unvisited pixel outside the region becomes neutral, one
     // inside starts a fill of its region. Unvisited pixels outside the region are marked 16 at a
-    // time, but only those before the next fill's start (a mark ahead of a fill would change the
-    // span flags of that fill) and only inside the area's row, so nothing beyond it is written.
+    // time, but only those before the next fill's start and only inside the area's row, so
+    // nothing beyond it is written.
     void run(int area_width, int area_height)
     {
         const __m128i unvisited = _mm_set1_epi8(static_cast<char>(filters_detail::stain_unvisited));
@@ -109,13 +109,17 @@ private:
         return origin + static_cast<std::ptrdiff_t>(y) * width_;
     }
 
-    // The neighbour rule of one scan for the row above or below: a visited neighbour changes
-    // nothing; an unvisited one inside the region starts a new seed unless the span flag says its
-    // span has one already; one outside the region ends the span.
+    // The neighbour rule of one scan for the row above or below: an unvisited neighbour inside
+    // the region starts a new seed unless the span flag says its span has one already; any other
+    // neighbour ends the span. A visited one must end it too: past a pixel marked neutral (or
+    // filled already) the next unvisited run is another run of that row, which needs its own seed
+    // or part of the group is never reached and is counted as a group of its own.
     void look(unsigned char* s, const unsigned char* m, int c, int y, bool& span)
     {
-        if (s[c] != filters_detail::stain_unvisited)
+        if (s[c] != filters_detail::stain_unvisited) {
+            span = false;
             return;
+        }
         const bool inside = contains(m[c]);
         if (span) {
             span = inside;
@@ -125,25 +129,31 @@ private:
         }
     }
 
-    // Whether 16 neighbours from column c leave the scan's span flag as it is and append no
-    // seed: none of them unvisited outside the region, and none unvisited inside it unless the
-    // flag is set already. True for a missing row.
-    bool neighbours_pass(const unsigned char* s, const unsigned char* m, int c, bool span) const
+    // Whether 16 neighbours from column c append no seed, and the span flag they leave, as look()
+    // one by one would: with none of them an unvisited member, the flag ends cleared; with all of
+    // them unvisited members and the flag set, it stays set. Other mixes go pixel by pixel
+    // (false). True for a missing row. The flag is given back in span_after, to be kept only when
+    // both rows pass.
+    bool neighbours_pass(const unsigned char* s, const unsigned char* m, int c, bool span, bool& span_after) const
     {
+        span_after = span;
         if (!s)
             return true;
         const __m128i open = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c)),
                                             _mm_set1_epi8(static_cast<char>(filters_detail::stain_unvisited)));
         const __m128i inside = contains(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + c)));
-        if (_mm_movemask_epi8(_mm_andnot_si128(inside, open)) != 0)
-            return false;
-        return span || _mm_movemask_epi8(_mm_and_si128(inside, open)) == 0;
+        const int members = _mm_movemask_epi8(_mm_and_si128(inside, open));
+        if (members == 0) {
+            span_after = false;
+            return true;
+        }
+        return span && members == 0xFFFF;
     }
 
     // Fills pixels of row y from column c in direction step (+1 or -1) until a visited pixel,
     // a pixel outside the region (marked neutral) or the image border; returns the column after
     // the last pixel filled. Going right, 16 pixels are filled at once where they all are
-    // unvisited members and their neighbours would change neither flag nor seed list.
+    // unvisited members and their neighbours append no seed, the flags left as look() leaves them.
     int scan(int c, int y, int step, std::int64_t& count)
     {
         unsigned char* s = row(s_, y);
@@ -162,8 +172,12 @@ private:
                 const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c));
                 const __m128i members = _mm_and_si128(_mm_cmpeq_epi8(sv, unvisited),
                                                       contains(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + c))));
-                if (_mm_movemask_epi8(members) == 0xFFFF && neighbours_pass(s_above, m_above, c, span_above)
-                    && neighbours_pass(s_below, m_below, c, span_below)) {
+                bool above_after = false;
+                bool below_after = false;
+                if (_mm_movemask_epi8(members) == 0xFFFF && neighbours_pass(s_above, m_above, c, span_above, above_after)
+                    && neighbours_pass(s_below, m_below, c, span_below, below_after)) {
+                    span_above = above_after;
+                    span_below = below_after;
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(s + c), filling);
                     count += 16;
                     c += 16;

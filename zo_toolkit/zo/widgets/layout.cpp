@@ -3,6 +3,7 @@
 #include "zo/core/exception.h"
 
 #include <algorithm>
+#include <set>
 
 namespace zo::qt {
 
@@ -36,6 +37,16 @@ layout::~layout()
                 ++it;
         }
     }
+    // A pass hands the containers to the parent widget, which deletes them; those no pass has
+    // reached yet belong to nobody else. (A widget deletes its layout before its children, so
+    // the parented ones are still alive here.)
+    std::set<QWidget*> orphans;
+    for (auto& [pos, c] : cells_) {
+        if (QWidget* box = c.container(); box && !box->parentWidget())
+            orphans.insert(box);
+    }
+    for (QWidget* box : orphans)
+        delete box;
 }
 
 cell& layout::store(const position& p, const cell& c)
@@ -51,7 +62,13 @@ cell& layout::store(const position& p, const cell& c)
             if (entry != registry.end() && entry->second == &old)
                 registry.erase(entry);
         }
+        // The replaced cell's container has no other owner (cells share one only as copies of
+        // each other); left alone it would outlive the parent widget, or stay on screen behind
+        // nothing once a pass had shown it.
+        QWidget* replaced = old.container();
         old = c;
+        if (replaced && replaced != c.container() && !shares_container(replaced))
+            delete replaced;
     }
     cell& stored = it->second;
     stored.column = p.column;
@@ -66,6 +83,12 @@ void layout::grow_to(const position& p)
         column_widths.resize(p.column + 1, 0);
     if (int(row_heights.size()) < p.row + 1)
         row_heights.resize(p.row + 1, 0);
+}
+
+bool layout::shares_container(const QWidget* container) const
+{
+    return std::any_of(cells_.begin(), cells_.end(),
+                       [container](const auto& entry) { return entry.second.container() == container; });
 }
 
 bool layout::is_taken(const position& p) const
@@ -155,9 +178,14 @@ void layout::fill_grid()
                 if (i == 0 && j == 0)
                     continue;
                 const position p{s.origin.column + i, s.origin.row + j};
-                cell placeholder;
-                placeholder.placeholder = true;
-                store(p, placeholder);
+                // A placeholder from an earlier fill stays: a new one would be the same but for a
+                // new container widget.
+                const auto there = cells_.find(p);
+                if (there == cells_.end() || !there->second.placeholder) {
+                    cell placeholder;
+                    placeholder.placeholder = true;
+                    store(p, placeholder);
+                }
                 grow_to(p);
                 last_placed = p;
             }

@@ -30,7 +30,8 @@ public:
     layout(int wrap, bool column_major);
     // Installs itself on parent.
     layout(QWidget* parent, int wrap, bool column_major);
-    // Deletes no widget; removes its cells from widget_cells.
+    // Deletes no held widget, only the containers no layout pass has given to the parent widget
+    // yet; removes its cells from widget_cells.
     ~layout() override;
 
     // Copies c to the first free position from the cursor on (free: no cell, or an empty one),
@@ -66,6 +67,8 @@ public:
 
 private:
     bool is_taken(const position& p) const;
+    // Whether a stored cell has this container widget.
+    bool shares_container(const QWidget* container) const;
     void cursor_step();
     // Stores c at p inside the existing map node (its address stays valid) and keeps
     // widget_cells true: the entry of a displaced widget goes, the new one is set.
