@@ -17,6 +17,7 @@
 
 #include "zo/colour/lut_rgba.h"
 #include "zo/core/thread_pool.h"
+#include "zo/image/image_access.h"
 #include "zo/image/image_crossbreed.h"
 #include "zo/image/image_unified.h"
 #include "zo/image/pixel_argb.h"
@@ -107,6 +108,9 @@ public:
     // The lookup table of the current development (32 points per axis), the show-result toggle
     // and hatching left out. Leaves the sampling frame at z 1 over the 1024 × 32 grid.
     zo::lut_rgba calc_lut();
+
+    // The edge mask of rect from source into output; an empty source reads image_rotated_cropped.
+    void edge_mask_pixels(const QRect& rect, zo::image_access_argb32 source, zo::image_access_argb32 output);
 
     // Brings the screen up to date after any change: rotates and crops the loaded image when the
     // angle or the crop changed, measures the scan, develops the visible part of it into the image

@@ -5,6 +5,7 @@
 
 #include "tint_wheel.h"
 
+#include "engine/auto_rotation.h"
 #include "engine/clip_points.h"
 #include "engine/develop_tables.h"
 #include "engine/grey_balance.h"
@@ -357,4 +358,9 @@ void MainWindow::check_view_transform(QPainter&)
         update_image();
     painted_transform = view->viewportTransform();
     painted_area_size = image_area->size();
+}
+
+void MainWindow::edge_mask_pixels(const QRect& rect, zo::image_access_argb32 source, zo::image_access_argb32 output)
+{
+    engine::edge_mask_pixels(rect, source, output, image_rotated_cropped);
 }
