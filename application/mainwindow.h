@@ -478,4 +478,10 @@ private:
     void follow_shown_image_in_strip(bool rebuilt);
     // Set when the constructor took in an image: the view fits it again after its first paint.
     bool fit_after_first_paint = false;
+    // Fits the shown scan into the view and keeps the view's transform then: the view is "at
+    // fit" while its transform is still that one (a wheel or set zoom changes it).
+    void fit_view();
+    std::optional<QTransform> fitted_transform;
+    // A fit for the view's new size is scheduled.
+    bool refit_pending = false;
 };

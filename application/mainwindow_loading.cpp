@@ -108,6 +108,7 @@ void MainWindow::image_loaded()
     zo::view_widget* view = image_area->view_widget;
     view->set_image(&image_area->image_displayed, false);
     view->refresh(true);
+    fitted_transform = view->view->transform();
     // Nothing shows until the develop hands over the developed image.
     view->item->image = nullptr;
     update_image();

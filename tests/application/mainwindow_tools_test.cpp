@@ -125,7 +125,7 @@ protected:
     {
         QSettings().clear();
         window = std::make_unique<MainWindow>();
-        window->resize(800 + 470, 600 + 192);   // the sidebar, the top bar and the strip take the rest
+        window->resize(800 + 470, 600 + 207);   // the sidebar, the top bar and the strip take the rest
         window->show();
         QApplication::processEvents();
         QApplication::processEvents();   // the panels place their children as they paint
