@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "mainwindow_fixture.h"
 #include "tint_wheel.h"
 
 #include "support/stream_capture.h"
@@ -298,13 +299,9 @@ TEST(mainwindow, an_image_taken_in_while_building_fits_the_view_once_shown)
 TEST(mainwindow, a_resize_refits_a_picture_shown_at_fit_and_keeps_a_zoom_the_user_chose)
 {
     QTemporaryDir dir;
-    const QString path = dir.path() + "/portrait.png";
-    QImage scan(800, 1200, QImage::Format_RGB32);
-    scan.fill(QColor(200, 150, 100));
-    ASSERT_TRUE(scan.save(path));
     auto w = fresh_window();
     w->show();
-    ASSERT_TRUE(w->load_image(path));
+    ASSERT_TRUE(w->load_image(zo_test::write_image(dir.path(), "portrait.png", 800, 1200)));
     const zo::graphics_view* view = w->image_area->view_widget->view;
     // What a fit gives: the whole picture inside the viewport less a 2-pixel margin.
     const auto fit_zoom = [&] {
