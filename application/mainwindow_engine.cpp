@@ -346,6 +346,16 @@ void MainWindow::calculate_output_histogram()
     timer.log_section("calculate output histogram", bytes);
 }
 
+void MainWindow::fit_view()
+{
+    // The item only lends its image to the fit; the view shows the developed overlay.
+    zo::view_widget* v = image_area->view_widget;
+    v->set_image(&image_rotated_cropped, false);
+    v->refresh(true);
+    v->item->image = nullptr;
+    fitted_transform = v->view->transform();
+}
+
 void MainWindow::check_view_transform(QPainter&)
 {
     if (!image_area)
@@ -371,14 +381,4 @@ void MainWindow::check_view_transform(QPainter&)
     }
     painted_transform = view->viewportTransform();
     painted_area_size = image_area->size();
-}
-
-void MainWindow::fit_view()
-{
-    // The item only lends its image to the fit; the view shows the developed overlay.
-    zo::view_widget* v = image_area->view_widget;
-    v->set_image(&image_rotated_cropped, false);
-    v->refresh(true);
-    v->item->image = nullptr;
-    fitted_transform = v->view->transform();
 }
