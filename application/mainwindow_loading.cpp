@@ -313,7 +313,7 @@ void MainWindow::scroll_strip_to_highlight()
 namespace {
 
 // Makes index the current position and clicks the strip's entry there (when there is one), then
-// scrolls it into sight.
+// scrolls the shown image's entry into sight.
 void select_at(MainWindow& w, int index)
 {
     w.current_thumbnail_index = index;
