@@ -387,7 +387,9 @@ void MainWindow::build_menus(lfgui::qt_hybrid* bar)
 void MainWindow::build_image_panel(lfgui::qt_hybrid* central)
 {
     auto* panel = new lfgui::qt_hybrid();
-    place(central, panel, {0, 0}, {57, 0}, {-470, 1}, {-192, 1});
+    // Down to the thumbnail bar, as the sidebar: the bar lies above anything reaching under it,
+    // which would hide the view's bottom rows and its horizontal scroll bar.
+    place(central, panel, {0, 0}, {57, 0}, {-470, 1}, {-207, 1});
     fill_with(panel, Qt::black);
 
     image_area = new zo::widget_image_area(this, true, false, true);
@@ -411,13 +413,7 @@ void MainWindow::build_image_panel(lfgui::qt_hybrid* central)
         // this first paint.
         if (fit_after_first_paint) {
             fit_after_first_paint = false;
-            QTimer::singleShot(0, this, [this] {
-                // The item only lends its image to the fit; the view shows the developed overlay.
-                zo::view_widget* v = image_area->view_widget;
-                v->set_image(&image_rotated_cropped, false);
-                v->refresh(true);
-                v->item->image = nullptr;
-            });
+            QTimer::singleShot(0, this, [this] { fit_view(); });
         }
         check_view_transform(p);
     };

@@ -145,8 +145,11 @@ public:
     void thumbnail_clicked(int position, const QString& path);
     // Makes the strip's next entries for strip_paths, a batch per turn of the event loop.
     void make_thumbnail_entries();
-    // Frames the first strip entry showing path and no other.
+    // Frames the first strip entry showing path and no other, now or, for an entry not made
+    // yet, when it is made. An empty path frames none.
     void highlight_thumbnail(const QString& path);
+    // Scrolls the strip to the framed entry, at once or as soon as that entry is made.
+    void scroll_strip_to_highlight();
     // Worker thread: reads path without metadata and queues its thumbnail for the strip.
     void render_thumbnail(const QString& path);
     // GUI thread: the first strip entry showing path takes the thumbnail.
@@ -396,6 +399,10 @@ public:
     std::vector<QString> folder_files;
     // The paths the strip shows, in order; its entries are made a batch at a time.
     std::vector<QString> strip_paths;
+    // The path of the framed entry (empty: none), and whether the strip still has to scroll to
+    // it once its entry is made.
+    QString strip_highlight_path;
+    bool strip_scroll_pending = false;
 
     zo::ipc_v2_server ipc_server;
     // Set by the remote command "SetPath": export_location only to a path a remote export may
@@ -469,6 +476,16 @@ private:
     std::map<QString, QImage> early_thumbnails;
     // What arrived while the constructor ran, in order; run from the event loop afterwards.
     std::vector<std::function<void()>> deferred_until_built;
+    // After a refresh of the strip: the index and the frame go to the shown image's entry when
+    // the folder lists it (the frame to none when not); the strip scrolls there when the frame
+    // moved or the strip was rebuilt.
+    void follow_shown_image_in_strip(bool rebuilt);
     // Set when the constructor took in an image: the view fits it again after its first paint.
     bool fit_after_first_paint = false;
+    // Fits the shown scan into the view and keeps the view's transform then: the view is "at
+    // fit" while its transform is still that one (a wheel or set zoom changes it).
+    void fit_view();
+    std::optional<QTransform> fitted_transform;
+    // A fit for the view's new size is scheduled.
+    bool refit_pending = false;
 };

@@ -24,6 +24,8 @@
 #include "zo/widgets/fader.h"
 #include "zo/widgets/spinbox.h"
 
+#include <QTimer>
+
 #include <iostream>
 #include <ostream>
 
@@ -345,6 +347,16 @@ void MainWindow::calculate_output_histogram()
     timer.log_section("calculate output histogram", bytes);
 }
 
+void MainWindow::fit_view()
+{
+    // The item only lends its image to the fit; the view shows the developed overlay.
+    zo::view_widget* v = image_area->view_widget;
+    v->set_image(&image_rotated_cropped, false);
+    v->refresh(true);
+    v->item->image = nullptr;
+    fitted_transform = v->view->transform();
+}
+
 void MainWindow::check_view_transform(QPainter&)
 {
     if (!image_area)
@@ -354,8 +366,20 @@ void MainWindow::check_view_transform(QPainter&)
         painted_transform = view->viewportTransform();
         view_painted = true;
     }
-    if (view->viewportTransform() != painted_transform || image_area->size() != painted_area_size)
+    const bool resized = painted_area_size.isValid() && image_area->size() != painted_area_size;
+    if (resized && fitted_transform && view->transform() == *fitted_transform) {
+        // A picture shown at fit stays fitted when the view changes size. The fit runs from the
+        // event loop, not inside this paint, and its own paint develops.
+        if (!refit_pending) {
+            refit_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                refit_pending = false;
+                fit_view();
+            });
+        }
+    } else if (view->viewportTransform() != painted_transform || image_area->size() != painted_area_size) {
         update_image();
+    }
     painted_transform = view->viewportTransform();
     painted_area_size = image_area->size();
 }

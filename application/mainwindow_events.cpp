@@ -296,7 +296,7 @@ void MainWindow::view_mouse_move(QMouseEvent* e)
         image_area->setCursor(shape);
 
         if (held & Qt::LeftButton) {
-            // Opposite edges may cross while dragging; each stays on the image.
+            // Each edge stays on the image.
             const int sx = std::clamp(static_cast<int>(s.x()), 0, std::max(w - 1, 0));
             const int sy = std::clamp(static_cast<int>(s.y()), 0, std::max(h - 1, 0));
             if (crop_edge_left)
@@ -307,6 +307,21 @@ void MainWindow::view_mouse_move(QMouseEvent* e)
                 crop_rect.setTop(sy);
             if (crop_edge_bottom)
                 crop_rect.setBottom(sy);
+            // An edge dragged past its opposite one becomes that side: the crop stays ordered,
+            // so what the frame shows is what is cropped (a crossed rectangle would crop a
+            // black fill), and the drag goes on with the edge under the mouse.
+            if (crop_rect.left() > crop_rect.right()) {
+                const int left = crop_rect.right();
+                crop_rect.setRight(crop_rect.left());
+                crop_rect.setLeft(left);
+                std::swap(crop_edge_left, crop_edge_right);
+            }
+            if (crop_rect.top() > crop_rect.bottom()) {
+                const int top = crop_rect.bottom();
+                crop_rect.setBottom(crop_rect.top());
+                crop_rect.setTop(top);
+                std::swap(crop_edge_top, crop_edge_bottom);
+            }
         }
     }
 

@@ -108,6 +108,7 @@ void MainWindow::image_loaded()
     zo::view_widget* view = image_area->view_widget;
     view->set_image(&image_area->image_displayed, false);
     view->refresh(true);
+    fitted_transform = view->view->transform();
     // Nothing shows until the develop hands over the developed image.
     view->item->image = nullptr;
     update_image();
@@ -147,8 +148,10 @@ void MainWindow::update_thumbnails()
     std::sort(folder_files.begin(), folder_files.end(),
               [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     folder_files.erase(std::unique(folder_files.begin(), folder_files.end()), folder_files.end());
-    if (folder_files.empty())
+    if (folder_files.empty()) {
+        follow_shown_image_in_strip(false);
         return;
+    }
 
     // strip_paths, not the entries, says what the strip shows: its entries may still be coming.
     const bool matches = strip_paths == folder_files;
@@ -165,11 +168,28 @@ void MainWindow::update_thumbnails()
         early_thumbnails.clear();
     }
     image_area->update();
-    if (matches)
-        return;
-    for (const QString& path : folder_files)
-        thumbnail_pool.add_task([this, path](zo::thread&) { render_thumbnail(path); });
-    make_thumbnail_entries();
+    if (!matches) {
+        for (const QString& path : folder_files)
+            thumbnail_pool.add_task([this, path](zo::thread&) { render_thumbnail(path); });
+        make_thumbnail_entries();
+    }
+    follow_shown_image_in_strip(!matches);
+}
+
+void MainWindow::follow_shown_image_in_strip(bool rebuilt)
+{
+    const QString& file = image_area->current_file;
+    const QString shown = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
+    const auto at = std::find(folder_files.begin(), folder_files.end(), shown);
+    const bool listed = !shown.isEmpty() && at != folder_files.end();
+    if (listed)
+        current_thumbnail_index = static_cast<int>(at - folder_files.begin());
+    // Whatever road took the image in: the frame is on what is shown, or on nothing.
+    const QString framed = listed ? shown : QString();
+    const bool moved = framed != strip_highlight_path;
+    highlight_thumbnail(framed);
+    if (listed && (moved || rebuilt))
+        scroll_strip_to_highlight();
 }
 
 void MainWindow::make_thumbnail_entries()
@@ -185,7 +205,7 @@ void MainWindow::make_thumbnail_entries()
         auto* entry = new zo::widget_thumbnail(120, 120);
         // The sheet a click sets on every entry, given before the first polish: a click then
         // re-styles only the entries whose frame changes.
-        entry->setStyleSheet(QString::fromLatin1(entry_sheet));
+        entry->setStyleSheet(QString::fromLatin1(path == strip_highlight_path ? highlighted_entry_sheet : entry_sheet));
         box->insertWidget(box->count() - 1, entry);
         // Shown here, within the batch: the layout would otherwise show every new entry later
         // in one pass of posted events.
@@ -203,6 +223,8 @@ void MainWindow::make_thumbnail_entries()
         connect(entry->label_image, &zo::clickable_label::clicked, this,
                 [this, position, path] { thumbnail_clicked(position, path); });
     }
+    if (strip_scroll_pending)
+        scroll_strip_to_highlight();
     if (entries.size() < strip_paths.size())
         QTimer::singleShot(0, this, [this] { make_thumbnail_entries(); });
 }
@@ -261,21 +283,37 @@ void MainWindow::thumbnail_clicked(int position, const QString& path)
 
 void MainWindow::highlight_thumbnail(const QString& path)
 {
+    strip_highlight_path = path;
     const QString plain = QString::fromLatin1(entry_sheet);
     const QString framed = QString::fromLatin1(highlighted_entry_sheet);
     bool highlighted = false;
     for (std::size_t i = 0; i < thumbnail_strip->widgets.size(); ++i) {
         zo::widget_thumbnail* entry = entry_at(thumbnail_strip, i);
-        const bool chosen = !highlighted && entry->path == path;
+        const bool chosen = !highlighted && !path.isEmpty() && entry->path == path;
         highlighted = highlighted || chosen;
         set_sheet(entry, chosen ? framed : plain);
     }
 }
 
+void MainWindow::scroll_strip_to_highlight()
+{
+    for (QWidget* entry : thumbnail_strip->widgets) {
+        if (static_cast<zo::widget_thumbnail*>(entry)->path != strip_highlight_path)
+            continue;
+        // An entry just made has no place in the row, and the row not its new width, until the
+        // layout requests are handled: the row's, and the scroll area's it posts in turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        thumbnail_strip->scroll_area->ensureWidgetVisible(entry, 75, 75);
+        strip_scroll_pending = false;
+        return;
+    }
+    strip_scroll_pending = !strip_highlight_path.isEmpty();
+}
+
 namespace {
 
 // Makes index the current position and clicks the strip's entry there (when there is one), then
-// scrolls it into sight.
+// scrolls the shown image's entry into sight.
 void select_at(MainWindow& w, int index)
 {
     w.current_thumbnail_index = index;
@@ -283,9 +321,8 @@ void select_at(MainWindow& w, int index)
     if (index < 0 || static_cast<std::size_t>(index) >= strip->widgets.size())
         return;
     emit entry_at(strip, static_cast<std::size_t>(index))->label_image->clicked();
-    // The click may have rebuilt the strip: scroll to the entry now at that place.
-    if (static_cast<std::size_t>(index) < strip->widgets.size())
-        strip->scroll_area->ensureWidgetVisible(strip->widgets[static_cast<std::size_t>(index)], 75, 75);
+    // The click may have rebuilt the strip, and the entry of the shown image may come later.
+    w.scroll_strip_to_highlight();
 }
 
 } // namespace

@@ -18,11 +18,17 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileOpenEvent>
 #include <QLocale>
+#include <QMimeData>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +37,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -275,8 +282,9 @@ TEST_F(mainwindow_loading, clicks_and_keys_load_highlight_and_wrap)
     for (const char* name : {"a.png", "b.png", "c.png"})
         write_image(dir.path(), name);
     auto w = fresh_window();
-    ASSERT_TRUE(w->load_image(dir.path() + "/b.png"));
-    EXPECT_EQ(w->current_thumbnail_index, -1);   // only clicks and keys move it
+    ASSERT_TRUE(w->load_image(dir.path() + "/c.png"));
+    EXPECT_EQ(w->current_thumbnail_index, 2);
+    EXPECT_EQ(entry(*w, 2)->styleSheet(), highlight_sheet);
 
     emit entry(*w, 1)->label_image->clicked();
     EXPECT_EQ(w->current_thumbnail_index, 1);
@@ -326,6 +334,122 @@ TEST_F(mainwindow_loading, a_click_that_rebuilds_the_strip_highlights_the_new_en
     ASSERT_TRUE(thumbnails_arrive(*w));
 }
 
+TEST_F(mainwindow_loading, every_road_that_takes_an_image_in_moves_the_index_and_the_frame_to_its_entry)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        write_image(dir.path(), name);
+    const QString odd = dir.path() + "/d.pnm";   // a suffix the strip does not list
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(odd, "PNG"));
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(dir.path() + "/a.png"));
+    emit entry(*w, 0)->label_image->clicked();
+    const auto framed = [&] {
+        QStringList names;
+        for (int i = 0; i < 3; ++i)
+            if (entry(*w, i)->styleSheet() == highlight_sheet)
+                names << strip_names(*w).at(i);
+            else
+                EXPECT_EQ(entry(*w, i)->styleSheet(), plain_sheet);
+        return names;
+    };
+
+    struct row {
+        const char* name;
+        std::function<void()> take_in;
+        QString shown;   // file name
+        int index;
+        QString after_right;
+    };
+    const row rows[] = {
+        {"Load file...",
+         [&] {
+             zo_test::on_next_modal([&](QWidget* modal) {
+                 auto* dialog = qobject_cast<QFileDialog*>(modal);
+                 ASSERT_NE(dialog, nullptr);
+                 dialog->setDirectory(dir.path());
+                 dialog->selectFile("c.png");
+                 QMetaObject::invokeMethod(dialog, "accept");
+             });
+             w->open_photos();
+         },
+         "c.png", 2, "a.png"},
+        {"file-open event",
+         [&] {
+             QCoreApplication::postEvent(w.get(), new QFileOpenEvent(dir.path() + "/b.png"));
+             QCoreApplication::processEvents();
+         },
+         "b.png", 1, "c.png"},
+        {"drop",
+         [&] {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(dir.path() + "/a.png")});
+             QDropEvent e(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             w->view_drop(&e);
+             QCoreApplication::processEvents();
+         },
+         "a.png", 0, "b.png"},
+        {"remote LoadFiles",
+         [&] { w->ipc_load_files({{"Files", QStringList{dir.path() + "/c.png"}}}); },
+         "c.png", 2, "a.png"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.take_in();
+        ASSERT_EQ(QFileInfo(w->loaded_image()).fileName(), r.shown);
+        EXPECT_EQ(w->current_thumbnail_index, r.index);
+        EXPECT_EQ(framed(), QStringList{r.shown});
+        // Right goes on from the image shown, not from the entry clicked before.
+        w->select_next_image();
+        EXPECT_EQ(QFileInfo(w->loaded_image()).fileName(), r.after_right);
+        EXPECT_EQ(framed(), QStringList{r.after_right});
+    }
+
+    // An image the strip does not list frames nothing; the keys go on from where they were.
+    const int index = w->current_thumbnail_index;
+    ASSERT_TRUE(w->load_image(odd, true));
+    EXPECT_EQ(framed(), QStringList());
+    EXPECT_EQ(w->current_thumbnail_index, index);
+}
+
+TEST_F(mainwindow_loading, a_rebuilt_strip_frames_and_scrolls_to_the_shown_entry_once_it_is_made)
+{
+    QTemporaryDir dir;
+    const QString first = folder_of_copies(dir.path(), 30, 60, 40);
+    auto w = fresh_window();
+    w->show();
+    ASSERT_TRUE(w->load_image(first));
+    ASSERT_TRUE(zo_test::wait_until([&] { return w->thumbnail_strip->widgets.size() == 30u; }, 20000));
+    QScrollBar* bar = w->thumbnail_strip->scroll_area->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the strip is wider than the window";
+
+    // The new file sorts first: End's click rebuilds the strip, and the last scan's entry, now
+    // the 31st, lies beyond the entries made at once.
+    write_image(dir.path(), "frame_00.png", 60, 40);
+    QTest::keyClick(w.get(), Qt::Key_End);
+    ASSERT_EQ(QFileInfo(w->loaded_image()).fileName(), "scan29.png");
+    ASSERT_LT(w->thumbnail_strip->widgets.size(), 31u) << "the rest come from the event loop";
+    EXPECT_EQ(w->current_thumbnail_index, 30);
+    ASSERT_TRUE(zo_test::wait_until([&] { return w->thumbnail_strip->widgets.size() == 31u; }, 20000));
+    QCoreApplication::processEvents();
+
+    zo::widget_thumbnail* last = entry(*w, 30);
+    EXPECT_EQ(last->styleSheet(), highlight_sheet);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(entry(*w, i)->styleSheet(), plain_sheet) << i;
+    const QWidget* port = w->thumbnail_strip->scroll_area->viewport();
+    const int x = last->mapTo(port, QPoint(0, 0)).x();
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + last->width(), port->width()) << "the framed entry is in sight";
+
+    // Right goes on to the first entry instead of taking the shown scan in again.
+    QTest::keyClick(w.get(), Qt::Key_Right);
+    EXPECT_EQ(QFileInfo(w->loaded_image()).fileName(), "frame_00.png");
+    EXPECT_EQ(w->current_thumbnail_index, 0);
+    ASSERT_TRUE(thumbnails_arrive(*w));
+}
+
 TEST_F(mainwindow_loading, load_file_takes_the_first_chosen_file)
 {
     QTemporaryDir dir;
@@ -360,8 +484,15 @@ TEST_F(mainwindow_loading, deleting_the_window_with_renders_queued_stops_them)
     auto w = fresh_window();
     ASSERT_TRUE(w->load_image(first));
     ASSERT_FALSE(w->thumbnail_pool.is_idle());
+    // Queued behind the renders, so it runs during the destructor's wait, after every render
+    // returned: it counts the thumbnails they handed over. Nothing drains the queue meanwhile.
+    const std::size_t queued = w->strip_paths.size();
+    int delivered = -1;
+    MainWindow* window = w.get();
+    w->thumbnail_pool.add_task([window, &delivered](zo::thread&) { delivered = window->gui_task_count; });
     w.reset();   // waits for the running render only; the others return at once
-    SUCCEED();
+    EXPECT_GE(delivered, 0);
+    EXPECT_LT(delivered, static_cast<int>(queued));
 }
 
 } // namespace

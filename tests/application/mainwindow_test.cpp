@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "mainwindow_fixture.h"
 #include "tint_wheel.h"
 
 #include "support/stream_capture.h"
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -107,9 +109,11 @@ TEST(mainwindow, geometry_at_the_built_size_and_at_the_minimum)
         {"eye", w->button_eye, {920, 7, 38, 38}},
         {"settings", settings_button, {960, 8, 39, 39}},
         {"about", about_button, {1000, 8, 38, 38}},
-        {"image panel", image_panel, {0, 57, 580, 705}},
+        {"image panel", image_panel, {0, 57, 580, 690}},
         {"sidebar", w->sidebar_scroll, {580, 57, 470, 690}},
         {"thumbnail bar", thumbnail_bar, {0, 747, 1050, 150}},
+        // The view with its scroll bars ends where the thumbnail bar begins.
+        {"image view", w->image_area->view_widget->view, {0, 57, 580, 690}},
         {"input histogram", w->input_histogram_widget, {590, 67, 453, 70}},
         {"Hi-Color", w->fader_hi_color, {600, 147, 430, 42}},
         {"Gamma", w->fader_gamma, {600, 397, 430, 42}},
@@ -129,9 +133,10 @@ TEST(mainwindow, geometry_at_the_built_size_and_at_the_minimum)
     (void)w->grab();
     const row at_minimum[] = {
         {"Load", w->load_menu, {400, 5, 40, 40}},
-        {"image panel", image_panel, {0, 57, 380, 208}},
+        {"image panel", image_panel, {0, 57, 380, 193}},
         {"sidebar", w->sidebar_scroll, {380, 57, 470, 193}},
         {"thumbnail bar", thumbnail_bar, {0, 250, 850, 150}},
+        {"image view", w->image_area->view_widget->view, {0, 57, 380, 193}},
     };
     for (const row& r : at_minimum) {
         SCOPED_TRACE(r.name);
@@ -283,12 +288,52 @@ TEST(mainwindow, an_image_taken_in_while_building_fits_the_view_once_shown)
         QApplication::processEvents();
     const zo::graphics_view* view = w.image_area->view_widget->view;
     const QSize port = view->viewport()->size();
-    ASSERT_EQ(w.image_area->size(), QSize(580, 705));
+    ASSERT_EQ(w.image_area->size(), QSize(580, 690));
     // The whole scan inside the view, nearly filling its width (the fit leaves a small margin).
     const double zoom = view->transform().m11();
     EXPECT_LE(zoom * 1200, port.width());
     EXPECT_LE(zoom * 800, port.height());
     EXPECT_GT(zoom * 1200, 0.95 * port.width());
+}
+
+TEST(mainwindow, a_resize_refits_a_picture_shown_at_fit_and_keeps_a_zoom_the_user_chose)
+{
+    QTemporaryDir dir;
+    auto w = fresh_window();
+    w->show();
+    ASSERT_TRUE(w->load_image(zo_test::write_image(dir.path(), "portrait.png", 800, 1200)));
+    const zo::graphics_view* view = w->image_area->view_widget->view;
+    // What a fit gives: the whole picture inside the viewport less a 2-pixel margin.
+    const auto fit_zoom = [&] {
+        const QSize port = view->viewport()->size();
+        return std::min((port.width() - 4) / 800.0, (port.height() - 4) / 1200.0);
+    };
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    settle();
+    const double first = view->transform().m11();
+    EXPECT_NEAR(first, fit_zoom(), 1e-3);
+
+    w->resize(1250, 1100);
+    settle();
+    EXPECT_GT(view->transform().m11(), first * 1.2);
+    EXPECT_NEAR(view->transform().m11(), fit_zoom(), 1e-3);
+    // The develop followed the new fit: the display image covers the new view.
+    EXPECT_EQ(w->image_area->image_displayed.size(), 2 * w->image_area->view_widget->size());
+
+    // A wheel zoom leaves the fit: the next resize keeps the zoom.
+    const QPointF centre = view->viewport()->rect().center();
+    QWheelEvent wheel(centre, view->viewport()->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    settle();
+    const double chosen = view->transform().m11();
+    ASSERT_NEAR(chosen, 1.2 * fit_zoom(), 1e-3);
+    w->resize(1050, 897);
+    settle();
+    EXPECT_EQ(view->transform().m11(), chosen);
 }
 
 TEST(mainwindow, each_control_develops_once_stores_its_key_and_reaches_the_snapshot)

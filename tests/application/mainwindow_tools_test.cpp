@@ -125,7 +125,7 @@ protected:
     {
         QSettings().clear();
         window = std::make_unique<MainWindow>();
-        window->resize(800 + 470, 600 + 192);   // the sidebar, the top bar and the strip take the rest
+        window->resize(800 + 470, 600 + 207);   // the sidebar, the top bar and the strip take the rest
         window->show();
         QApplication::processEvents();
         QApplication::processEvents();   // the panels place their children as they paint
@@ -403,6 +403,45 @@ TEST_F(tools_window, the_crop_tool_shows_the_whole_scan_and_leaving_it_develops_
     click(window->button_crop);
     click(window->button_align);
     EXPECT_EQ(window->image_rotated_cropped.size(), QSize(100, 50));
+}
+
+TEST_F(tools_window, an_edge_dragged_past_its_opposite_one_takes_its_side_so_the_crop_shows_no_fill)
+{
+    // The whole 300 x 200 scan lies inside the view at zoom 1.
+    click(window->button_crop);
+    set_zoom(1.0f);
+    window->crop_rect = QRect(QPoint(5, 20), QPoint(150, 179));
+    auto drag_to = [&](QPointF scene) {
+        QMouseEvent e(QEvent::MouseMove, at_scene(scene), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        quiet([&] { QApplication::sendEvent(port(), &e); });
+    };
+    press(Qt::LeftButton, at_scene(QPointF(5, 20)));
+    expect_edges(true, false, true, false);
+
+    // The top-left corner past the bottom-right one: the right and bottom edges stay, the
+    // dragged ones become the right and the bottom.
+    drag_to(QPointF(250, 190));
+    EXPECT_EQ(window->crop_rect, QRect(QPoint(150, 179), QPoint(250, 190)));
+    expect_edges(false, true, false, true);
+    drag_to(QPointF(280, 195));
+    EXPECT_EQ(window->crop_rect, QRect(QPoint(150, 179), QPoint(280, 195)));
+    // And back across: the edges turn again.
+    drag_to(QPointF(100, 60));
+    EXPECT_EQ(window->crop_rect, QRect(QPoint(100, 60), QPoint(150, 179)));
+    expect_edges(true, false, true, false);
+    drag_to(QPointF(250, 190));
+    release(Qt::LeftButton, at_scene(QPointF(250, 190)));
+    const QRect frame(QPoint(150, 179), QPoint(250, 190));
+    EXPECT_EQ(window->crop_rect, frame);
+
+    // Leaving the tool crops what the frame showed: the scan's own pixels, no black fill.
+    click(window->button_crop);
+    ASSERT_EQ(window->image_rotated_cropped.size(), frame.size());
+    int fill = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            fill += window->image_rotated_cropped.pixel(x, y) != 0xFFC88C50u;
+    EXPECT_EQ(fill, 0);
 }
 
 TEST_F(tools_window, the_align_overlay)

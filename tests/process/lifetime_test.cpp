@@ -18,7 +18,7 @@ namespace {
 
 int driver_number(const QByteArray& out, const char* key)
 {
-    const auto m = QRegularExpression(QString("^DRIVER %1=(\\d+)$").arg(key), QRegularExpression::MultilineOption)
+    const auto m = QRegularExpression(QString("^DRIVER %1=(-?\\d+)$").arg(key), QRegularExpression::MultilineOption)
                        .match(QString::fromUtf8(out));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
@@ -48,6 +48,9 @@ TEST(lifetime, a_quit_with_200_thumbnails_queued_ends_with_code_0)
     EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_GT(driver_number(r.out, "renders_queued"), 100) << r.out.toStdString();
+    // The render running at the quit may finish; the queued ones return without rendering.
+    ASSERT_TRUE(r.out.contains("DRIVER renders_after_quit=")) << r.out.toStdString();
+    EXPECT_LT(driver_number(r.out, "renders_after_quit"), 10) << r.out.toStdString();
 }
 
 } // namespace

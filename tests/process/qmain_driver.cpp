@@ -97,8 +97,17 @@ void drive()
             });
         } else if (action == "quit") {
             QTimer::singleShot(300, [window] {
-                if (window)
+                if (window) {
                     report("renders_queued=" + std::to_string(window->thumbnail_pool.queued));
+                    // Connected after the window's own handler, which stops the renders and waits
+                    // for the running one: what they handed over since the quit. A drain by the
+                    // window's task timer before the loop ends could only lower the figure.
+                    window->run_gui_tasks();
+                    const int before = window->gui_task_count;
+                    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [window, before] {
+                        report("renders_after_quit=" + std::to_string(window->gui_task_count - before));
+                    });
+                }
                 QCoreApplication::quit();
             });
         } else if (action == "prompt" && window) {

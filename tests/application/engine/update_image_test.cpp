@@ -55,10 +55,10 @@ std::uint32_t at(const QImage& img, int x, int y)
 }
 
 // The window size whose image view is w x h: the sidebar takes 470 pixels of the width, the top
-// bar and the thumbnail strip 192 of the height.
+// bar and the thumbnail strip 207 of the height.
 QSize window_for_view(int w, int h)
 {
-    return QSize(w + 470, h + 192);
+    return QSize(w + 470, h + 207);
 }
 
 // A shown window whose view is 800 x 600, with a 3000 x 2000 negative taken in as a load does.
