@@ -5,6 +5,7 @@
 
 #include "zo/io/image_save.h"
 
+#include "zo/core/save_file.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_file_writer_p.h"
 #include "zo/io/image_freeimage.h"
@@ -462,6 +463,45 @@ TEST_F(image_save, a_full_disk_fails_every_format_and_keeps_the_earlier_file)
             EXPECT_EQ(entries(), before);
             ASSERT_TRUE(QFile::remove(path(r.file)));
         }
+    }
+}
+
+// A link at the target's name is never written through, whether it was there at the start or
+// put there while the file was being written: the link's target keeps its bytes.
+TEST_F(image_save, a_link_at_the_name_is_refused_and_its_target_untouched)
+{
+    const QByteArray victim_bytes = "someone else's file";
+    ASSERT_TRUE(zo_test::write_bytes(path("victim"), victim_bytes));
+    struct row {
+        const char* name;
+        bool link_first;     // the link is there before the save starts
+        const char* points_to;
+    };
+    const row rows[] = {
+        {"link there from the start", true, "victim"},
+        {"dangling link", true, "nowhere"},
+        {"link placed during the write", false, "victim"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString target = path("out.tif");
+        if (r.link_first)
+            ASSERT_TRUE(QFile::link(path(r.points_to), target));
+        const zo_test::load_warning_capture warnings;
+        const bool written = zo::write_file_whole(target, "test", [&](QIODevice& file) {
+            if (!r.link_first && !QFile::link(path(r.points_to), target))
+                return false;
+            return file.write("new image") == 9;
+        });
+        EXPECT_FALSE(written);
+        EXPECT_EQ(zo::last_save_failure(), zo::save_failure::not_a_file);
+        EXPECT_FALSE(warnings.warnings().isEmpty());
+        EXPECT_EQ(zo_test::read_bytes(path("victim")), victim_bytes);
+        EXPECT_EQ(QFileInfo(target).symLinkTarget(), path(r.points_to));
+        // System: a link that points nowhere is listed only so.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  QStringList({"out.tif", "victim"}));
+        ASSERT_TRUE(QFile::remove(target));
     }
 }
 
