@@ -485,8 +485,9 @@ TEST_F(image_save, a_link_at_the_name_is_refused_and_its_target_untouched)
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const QString target = path("out.tif");
-        if (r.link_first)
+        if (r.link_first) {
             ASSERT_TRUE(QFile::link(path(r.points_to), target));
+        }
         const zo_test::load_warning_capture warnings;
         const bool written = zo::write_file_whole(target, "test", [&](QIODevice& file) {
             if (!r.link_first && !QFile::link(path(r.points_to), target))

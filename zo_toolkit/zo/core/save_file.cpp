@@ -160,6 +160,11 @@ save_failure last_save_failure()
     return last_failure;
 }
 
+void clear_last_save_failure()
+{
+    last_failure = save_failure::none;
+}
+
 struct save_file::state {
     QString path;
     QByteArray path_bytes;
@@ -352,6 +357,11 @@ QString save_file::error_string() const
 
 void save_file::cancel()
 {
+    // A writer that gave up because a write failed: that failure is the reason.
+    if (d->device && d->device->error() != 0)
+        d->warn(QStringLiteral("could not write %1 for %2").arg(d->temporary, d->path), d->device->error());
+    else
+        last_failure = save_failure::other;
     d->drop_temporary();
 }
 

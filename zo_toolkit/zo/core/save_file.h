@@ -34,6 +34,8 @@ enum class save_failure {
 
 // The cause of the last failed save_file on the calling thread (none after a committed one).
 save_failure last_save_failure();
+// Forgets it: a caller whose save may fail before any file is opened clears it first.
+void clear_last_save_failure();
 
 class save_file {
 public:
@@ -57,7 +59,8 @@ public:
     // (temporary removed, target untouched) when the target has become something other
     // than a regular file, or the rename failed.
     [[nodiscard]] bool commit();
-    // Drops the temporary file; the target stays as it was.
+    // Drops the temporary file; the target stays as it was. The reason is a failed write to
+    // device() if there was one.
     void cancel();
     // What the last failure was, with the system's reason.
     QString error_string() const;

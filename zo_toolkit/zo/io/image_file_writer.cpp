@@ -74,7 +74,9 @@ bool write_file_whole(const QString& path, const char* caller, const std::functi
     }
     if (!write(file.device())) {
         file.cancel();
-        qWarning().noquote() << QString("%1 could not write %2; the file is left as it was").arg(who, path);
+        const QString why = file.error_string();
+        qWarning().noquote() << QString("%1 could not write %2%3; the file is left as it was")
+                                    .arg(who, path, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         return false;
     }
     if (!file.finish_writing()) {
