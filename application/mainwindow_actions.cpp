@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "dialog_saving.h"
+#include "save_dialogs.h"
 
 #include "zo/core/timer.h"
 #include "zo/io/image_freeimage.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <cmath>
@@ -53,8 +53,8 @@ void MainWindow::save_image()
         return;
     const QString start = settings.value(QStringLiteral("dir_save"), pictures_folder()).toString() + QDir::separator() +
                           QFileInfo(image_area->current_file).baseName();
-    const QString name =
-        QFileDialog::getSaveFileName(this, tr("Save Image"), start, zo::image_save_filters(true));
+    const QString filters = zo::image_save_filters(true);
+    const QString name = save_dialogs::ask_save_name(this, tr("Save Image"), start, filters);
     if (name.isEmpty())
         return;
 
@@ -63,6 +63,7 @@ void MainWindow::save_image()
     settings.setValue(QStringLiteral("dir_save"), QFileInfo(name).absolutePath());
 
     bool saved = false;
+    zo::clear_last_save_failure();
     {
         dialog_saving dialog(this);
         // Painted once; the user's input waits until the save is done.
@@ -71,8 +72,12 @@ void MainWindow::save_image()
         timer.log_section("save", 0);
         dialog.close();
     }
-    if (!saved)
-        zo::message_box::critical(
-            this, tr("Could not save the image"),
-            tr("Could not save \"%1\". You may not have permission to write to that directory.").arg(name));
+    if (saved)
+        return;
+    const QStringList offered = save_dialogs::suffixes_of(filters);
+    const QString reason = offered.contains(QLatin1Char('.') + QFileInfo(name).suffix().toLower())
+                               ? save_dialogs::failure_reason(zo::last_save_failure())
+                               : save_dialogs::unknown_type_reason(offered);
+    zo::message_box::critical(this, tr("Could not save the image"),
+                              tr("Could not save \"%1\".").arg(name) + QLatin1Char(' ') + reason);
 }

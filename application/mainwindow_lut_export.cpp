@@ -2,13 +2,14 @@
 
 #include "mainwindow.h"
 
+#include "save_dialogs.h"
+
 #include "zo/colour/lut_icc_writer.h"
 #include "zo/colour/lut_text_writers.h"
 #include "zo/views/widget_image_area.h"
 #include "zo/widgets/message_box.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMap>
 
@@ -41,8 +42,8 @@ QString MainWindow::ask_lut_export_file(QWidget* parent, QString path, const QSt
         if (it.key() != type)
             filters += QStringLiteral(";;") + it.value();
     }
-    // The type comes from the chosen name's suffix, not from the filter picked.
-    return QFileDialog::getSaveFileName(parent, caption, path, filters);
+    // The type comes from the chosen name's suffix; a name without one takes the filter's.
+    return save_dialogs::ask_save_name(parent, caption, path, filters);
 }
 
 bool MainWindow::write_lut_file(const zo::lut_rgba& lut, const QString& file, const QString& program,
@@ -91,15 +92,21 @@ void MainWindow::export_lut()
         name = chosen.completeBaseName();
     const QString author = settings.value(QStringLiteral("settings_author"), QString()).toString();
 
+    zo::clear_last_save_failure();
     if (write_lut_file(lut, file, QCoreApplication::applicationName(), author)) {
         settings.setValue(QStringLiteral("last_lut_export_path"), chosen.absolutePath());
         settings.setValue(QStringLiteral("last_lut_export_type"), type);
         return;
     }
+    QStringList known;
+    for (const QString& filter : lut_filters())
+        known += save_dialogs::suffixes_of(filter);
+    const QString reason = known.contains(QLatin1Char('.') + type)
+                               ? save_dialogs::failure_reason(zo::last_save_failure())
+                               : save_dialogs::unknown_type_reason(known);
     // Both filled in one call, so a "%2" inside the file name stays as it is.
     zo::message_box::critical(this, failure_title,
-                              tr("Could not export \"%1\" as a LUT of type %2. You may not have permission to "
-                                 "write to that directory.")
-                                  .arg(name, type),
+                              tr("Could not export \"%1\" as a LUT of type %2.").arg(name, type) + QLatin1Char(' ') +
+                                  reason,
                               QMessageBox::Ok);
 }

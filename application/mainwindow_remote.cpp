@@ -49,9 +49,11 @@ const QStringList& export_suffixes()
 }
 
 // Why path may not be written by a remote export, or empty when it may: it must be an absolute
-// path with a suffix of the save dialog, in an existing folder, not a symbolic link (the save
-// renames its finished file over the name and would replace the link), and not the image the
-// window holds (source), which a remote typo would otherwise overwrite for good.
+// path with a suffix of the save dialog, in an existing folder, not a symbolic link, and not the
+// image the window holds (source), which a remote typo would otherwise overwrite for good. Checked
+// here so that a bad location fails before the develop; the save itself refuses a link, or
+// anything else that is not a regular file, again when it opens the file and right before its
+// rename, so a link put there meanwhile is never followed.
 QString export_location_problem(const QString& path, const QString& source)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))

@@ -122,10 +122,6 @@ Tastenkürzel: Q</translation>
         <translation>Das Bild konnte nicht gespeichert werden</translation>
     </message>
     <message>
-        <source>Could not save &quot;%1&quot;. You may not have permission to write to that directory.</source>
-        <translation>„%1“ konnte nicht gespeichert werden. Möglicherweise fehlt dir die Berechtigung, in diesen Ordner zu schreiben.</translation>
-    </message>
-    <message>
         <source>Changelog</source>
         <translation>Änderungsprotokoll</translation>
     </message>
@@ -156,10 +152,6 @@ Tastenkürzel: Q</translation>
     <message>
         <source>Export as</source>
         <translation>Exportieren als</translation>
-    </message>
-    <message>
-        <source>Could not export &quot;%1&quot; as a LUT of type %2. You may not have permission to write to that directory.</source>
-        <translation>„%1“ konnte nicht als LUT vom Typ %2 exportiert werden. Möglicherweise fehlt dir die Berechtigung, in diesen Ordner zu schreiben.</translation>
     </message>
     <message>
         <source>Sending LUT to Adobe Photoshop failed</source>
@@ -203,6 +195,14 @@ Please make sure Adobe Photoshop is running and a document is open.%1</source>
         <translation>Es konnte kein Bild und keine Ebene aus Adobe Photoshop geladen werden.
 Bitte stelle sicher, dass Adobe Photoshop läuft und ein Dokument geöffnet ist.%1</translation>
     </message>
+    <message>
+        <source>Could not save &quot;%1&quot;.</source>
+        <translation>„%1“ konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Could not export &quot;%1&quot; as a LUT of type %2.</source>
+        <translation>„%1“ konnte nicht als LUT vom Typ %2 exportiert werden.</translation>
+    </message>
 </context>
 <context>
     <name>dialog_saving</name>
@@ -224,6 +224,33 @@ Bitte stelle sicher, dass Adobe Photoshop läuft und ein Dokument geöffnet ist.
     <message>
         <source>Language</source>
         <translation>Sprache</translation>
+    </message>
+</context>
+<context>
+    <name>save_dialogs</name>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>Der Ordner existiert nicht.</translation>
+    </message>
+    <message>
+        <source>You may not have permission to write to that directory.</source>
+        <translation>Möglicherweise fehlt dir die Berechtigung, in diesen Ordner zu schreiben.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>Der Datenträger ist voll.</translation>
+    </message>
+    <message>
+        <source>The name belongs to a folder, a link or something else that is not a file.</source>
+        <translation>Der Name gehört zu einem Ordner, einer Verknüpfung oder etwas anderem, das keine Datei ist.</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>Die Datei konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The name does not end in a suffix of a type that can be written (%1).</source>
+        <translation>Der Name endet nicht auf die Endung eines Typs, der geschrieben werden kann (%1).</translation>
     </message>
 </context>
 </TS>

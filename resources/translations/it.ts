@@ -115,10 +115,6 @@ Hotkey: Q</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Could not save &quot;%1&quot;. You may not have permission to write to that directory.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Changelog</source>
         <translation type="unfinished"></translation>
     </message>
@@ -148,10 +144,6 @@ Hotkey: Q</source>
     </message>
     <message>
         <source>Export as</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Could not export &quot;%1&quot; as a LUT of type %2. You may not have permission to write to that directory.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -193,6 +185,14 @@ Please make sure Photoshop is running.</source>
 Please make sure Adobe Photoshop is running and a document is open.%1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Could not save &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not export &quot;%1&quot; as a LUT of type %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>dialog_saving</name>
@@ -214,6 +214,33 @@ Please make sure Adobe Photoshop is running and a document is open.%1</source>
     <message>
         <source>Language</source>
         <translation>Lingua</translation>
+    </message>
+</context>
+<context>
+    <name>save_dialogs</name>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You may not have permission to write to that directory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The name belongs to a folder, a link or something else that is not a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The name does not end in a suffix of a type that can be written (%1).</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

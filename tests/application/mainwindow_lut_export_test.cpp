@@ -10,7 +10,9 @@
 #include "support/test_env.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QSettings>
@@ -29,6 +31,8 @@
 namespace {
 
 const QString failure_title = "Could not export as a LUT";
+const QString unknown_type =
+    "The name does not end in a suffix of a type that can be written (.3dl, .cube, .icc, .mga).";
 
 std::unique_ptr<MainWindow> fresh_window()
 {
@@ -191,9 +195,8 @@ TEST(mainwindow_lut_export, the_dialog_proposes_the_image_name_in_the_remembered
         EXPECT_EQ(seen.name, r.name);
         EXPECT_EQ(seen.folder, r.remembered ? dir.path() : pictures);
         EXPECT_EQ(seen.caption, "Export as");
-        EXPECT_EQ(box.text, QString("Could not export \"%1\" as a LUT of type txt. You may not have permission to "
-                                    "write to that directory.")
-                                .arg(r.name));
+        EXPECT_EQ(box.text.toStdString(),
+                  QString("Could not export \"%1\" as a LUT of type txt. %2").arg(r.name, unknown_type).toStdString());
     }
 }
 
@@ -311,15 +314,15 @@ TEST(mainwindow_lut_export, a_failed_export_shows_the_box_and_stores_nothing)
         QString answer;
         const char* type;
         rlim_t size_limit;   // 0: none
+        QString reason;      // the box's second sentence
     };
     const row rows[] = {
-        {"no suffix", dir.filePath("out/t"), "", 0},
-        {"unknown suffix", dir.filePath("out/t.txt"), "txt", 0},
-        {"under a regular file", dir.filePath("out/regular/t.cube"), "cube", 0},
-        {"in a missing folder", dir.filePath("out/missing/t.mga"), "mga", 0},
-        {"missing folder, icc", dir.filePath("out/missing/t.icc"), "icc", 0},
+        {"unknown suffix", dir.filePath("out/t.txt"), "txt", 0, unknown_type},
+        {"under a regular file", dir.filePath("out/regular/t.cube"), "cube", 0, "The folder does not exist."},
+        {"in a missing folder", dir.filePath("out/missing/t.mga"), "mga", 0, "The folder does not exist."},
+        {"missing folder, icc", dir.filePath("out/missing/t.icc"), "icc", 0, "The folder does not exist."},
         // A disk that fills up midway through the .3dl text.
-        {"a write that fails midway", dir.filePath("out/t.3dl"), "3dl", 4096},
+        {"a write that fails midway", dir.filePath("out/t.3dl"), "3dl", 4096, "The disk is full."},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -340,14 +343,61 @@ TEST(mainwindow_lut_export, a_failed_export_shows_the_box_and_stores_nothing)
             w->export_lut();
         }
         EXPECT_EQ(box.title, failure_title);
-        EXPECT_EQ(box.text, QString("Could not export \"neg\" as a LUT of type %1. You may not have permission to "
-                                    "write to that directory.")
-                                .arg(r.type));
+        EXPECT_EQ(box.text.toStdString(),
+                  QString("Could not export \"neg\" as a LUT of type %1. %2").arg(r.type, r.reason).toStdString());
         EXPECT_EQ(box.button_texts, QStringList{"OK"});
         EXPECT_EQ(icon, QMessageBox::Critical);
         EXPECT_EQ(w->settings.value("last_lut_export_path").toString(), "/remembered");
         EXPECT_EQ(w->settings.value("last_lut_export_type").toString(), "mga");
         EXPECT_EQ(listing(dir.path()), before);
+    }
+}
+
+// Qt's own dialog adds no suffix: a name typed without one takes the selected filter's, so the
+// remembered type when the user picks none.
+TEST(mainwindow_lut_export, a_name_without_a_suffix_takes_the_selected_filters)
+{
+    QTemporaryDir dir;
+    auto w = window_with_negative(dir);
+    struct row {
+        const char* name;
+        const char* filter;   // picked in the dialog; nullptr: the one it offers first
+        const char* typed;
+        const char* written;
+    };
+    for (const row& r : {row{"the remembered type", nullptr, "t", "t.mga"},
+                         row{"a filter picked", "ICC (*.icc)", "u", "u.icc"}}) {
+        SCOPED_TRACE(r.name);
+        w->settings.setValue("last_lut_export_type", "mga");
+        const QString filter = r.filter ? QString(r.filter) : QString();
+        auto box_shown = std::make_shared<bool>(false);
+        zo_test::on_next_modal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            // A failure box would come at once; the watch is over before the next row.
+            zo_test::on_next_box(
+                [box_shown](QMessageBox* b) {
+                    *box_shown = true;
+                    b->close();
+                },
+                nullptr, 300);
+            if (!filter.isEmpty())
+                dialog->selectNameFilter(filter);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(dir.filePath(r.typed));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        w->export_lut();
+        QElapsedTimer watch;
+        watch.start();
+        while (watch.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_FALSE(*box_shown);
+        EXPECT_TRUE(QFileInfo(dir.filePath(r.written)).isFile());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(r.typed)));
+        EXPECT_EQ(w->settings.value("last_lut_export_type").toString(), QFileInfo(r.written).suffix());
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "support/file_size_limit.h"
 #include "support/frame_dialogs.h"
 #include "support/ipc_test_support.h"
 #include "support/message_capture.h"
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +265,47 @@ TEST_F(remote, the_export_location_must_be_a_safe_image_file_name)
     QFile after(other);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), bytes);
+}
+
+// A disk that fills up, or a link put at the location after the export was checked: the export
+// fails and leaves what was there, and the driver still hears that it is over.
+TEST_F(remote, a_full_disk_or_a_late_link_fails_the_export_and_keeps_what_was_there)
+{
+    run("LoadFiles", {{"Files", QStringList{write_scan("scan.png")}}});
+    const QString out = dir.filePath("out.tif");
+    const QByteArray earlier = "the export before";
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+    file.close();
+    set_export_location(out);
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    zo_test::message_capture log;
+    {
+        zo_test::file_size_limit limit(1024);   // the TIFF is larger
+        ASSERT_TRUE(limit.ok());
+        run("DoAction", {{"Name", "Export"}});
+        EXPECT_EQ(receive(action_done(1).size()).toHex(' '), action_done(1).toHex(' '));
+    }
+    EXPECT_EQ(log.count_containing("Could not save \"" + out + "\""), 1) << log.messages().join('\n').toStdString();
+    QFile after(out);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), earlier);
+    after.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+
+    // The link comes while the image is developed, after the location was checked.
+    ASSERT_TRUE(QFile::remove(out));
+    const QString victim = write_scan("victim.png");
+    QFile victim_file(victim);
+    ASSERT_TRUE(victim_file.open(QIODevice::ReadOnly));
+    const QByteArray victim_bytes = victim_file.readAll();
+    victim_file.close();
+    QTimer::singleShot(0, [&] { ASSERT_TRUE(QFile::link(victim, out)); });
+    EXPECT_FALSE(window->export_to_location(out));
+    EXPECT_EQ(QFileInfo(out).symLinkTarget(), victim);
+    ASSERT_TRUE(victim_file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim_file.readAll(), victim_bytes);
 }
 
 // After a load that failed, the window still shows the image before: an export to the location

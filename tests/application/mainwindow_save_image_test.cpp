@@ -6,6 +6,7 @@
 
 #include "engine/develop_kernel.h"
 
+#include "support/file_size_limit.h"
 #include "support/frame_dialogs.h"
 #include "support/image_load_fixtures.h"
 #include "support/message_capture.h"
@@ -57,8 +58,10 @@ bool saving_dialog_visible(const MainWindow& w)
 }
 
 // Runs start (save_image unless given), answering the file dialog with `name` (cancelling it
-// when empty) and any message box with Ok.
-save_run save_through_dialogs(const std::function<void()>& start, MainWindow& w, const QString& name)
+// when empty) after picking `filter` in it when given, the dialog's question whether to replace
+// an existing file with Yes, and any other message box with Ok.
+save_run save_through_dialogs(const std::function<void()>& start, MainWindow& w, const QString& name,
+                              const QString& filter = QString())
 {
     save_run run;
     QTimer poll;
@@ -71,16 +74,24 @@ save_run save_through_dialogs(const std::function<void()>& start, MainWindow& w,
             run.file_dialog = true;
             run.caption = d->windowTitle();
             run.filters = d->nameFilters().join(";;");
-            run.proposed = d->selectedFiles().value(0);
+            // As shown: the folder and the name field (selectedFiles() adds the default suffix).
+            run.proposed = QDir(d->directory().absolutePath()).filePath(d->findChild<QLineEdit*>("fileNameEdit")->text());
             if (name.isEmpty()) {
                 d->reject();
             } else {
+                if (!filter.isEmpty())
+                    d->selectNameFilter(filter);
                 // Typed, as a user would: selectFile() loses the folder of a path that does
                 // not exist.
                 d->findChild<QLineEdit*>("fileNameEdit")->setText(name);
-                QMetaObject::invokeMethod(d, "accept");
+                // Queued: the dialog's question whether to replace a file must find this poll free.
+                QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
             }
         } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+                return;
+            }
             run.box = true;
             run.box_facts = zo_test::read_box(box);
             run.saving_dialog_under_box = saving_dialog_visible(w);
@@ -92,9 +103,9 @@ save_run save_through_dialogs(const std::function<void()>& start, MainWindow& w,
     return run;
 }
 
-save_run save_through_dialogs(MainWindow& w, const QString& name)
+save_run save_through_dialogs(MainWindow& w, const QString& name, const QString& filter = QString())
 {
-    return save_through_dialogs([&w] { w.save_image(); }, w, name);
+    return save_through_dialogs([&w] { w.save_image(); }, w, name, filter);
 }
 
 // A negative-like scan, every pixel different, as a PNG without a profile.
@@ -238,23 +249,26 @@ TEST_F(save_image, without_an_image_it_refuses_before_the_dialog)
     EXPECT_FALSE(w.settings.contains("dir_save"));
 }
 
+// The box names the cause: the type, the folder, a name that is no file, a full disk.
 TEST_F(save_image, a_file_not_written_is_reported_after_the_saving_dialog_closed)
 {
     ASSERT_TRUE(w.load_image(write_scan(dir.path(), "scan.png")));
     QFile plain(path("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
+    const QString unknown_type = "The name does not end in a suffix of a type that can be written (.jpg, .jpeg, .png, "
+                                 ".tif, .tiff, .bmp, .tga, .tagra).";
 
     struct row {
         const char* name;
         const char* target;
         const char* folder;   // "dir_save" afterwards: the chosen folder, also after a failure
+        QString reason;       // the box's second sentence
     };
     const row rows[] = {
-        {"under a regular file", "plain/x.png", "plain"},
-        {"missing folder", "missing/x.png", "missing"},
-        {"unknown suffix", "x.txt", ""},
-        {"no suffix", "x", ""},
+        {"under a regular file", "plain/x.png", "plain", "The folder does not exist."},
+        {"missing folder", "missing/x.png", "missing", "The folder does not exist."},
+        {"unknown suffix", "x.txt", "", unknown_type},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -265,13 +279,73 @@ TEST_F(save_image, a_file_not_written_is_reported_after_the_saving_dialog_closed
         ASSERT_TRUE(run.box);
         EXPECT_FALSE(run.saving_dialog_under_box);
         EXPECT_EQ(run.box_facts.title, "Could not save the image");
-        EXPECT_EQ(run.box_facts.text,
-                  QString("Could not save \"%1\". You may not have permission to write to that directory.").arg(target));
+        EXPECT_EQ(run.box_facts.text.toStdString(), QString("Could not save \"%1\". %2").arg(target, r.reason).toStdString());
         EXPECT_GE(log.count_containing("Could not save \"" + target + "\""), 1) << log.messages().join('\n').toStdString();
         EXPECT_FALSE(QFileInfo::exists(target));
         EXPECT_EQ(w.settings.value("dir_save").toString(), QDir::cleanPath(path(r.folder)));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"plain", "scan.png"}));
+
+    // A link under the chosen name (the dialog asks first, as for a file; a folder it opens).
+    ASSERT_TRUE(QFile::link(path("plain"), path("link.png")));
+    const save_run run = save_through_dialogs(w, path("link.png"));   // Yes to "replace it?"
+    ASSERT_TRUE(run.box);
+    EXPECT_EQ(run.box_facts.text.toStdString(),
+              QString("Could not save \"%1\". The name belongs to a folder, a link or something else that is not a "
+                      "file.")
+                  .arg(path("link.png"))
+                  .toStdString());
+    EXPECT_TRUE(QFileInfo(path("link.png")).isSymLink());
+    EXPECT_EQ(QFileInfo(path("plain")).size(), 0);
+}
+
+// A disk that fills up while the file is written, for every type the dialog offers: the box
+// says so and the earlier file keeps its bytes.
+TEST_F(save_image, a_full_disk_is_reported_and_keeps_the_earlier_file)
+{
+    ASSERT_TRUE(w.load_image(write_scan(dir.path(), "scan.png")));
+    const QByteArray earlier = "the earlier file";
+    for (const char* name : {"x.jpg", "x.jpeg", "x.png", "x.tif", "x.tiff", "x.bmp", "x.tga", "x.tagra"}) {
+        SCOPED_TRACE(name);
+        const QString target = path(name);
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        file.close();
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        save_run run;
+        {
+            zo_test::file_size_limit limit(600);   // each file of the 48 x 40 scan is larger
+            ASSERT_TRUE(limit.ok());
+            run = save_through_dialogs(w, target);
+        }
+        ASSERT_TRUE(run.box);
+        EXPECT_EQ(run.box_facts.text.toStdString(),
+                  QString("Could not save \"%1\". The disk is full.").arg(target).toStdString());
+        file.open(QIODevice::ReadOnly);
+        EXPECT_EQ(file.readAll(), earlier);
+        file.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+}
+
+// Qt's own dialog adds no suffix: a name typed without one takes the selected filter's.
+TEST_F(save_image, a_name_without_a_suffix_takes_the_selected_filters)
+{
+    ASSERT_TRUE(w.load_image(write_scan(dir.path(), "scan.png")));
+    struct row {
+        const char* filter;   // picked in the dialog; nullptr: the one it offers first
+        const char* typed;
+        const char* written;
+        const char* identified;
+    };
+    for (const row& r : {row{nullptr, "Negative_scan", "Negative_scan.jpg", "JPEG"},
+                         row{"TIFF(*.tif *.tiff)", "second", "second.tif", "TIFF"}}) {
+        SCOPED_TRACE(r.typed);
+        const save_run run = save_through_dialogs(w, path(r.typed), r.filter ? QString(r.filter) : QString());
+        EXPECT_FALSE(run.box) << run.box_facts.text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(r.typed)));
+        EXPECT_EQ(identify(path(r.written), "%m"), r.identified);
+    }
 }
 
 // A camera JPEG standing on its side (Orientation 6) with an Adobe RGB profile and an Artist:

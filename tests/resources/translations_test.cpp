@@ -78,9 +78,8 @@ TEST(translations, german_files_render_each_window_context)
 {
     const german_row rows[] = {
         {"de", "MainWindow", "Could not save the image", "Das Bild konnte nicht gespeichert werden"},
-        {"de", "MainWindow", "Could not save \"%1\". You may not have permission to write to that directory.",
-         "„%1“ konnte nicht gespeichert werden. Möglicherweise fehlt dir die Berechtigung, in diesen Ordner zu "
-         "schreiben."},
+        {"de", "MainWindow", "Could not save \"%1\".", "„%1“ konnte nicht gespeichert werden."},
+        {"de", "save_dialogs", "The disk is full.", "Der Datenträger ist voll."},
         {"de", "MainWindow", "Open Photos", "Fotos öffnen"},
         {"de", "MainWindow", "Image Files (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)",
          "Bilddateien (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)"},

@@ -5,10 +5,12 @@
 
 #include "zo/io/image_save.h"
 
+#include "zo/core/save_file.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_file_writer_p.h"
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_freeimage_p.h"
+#include "support/file_size_limit.h"
 #include "support/image_load_fixtures.h"
 #include "support/stream_capture.h"
 
@@ -372,7 +374,8 @@ protected:
 public:
     bool isSequential() const override { return false; }
     qint64 size() const override { return written.size(); }
-    bool seek(qint64 position) override { return position <= written.size() && QIODevice::seek(position); }
+    // Like a file, past the end too (libtiff aligns its directory that way).
+    bool seek(qint64 position) override { return position >= 0 && QIODevice::seek(position); }
     QByteArray written;
 
 private:
@@ -413,6 +416,94 @@ TEST_F(image_save, a_writer_that_fails_leaves_the_old_file)
     EXPECT_TRUE(zo::write_file_whole(path("kept.tif"), "test", [](QIODevice& file) { return file.write("new") == 3; }));
     EXPECT_EQ(zo_test::read_bytes(path("kept.tif")), "new");
     EXPECT_EQ(entries(), QStringList {"kept.tif"});
+}
+
+// A disk that fills up at any point of the file: the save fails and the earlier file keeps its
+// bytes. TIFF seeks back to its header at the end, after the disk is already full.
+TEST_F(image_save, a_full_disk_fails_every_format_and_keeps_the_earlier_file)
+{
+    const zo::image_freeimage image = pattern_image(160, 120);
+    const zo::image_unified<zo::image_crossbreed> qt_written(160, 120);
+    struct row {
+        const char* name;
+        const char* file;
+        int mode;
+        bool through_qt;
+    };
+    const row rows[] = {
+        {"jpeg", "out.jpg", 1, false},  {"png", "out.png", 1, false}, {"tiff", "out.tif", 1, false},
+        {"bmp", "out.bmp", 1, false},   {"tga", "out.tga", 1, false}, {"fast png", "out.png", 2, false},
+        {"qt's tiff", "out.tif", 1, true},
+    };
+    const QByteArray old = "the photographer's earlier file";
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto write = [&](const QString& target) {
+            return r.through_qt ? qt_written.save(target, QString(), -1, r.mode, false, false, true)
+                                : image.save(target, -1, r.mode, QString());
+        };
+        const QString scratch = path(QStringLiteral("whole.") + QFileInfo(r.file).suffix());
+        ASSERT_TRUE(write(scratch));
+        const qint64 whole = QFileInfo(scratch).size();
+        ASSERT_TRUE(QFile::remove(scratch));
+        for (const qint64 room : {qint64(1), whole / 3, whole / 2, whole - 1}) {
+            SCOPED_TRACE(room);
+            ASSERT_TRUE(zo_test::write_bytes(path(r.file), old));
+            const QStringList before = entries();
+            const zo_test::load_warning_capture warnings;
+            bool saved = true;
+            {
+                const zo_test::file_size_limit limit(static_cast<rlim_t>(room));
+                ASSERT_TRUE(limit.ok());
+                saved = write(path(r.file));
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_FALSE(warnings.warnings().isEmpty());
+            EXPECT_EQ(zo_test::read_bytes(path(r.file)), old);
+            EXPECT_EQ(entries(), before);
+            ASSERT_TRUE(QFile::remove(path(r.file)));
+        }
+    }
+}
+
+// A link at the target's name is never written through, whether it was there at the start or
+// put there while the file was being written: the link's target keeps its bytes.
+TEST_F(image_save, a_link_at_the_name_is_refused_and_its_target_untouched)
+{
+    const QByteArray victim_bytes = "someone else's file";
+    ASSERT_TRUE(zo_test::write_bytes(path("victim"), victim_bytes));
+    struct row {
+        const char* name;
+        bool link_first;     // the link is there before the save starts
+        const char* points_to;
+    };
+    const row rows[] = {
+        {"link there from the start", true, "victim"},
+        {"dangling link", true, "nowhere"},
+        {"link placed during the write", false, "victim"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString target = path("out.tif");
+        if (r.link_first) {
+            ASSERT_TRUE(QFile::link(path(r.points_to), target));
+        }
+        const zo_test::load_warning_capture warnings;
+        const bool written = zo::write_file_whole(target, "test", [&](QIODevice& file) {
+            if (!r.link_first && !QFile::link(path(r.points_to), target))
+                return false;
+            return file.write("new image") == 9;
+        });
+        EXPECT_FALSE(written);
+        EXPECT_EQ(zo::last_save_failure(), zo::save_failure::not_a_file);
+        EXPECT_FALSE(warnings.warnings().isEmpty());
+        EXPECT_EQ(zo_test::read_bytes(path("victim")), victim_bytes);
+        EXPECT_EQ(QFileInfo(target).symLinkTarget(), path(r.points_to));
+        // System: a link that points nowhere is listed only so.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  QStringList({"out.tif", "victim"}));
+        ASSERT_TRUE(QFile::remove(target));
+    }
 }
 
 // The record's writers for the stores Qt writes. skip_tags: no ExifTool here.

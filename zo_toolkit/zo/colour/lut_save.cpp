@@ -1,44 +1,36 @@
 #include "zo/colour/lut_save_p.h"
 
+#include "zo/core/save_file.h"
+
 #include <QDebug>
-#include <QSaveFile>
+#include <QIODevice>
 
 namespace zo::lut_detail {
 
 namespace {
 
-void warn(const char* function, const QString& text, const QSaveFile& file)
+void warn(const char* function, const QString& text, const QString& path, const save_file& file)
 {
     qWarning().noquote() << QStringLiteral("%1 %2 %3: %4 (%5).")
-                                .arg(QLatin1String(function), text, file.fileName(), file.errorString())
-                                .arg(static_cast<int>(file.error()));
+                                .arg(QLatin1String(function), text, path, file.error_string())
+                                .arg(static_cast<int>(last_save_failure()));
 }
 
 } // namespace
 
 bool save_bytes(const QString& path, const QByteArray& bytes, const char* function, const char* what)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        warn(function, QStringLiteral("Failed to open %1").arg(QLatin1String(what)), file);
+    save_file file(path);
+    if (!file.open()) {
+        warn(function, QStringLiteral("Failed to open %1").arg(QLatin1String(what)), path, file);
         return false;
     }
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        // A write that makes no progress is a failure too, or this loop would never end.
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) {
-            warn(function, QStringLiteral("Failed to write to"), file);
-            return false;                       // QSaveFile drops its temporary file
-        }
-        written += n;
-    }
-    if (!file.flush()) {
-        warn(function, QStringLiteral("Failed to flush"), file);
-        return false;
+    if (file.device().write(bytes) != bytes.size() || !file.finish_writing()) {
+        warn(function, QStringLiteral("Failed to write to"), path, file);
+        return false;   // the temporary file goes with file
     }
     if (!file.commit()) {
-        warn(function, QStringLiteral("Failed to commit"), file);
+        warn(function, QStringLiteral("Failed to commit"), path, file);
         return false;
     }
     return true;

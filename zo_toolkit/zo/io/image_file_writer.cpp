@@ -1,7 +1,8 @@
 #include "zo/io/image_file_writer_p.h"
 
+#include "zo/core/save_file.h"
+
 #include <QDebug>
-#include <QSaveFile>
 
 #include <FreeImage.h>
 
@@ -39,7 +40,8 @@ unsigned DLL_CALLCONV sink_write(void* buffer, unsigned size, unsigned count, fi
 
 int DLL_CALLCONV sink_seek(fi_handle handle, long offset, int origin)
 {
-    QIODevice& device = *static_cast<device_sink*>(handle)->device;
+    auto* sink = static_cast<device_sink*>(handle);
+    QIODevice& device = *sink->device;
     qint64 position = offset;
     if (origin == SEEK_CUR)
         position += device.pos();
@@ -47,7 +49,11 @@ int DLL_CALLCONV sink_seek(fi_handle handle, long offset, int origin)
         position += device.size();
     else if (origin != SEEK_SET)
         return -1;
-    return position >= 0 && device.seek(position) ? 0 : -1;
+    // Some encoders go on after a failed seek (libtiff's header rewrite): the save fails anyway.
+    if (position >= 0 && device.seek(position))
+        return 0;
+    sink->failed = true;
+    return -1;
 }
 
 long DLL_CALLCONV sink_tell(fi_handle handle)
@@ -57,24 +63,32 @@ long DLL_CALLCONV sink_tell(fi_handle handle)
 
 } // namespace
 
-bool write_file_whole(const QString& path, const char* caller, const std::function<bool(QIODevice& file)>& write)
+bool write_file_whole(const QString& path, const char* caller, const std::function<bool(QIODevice& file)>& write,
+                      const std::function<void(const QString& written)>& before_commit)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << QString("%1 could not open %2 for writing: %3")
-                                    .arg(QString::fromUtf8(caller), path, file.errorString());
+    const QString who = QString::fromUtf8(caller);
+    save_file file(path);
+    if (!file.open()) {
+        qWarning().noquote() << QString("%1 could not open %2 for writing: %3").arg(who, path, file.error_string());
         return false;
     }
-    if (!write(file)) {
-        file.cancelWriting();
-        qWarning().noquote() << QString("%1 could not write %2; the file is left as it was")
-                                    .arg(QString::fromUtf8(caller), path);
+    if (!write(file.device())) {
+        file.cancel();
+        const QString why = file.error_string();
+        qWarning().noquote() << QString("%1 could not write %2%3; the file is left as it was")
+                                    .arg(who, path, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         return false;
     }
-    // commit flushes, closes and renames; a write that failed earlier makes it fail too.
+    if (!file.finish_writing()) {
+        qWarning().noquote()
+            << QString("%1 could not write %2: %3; the file is left as it was").arg(who, path, file.error_string());
+        return false;
+    }
+    if (before_commit)
+        before_commit(file.temporary_path());
     if (!file.commit()) {
-        qWarning().noquote() << QString("%1 could not complete %2: %3; the file is left as it was")
-                                    .arg(QString::fromUtf8(caller), path, file.errorString());
+        qWarning().noquote()
+            << QString("%1 could not complete %2: %3; the file is left as it was").arg(who, path, file.error_string());
         return false;
     }
     return true;

@@ -82,37 +82,46 @@ bool image_freeimage::save(const QString& path, const QString& format, int quali
 
 bool image_freeimage::save(const QString& path, int quality, int mode, const QString& format) const
 {
+    return write_freeimage_file(*this, path, quality, mode, format, {}, Q_FUNC_INFO);
+}
+
+bool write_freeimage_file(const image_freeimage& image, const QString& path, int quality, int mode,
+                          const QString& format, const std::function<void(const QString& written)>& before_commit,
+                          const char* caller)
+{
+    FIBITMAP* const bitmap = image.bitmap;
     if (!bitmap) {
-        qWarning().noquote() << QString("%1 has no pixels to write to %2").arg(Q_FUNC_INFO, path);
+        qWarning().noquote() << QString("%1 has no pixels to write to %2").arg(QString::fromUtf8(caller), path);
         return false;
     }
 
     // 32-bit BGRA only: a 32-bit integer or float sample type is no pixel of four bytes.
-    if (mode == fast_png_mode && bytes_per_pixel() == 4 && FreeImage_GetImageType(bitmap) == FIT_BITMAP) {
+    if (mode == fast_png_mode && image.bytes_per_pixel() == 4 && FreeImage_GetImageType(bitmap) == FIT_BITMAP) {
         png_rows rows;
-        rows.origin = bits();
-        rows.stride = pitch();
-        rows.width = width();
-        rows.height = height();
+        rows.origin = image.bits();
+        rows.stride = image.pitch();
+        rows.width = image.width();
+        rows.height = image.height();
         rows.layout = png_layout::bgra;
         const array<unsigned char> png = encode_png_rows(rows, quality > 49 ? png_effort::fast : png_effort::small);
         if (png.empty())
             return false; // reported by the encoder
-        return write_file_whole(path, Q_FUNC_INFO, [&png](QIODevice& file) { return write_all(file, png); });
+        return write_file_whole(
+            path, caller, [&png](QIODevice& file) { return write_all(file, png); }, before_commit);
     }
 
     const int id = freeimage_save_format(path, format);
     if (id < 0) {
         qWarning().noquote() << QString("%1 can't tell which image format to write to %2: the format \"%3\" and "
                                         "the file name's extension name none that FreeImage knows")
-                                    .arg(Q_FUNC_INFO, path, format);
+                                    .arg(QString::fromUtf8(caller), path, format);
         return false;
     }
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(id);
     const char* const format_name = FreeImage_GetFormatFromFIF(fif);
     if (!FreeImage_FIFSupportsWriting(fif)) {
         qWarning().noquote() << QString("%1 can't write %2: FreeImage reads %3 files but doesn't write them")
-                                    .arg(Q_FUNC_INFO, path, QString::fromLatin1(format_name));
+                                    .arg(QString::fromUtf8(caller), path, QString::fromLatin1(format_name));
         return false;
     }
 
@@ -124,9 +133,9 @@ bool image_freeimage::save(const QString& path, int quality, int mode, const QSt
     FIBITMAP* copy = needs_copy ? converted_with_profile(bitmap, &FreeImage_ConvertTo24Bits) : nullptr;
     if (needs_copy && !copy) {
         qWarning().noquote() << QString("%1 could not make the 24-bit copy of %2 x %3 pixels that %4 takes")
-                                    .arg(Q_FUNC_INFO)
-                                    .arg(width())
-                                    .arg(height())
+                                    .arg(QString::fromUtf8(caller))
+                                    .arg(image.width())
+                                    .arg(image.height())
                                     .arg(QString::fromLatin1(format_name));
         return false;
     }
@@ -135,20 +144,20 @@ bool image_freeimage::save(const QString& path, int quality, int mode, const QSt
     // FreeImage's encoders take the rows bottom-up.
     if (!FreeImage_FlipVertical(encoded)) {
         qWarning().noquote() << QString("%1 could not turn the rows for the encoder; nothing written to %2")
-                                    .arg(Q_FUNC_INFO, path);
+                                    .arg(QString::fromUtf8(caller), path);
         if (copy)
             FreeImage_Unload(copy);
         return false;
     }
     const int flags = freeimage_save_flags(id, quality);
-    const bool written = write_file_whole(path, Q_FUNC_INFO, [&](QIODevice& file) {
-        return freeimage_save_to_device(id, encoded, file, flags);
-    });
+    const bool written = write_file_whole(
+        path, caller, [&](QIODevice& file) { return freeimage_save_to_device(id, encoded, file, flags); },
+        before_commit);
     if (copy) {
         FreeImage_Unload(copy);
     } else if (!FreeImage_FlipVertical(bitmap)) {
         qWarning().noquote() << QString("%1 could not turn the rows back after writing %2; the image is upside down")
-                                    .arg(Q_FUNC_INFO, path);
+                                    .arg(QString::fromUtf8(caller), path);
     }
     return written;
 }

@@ -19,6 +19,7 @@
 #include <QVector>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace zo {
@@ -26,7 +27,10 @@ namespace zo {
 namespace {
 
 // Qt's writer of the format (the path's suffix when empty) writes image to path whole.
-bool write_qimage(const QImage& image, const QString& path, const QString& format, int quality)
+using commit_step = std::function<void(const QString& written)>;
+
+bool write_qimage(const QImage& image, const QString& path, const QString& format, int quality,
+                  const commit_step& before_commit)
 {
     const QByteArray name = (format.isEmpty() ? QFileInfo(path).suffix() : format).toLower().toUtf8();
     if (!QImageWriter::supportedImageFormats().contains(name)) {
@@ -36,15 +40,18 @@ bool write_qimage(const QImage& image, const QString& path, const QString& forma
     }
     if (image.isNull())
         return false; // an image that could not be allocated, already reported
-    return write_file_whole(path, Q_FUNC_INFO, [&](QIODevice& file) {
-        QImageWriter writer(&file, name);
-        writer.setQuality(quality);
-        if (writer.write(image))
-            return true;
-        qWarning().noquote() << QString("%1 Qt's %2 writer failed: %3")
-                                    .arg(Q_FUNC_INFO, QString::fromUtf8(name), writer.errorString());
-        return false;
-    });
+    return write_file_whole(
+        path, Q_FUNC_INFO,
+        [&](QIODevice& file) {
+            QImageWriter writer(&file, name);
+            writer.setQuality(quality);
+            if (writer.write(image))
+                return true;
+            qWarning().noquote() << QString("%1 Qt's %2 writer failed: %3")
+                                        .arg(Q_FUNC_INFO, QString::fromUtf8(name), writer.errorString());
+            return false;
+        },
+        before_commit);
 }
 
 // A QImage of the simple store's pixels, row by row: S1 as 8-bit indices into a grey palette
@@ -72,19 +79,22 @@ std::shared_ptr<QImage> qimage_of(const image_simple<N, unsigned char>& store)
 
 template <int N>
 bool write_pixels(const image_simple<N, unsigned char>& store, const QString& path, const QString& format,
-                  int quality, int)
+                  int quality, int, const commit_step& before_commit)
 {
-    return write_qimage(*qimage_of(store), path, format, quality);
+    return write_qimage(*qimage_of(store), path, format, quality, before_commit);
 }
 
-bool write_pixels(const image_crossbreed& store, const QString& path, const QString& format, int quality, int)
+bool write_pixels(const image_crossbreed& store, const QString& path, const QString& format, int quality, int,
+                  const commit_step& before_commit)
 {
-    return write_qimage(store, path, format, quality);
+    return write_qimage(store, path, format, quality, before_commit);
 }
 
-bool write_pixels(const image_freeimage& store, const QString& path, const QString& format, int quality, int mode)
+bool write_pixels(const image_freeimage& store, const QString& path, const QString& format, int quality, int mode,
+                  const commit_step& before_commit)
 {
-    return store.save(path, quality, mode, format);
+    return write_freeimage_file(store, path, quality, mode, format, before_commit,
+                                "bool zo::image_freeimage::save(const QString&, int, int, const QString&) const");
 }
 
 // The file exists, or a link of that name does (even one that points nowhere).
@@ -108,35 +118,32 @@ bool image_unified<Impl>::save(const QString& path, const QString& format, int q
                                     .arg(area.height());
         return false;
     }
-    // ExifTool leaves the file it rewrote under this name when asked to keep a backup. A file of
-    // that name from before this save is the user's, and stays.
-    const QString backup = path + QStringLiteral("_original");
-    const bool backup_was_there = file_name_taken(backup);
-
+    // The tags go into the finished file before it takes the target's name, so the target is
+    // only ever the earlier file or the new one with its tags, even when the process is killed.
+    const commit_step write_tags_into = [&](const QString& written) {
+        if (skip_tags)
+            return;
+        exif_tag_map map;
+        if (copy_tags)
+            map = tags;
+        if (reset_orientation) {
+            map.erase(QStringLiteral("Orientation"));
+            map[QStringLiteral("Orientation#")] = QStringLiteral("1"); // '#': the number, 1 = upright
+        }
+        // The saved size, not the source's. Both names are on the filter's list, so the file
+        // carries neither and never a stale size from the source.
+        map[QStringLiteral("ExifImageWidth")] = QString::number(area.width());
+        map[QStringLiteral("ExifImageHeight")] = QString::number(area.height());
+        map = exiftool::filter_tags(map, false);
+        // A file whose metadata could not be written still holds the pixels (the bridge logs why).
+        (void)exiftool::write_tags(written, map);
+        // ExifTool's backup of the file it rewrote, if it kept one: this save's own file.
+        const QString backup = written + QStringLiteral("_original");
+        if (file_name_taken(backup))
+            QFile::remove(backup);
+    };
     const Impl& store = *this;
-    if (!write_pixels(store, path, format, quality, mode))
-        return false;
-    if (skip_tags)
-        return true;
-
-    exif_tag_map written;
-    if (copy_tags)
-        written = tags;
-    if (reset_orientation) {
-        written.erase(QStringLiteral("Orientation"));
-        written[QStringLiteral("Orientation#")] = QStringLiteral("1"); // '#': the number, 1 = upright
-    }
-    // The saved size, not the source's. Both names are on the filter's list, so the file
-    // carries neither and never a stale size from the source.
-    written[QStringLiteral("ExifImageWidth")] = QString::number(area.width());
-    written[QStringLiteral("ExifImageHeight")] = QString::number(area.height());
-    written = exiftool::filter_tags(written, false);
-    // A file whose metadata could not be written still holds the pixels (the bridge logs why).
-    (void)exiftool::write_tags(path, written);
-
-    if (!backup_was_there && file_name_taken(backup))
-        QFile::remove(backup);
-    return true;
+    return write_pixels(store, path, format, quality, mode, write_tags_into);
 }
 
 template bool image_unified<image_simple<1, unsigned char>>::save(const QString&, const QString&, int, int, bool,

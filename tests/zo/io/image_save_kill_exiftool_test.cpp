@@ -1,0 +1,107 @@
+// A save killed midway, in a child process: before the first byte of the pixels reached the
+// file, in the middle of them, and while ExifTool had the tags to write. The target must be the
+// earlier file every time, and the next save into the folder must clear what the killed one left.
+
+#include "zo/image/image_unified.h"
+#include "zo/io/image_freeimage.h"
+
+#include "support/image_load_fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QStringList everything_in(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString tag_values(const QString& file)
+{
+    QByteArray out;
+    if (!zo_test::run_image_tool(QStringLiteral("exiftool"),
+                                 {"-s3", "-f", "-n", "-Orientation", "-AltTextAccessibility", file}, &out))
+        return QString();
+    return QString::fromUtf8(out).trimmed();
+}
+
+TEST(save_killed, leaves_the_earlier_file_and_the_next_save_clears_what_was_left)
+{
+    struct row {
+        const char* name;
+        const char* file_limit;   // the probe is ended by SIGXFSZ when a file passes it
+        bool tags_pending;        // killed once ExifTool has the write command, not answering
+    };
+    const row rows[] = {
+        {"before the first byte", "1", false},
+        {"in the middle of the pixels", "100000", false},
+        {"while the tags are written", nullptr, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        const QString target = QDir(dir.path()).filePath("out.tif");
+        const QByteArray earlier = "the earlier export";
+        ASSERT_TRUE(zo_test::write_bytes(target, earlier));
+        // What an ExifTool killed in an earlier save of this target left.
+        ASSERT_TRUE(zo_test::write_bytes(target + "_exiftool_tmp", QByteArray()));
+
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QTemporaryDir tools;
+        const QString exiftool_log = QDir(tools.path()).filePath("log");
+        if (r.file_limit)
+            environment.insert("ZO_PROBE_FILE_LIMIT", r.file_limit);
+        if (r.tags_pending) {
+            ASSERT_TRUE(QFile::link(ZO_FAKE_EXIFTOOL, QDir(tools.path()).filePath("exiftool")));
+            environment.insert("PATH", tools.path() + ":" + environment.value("PATH"));
+            environment.insert("ZO_FAKE_EXIFTOOL_MODE", "silent");
+            environment.insert("ZO_FAKE_EXIFTOOL_LOG", exiftool_log);
+        }
+        probe.setProcessEnvironment(environment);
+        probe.start(ZO_SAVE_PROBE, {target});
+        ASSERT_TRUE(probe.waitForStarted());
+        if (r.tags_pending) {
+            // The write command's last line: the saver now waits for ExifTool.
+            QElapsedTimer waited;
+            waited.start();
+            while (!zo_test::read_bytes(exiftool_log).contains("-execute") && waited.elapsed() < 20000)
+                QThread::msleep(5);
+            ASSERT_TRUE(zo_test::read_bytes(exiftool_log).contains("-overwrite_original_in_place"));
+            ::kill(static_cast<pid_t>(probe.processId()), SIGKILL);
+        }
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        EXPECT_EQ(probe.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(zo_test::read_bytes(target), earlier);
+
+        // The next save into the folder, by this process with the real ExifTool.
+        zo::image_unified<zo::image_freeimage> next(40, 30);
+        next.tags[QStringLiteral("AltTextAccessibility")] = QStringLiteral("The next save");
+        ASSERT_TRUE(next.save(target, QString(), -1, 1, true, true, false));
+        EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
+        EXPECT_EQ(tag_values(target), "1\nThe next save");
+    }
+
+    // Not killed: the new file in place, with its tags, and nothing beside it.
+    QTemporaryDir dir;
+    const QString target = QDir(dir.path()).filePath("out.tif");
+    ASSERT_TRUE(zo_test::write_bytes(target, "the earlier export"));
+    QProcess probe;
+    probe.start(ZO_SAVE_PROBE, {target});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(tag_values(target), "1\nSaved by the probe");
+    EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
+}
+
+} // namespace
