@@ -216,7 +216,10 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
     ASSERT_TRUE(w->load_image(good));
     w->crop_rect = QRect(QPoint(5, 5), QPoint(20, 20));
     w->spinbox_angle->setValue(3.5);
-    const qint64 pixels = w->image_area->image_original_display.cacheKey();
+    // Contents, not buffers: a file that fails to decode had the copies let go and made again.
+    const QImage pixels = w->image_area->image_original_display.copy();
+    w->update_image();
+    const QImage scan = w->image_rotated_cropped.copy();
     const QStringList strip = strip_names(*w);
 
     for (const QString& path : {deleted, fifo, corrupt, in_other_folder}) {
@@ -229,7 +232,9 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
             EXPECT_FALSE(w->load_image(path, interactive));
             EXPECT_EQ(messages.count_containing("could not load " + path), 1);
             EXPECT_EQ(seen.title, interactive ? "Could not load the image" : "");
-            EXPECT_EQ(w->image_area->image_original_display.cacheKey(), pixels);
+            EXPECT_EQ(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
+            EXPECT_EQ(static_cast<const QImage&>(w->image_rotated_cropped), scan);
+            EXPECT_EQ(w->image_area->image_working.constBits(), w->image_area->image_original_display.constBits());
             EXPECT_EQ(w->crop_rect, QRect(QPoint(5, 5), QPoint(20, 20)));
             EXPECT_EQ(w->spinbox_angle->value(), 3.5);
             EXPECT_EQ(w->settings.value("loaded_image").toString(), good);
