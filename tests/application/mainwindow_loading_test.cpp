@@ -6,6 +6,7 @@
 #include "support/frame_dialogs.h"
 #include "support/message_capture.h"
 
+#include "zo/io/image_libraries.h"
 #include "zo/views/view_widget.h"
 #include "zo/views/widget_box_scrollable.h"
 #include "zo/views/widget_image_area.h"
@@ -23,6 +24,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <FreeImage.h>
 
 #include <gtest/gtest.h>
 
@@ -356,6 +359,49 @@ TEST_F(mainwindow_loading, load_file_takes_the_first_chosen_file)
     EXPECT_EQ(filters, "Image Files (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)");
     EXPECT_EQ(w->loaded_image(), first);
     EXPECT_EQ(w->settings.value("path_images").toString(), first);
+}
+
+TEST_F(mainwindow_loading, the_loaded_scans_thumbnail_waits_for_the_job_and_is_the_plain_readers)
+{
+    // A 16-bit scan, which Qt reads wider than 32 bits, with a gradient in every channel.
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/scan.tif";
+    zo::init_image_libraries();
+    FIBITMAP* scan = FreeImage_AllocateT(FIT_RGB16, 331, 207);
+    for (int y = 0; y < 207; ++y) {
+        auto* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(scan, y));
+        for (int x = 0; x < 331; ++x)
+            row[x] = {static_cast<WORD>(x * 197 + y), static_cast<WORD>(y * 311 + x * 3), static_cast<WORD>((x ^ y) * 251)};
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_TIFF, scan, QFile::encodeName(path).constData(), TIFF_NONE));
+    FreeImage_Unload(scan);
+
+    auto w = fresh_window();
+    {
+        // While a job runs on the scan, its thumbnail is not decoded beside it.
+        const scan_work_gate::job job(w->scan_gate);
+        ASSERT_TRUE(w->load_image(path));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < until) {
+            w->run_gui_tasks();
+            ASSERT_EQ(w->thumbnail_strip->widgets.size(), 1u);
+            ASSERT_TRUE(entry(*w, 0)->image.isNull());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_TRUE(thumbnails_arrive(*w));
+
+    // What the strip's road makes of the file on its own: Qt's reader, nearest neighbour.
+    zo::image_unified<zo::image_crossbreed> read;
+    ASSERT_TRUE(read.load(path, true, false, false));
+    const QSize size = MainWindow::thumbnail_size(read.size());
+    const QImage want = static_cast<const QImage&>(read.scaled_fast(size.width(), size.height()));
+    const QImage& got = entry(*w, 0)->image;
+    ASSERT_EQ(got.size(), QSize(224, 140));
+    ASSERT_EQ(got.format(), want.format());
+    for (int y = 0; y < got.height(); ++y)
+        ASSERT_EQ(std::memcmp(got.constScanLine(y), want.constScanLine(y), static_cast<std::size_t>(got.width()) * 4), 0)
+            << "row " << y;
 }
 
 TEST_F(mainwindow_loading, deleting_the_window_with_renders_queued_stops_them)
