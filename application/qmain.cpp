@@ -1,5 +1,6 @@
 #include "qmain.h"
 
+#include "exiftool_warm_up.h"
 #include "mainwindow.h"
 
 #include "zo/core/message_handler.h"
@@ -75,9 +76,13 @@ int qMain(int argc, char** argv)
     QGuiApplication::setQuitOnLastWindowClosed(true);
     window->show();
 
-    // ExifTool takes a fifth of a second to start: it starts as the event loop does, rather than
-    // when the first file is opened (a first image from the command line may start it earlier).
-    QTimer::singleShot(0, [] { zo::exiftool_worker_init(); });
+    // ExifTool takes a fifth of a second to start and as much again to load its writing: both
+    // happen as the event loop starts, rather than with the first file opened and the first
+    // image saved (a first image from the command line may start it earlier).
+    QTimer::singleShot(0, [] {
+        zo::exiftool_worker_init();
+        warm_up_exiftool_writing();
+    });
 
     return app.exec();
 }
