@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "zo/core/timer.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/io/image_file_types.h"
 #include "zo/views/graphics_view.h"
 #include "zo/views/scene_image.h"
@@ -259,6 +260,8 @@ void MainWindow::render_thumbnail(const QString& path)
             scan_work_gate& gate;
             ~leave() { gate.leave_decode(); }
         } const decoded{scan_gate};
+        // Decoded once and dropped: the kept heap does not grow by a decode of the whole file.
+        const zo::transient_large_blocks once;
         zo::image_unified<zo::image_crossbreed> image;
         if (!image.load(path, true, false, false) || image.width() < 1 || image.height() < 1) {
             thumbnail = QImage(QStringLiteral(":/images/no_preview.png"));
