@@ -97,6 +97,8 @@ public:
     // The same from image_rotated_cropped into width × height pixels whose rows lie back to back (a
     // 32-bit bitmap's), so a product is developed straight into the bitmap that is saved.
     void develop_pixels(zo::pixel_argb* output, int width, int height, bool final_render, bool apply_corrections);
+    // image_rotated_cropped as the kernel reads it; empty when there is none.
+    engine::develop_source scan_source() const;
     // The final rendering with every correction into 24-bit rows (bytes B, G, R; row y at
     // output + y × stride) of width × height pixels: develop_pixels' pixels without their alpha.
     void develop_pixels_bgr24(unsigned char* output, std::ptrdiff_t stride, int width, int height);
