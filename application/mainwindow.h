@@ -24,6 +24,7 @@
 #include "zo/ipc/ipc_v2_server.h"
 #include "zo/widgets/main_window.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QPoint>
@@ -141,8 +142,10 @@ public:
     // Before a decode: lets go of every copy derived from the loaded scan (display copy, working
     // images, image_rotated_cropped), so the decode does not add to them. restore_scan_copies
     // makes them again from the loaded scan when the new one was not taken in.
-    void release_scan_copies();
-    void restore_scan_copies();
+    // release_scan_copies also lets go of the scan itself when its file can give it again
+    // (returns whether it did); restore_scan_copies then reads it again.
+    bool release_scan_copies();
+    void restore_scan_copies(bool reread);
     // The area's working images take the display copy's pixels and the loaded image's tags and flags.
     void share_display_copy();
     void open_photos();
@@ -355,6 +358,16 @@ public:
     // Set while a load has let go of the previous scan's copies and the new scan is not in yet:
     // nothing is developed meanwhile.
     bool taking_in_scan = false;
+    // The file the loaded scan was read from, as it was then. While it is unchanged the scan can
+    // be read again, so a load need not keep it through the next decode.
+    struct file_stamp {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const file_stamp& o) const { return path == o.path && size == o.size && modified == o.modified; }
+    };
+    static file_stamp stamp_of(const QString& path);
+    file_stamp loaded_file;
 
     // Folder of the last path given to load_image.
     QDir current_folder{QString()};

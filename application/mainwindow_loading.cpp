@@ -64,15 +64,14 @@ bool MainWindow::load_image(const QString& path, bool interactive)
     }
     // Only a file can be taken in: anything else keeps even the copies.
     const bool released = QFileInfo(path).isFile();
-    if (released)
-        release_scan_copies();
+    const bool reread = released && release_scan_copies();
     if (!image_area->load(path)) {
         {
             const QSignalBlocker quiet(spinbox_angle);
             spinbox_angle->setValue(old_angle);
         }
         if (released)
-            restore_scan_copies();
+            restore_scan_copies(reread);
         // Events during the load's wait may have developed at angle 0.
         else if (last_angle >= 0.0f && last_angle != static_cast<float>(old_angle))
             update_image();
@@ -84,6 +83,7 @@ bool MainWindow::load_image(const QString& path, bool interactive)
         return false;
     }
     image_area->current_file = path;
+    loaded_file = stamp_of(path);
     const zo::image_freeimage& loaded = image_area->image_original;
     crop_rect = QRect(QPoint(0, 0), QPoint(loaded.width() - 1, loaded.height() - 1));
     last_angle = -1.0f;   // made afresh by the next update
@@ -115,7 +115,13 @@ void MainWindow::share_display_copy()
     }
 }
 
-void MainWindow::release_scan_copies()
+MainWindow::file_stamp MainWindow::stamp_of(const QString& path)
+{
+    const QFileInfo info(path);
+    return {path, info.isFile() ? info.size() : -1, info.lastModified()};
+}
+
+bool MainWindow::release_scan_copies()
 {
     taking_in_scan = true;
     image_rotated_cropped = zo::image_unified<zo::image_crossbreed>();
@@ -123,11 +129,26 @@ void MainWindow::release_scan_copies()
     image_area->image_working = zo::image_unified<zo::image_crossbreed>();
     image_area->image_original_display = zo::image_unified<zo::image_crossbreed>();
     last_angle = -1.0f;   // made afresh by the next update
+    // Kept through the decode, the scan would lie in the middle of the memory the decode takes,
+    // which then grows by it. Only a scan its unchanged file gives again goes.
+    const bool rereadable = !loaded_file.path.isEmpty() && loaded_file.path == image_area->current_file
+        && image_area->image_original.is_valid() && stamp_of(loaded_file.path) == loaded_file;
+    if (rereadable)
+        image_area->image_original = zo::image_unified<zo::image_freeimage>();
+    return rereadable;
 }
 
-void MainWindow::restore_scan_copies()
+void MainWindow::restore_scan_copies(bool reread)
 {
     taking_in_scan = false;
+    if (reread) {
+        // As the area read it: its tags, its orientation, its working form.
+        zo::image_unified<zo::image_freeimage> again;
+        again.load_straight_to_32_bits = image_area->convert_to_32_bits;
+        if (again.load(loaded_file.path, false, false, true) && image_area->convert_to_32_bits)
+            again.convert_to_32_bits();
+        image_area->image_original = std::move(again);
+    }
     const zo::image_freeimage& loaded = image_area->image_original;
     if (loaded.is_valid())
         image_area->image_original_display = zo::image_unified<zo::image_crossbreed>(loaded);

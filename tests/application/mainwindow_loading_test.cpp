@@ -245,6 +245,13 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
             EXPECT_EQ(strip_names(*w), strip);
         }
     }
+
+    // The scan's file has changed since it was read: the scan is kept through the decode rather
+    // than read again, which would show the new file.
+    write_image(dir.path(), "good.png", 50, 30);
+    EXPECT_FALSE(w->load_image(corrupt));
+    EXPECT_EQ(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
+    EXPECT_EQ(w->image_area->image_original.width(), 40);
 }
 
 TEST_F(mainwindow_loading, a_start_without_a_stored_image_loads_and_reports_nothing)
