@@ -14,6 +14,7 @@
 #include "engine/histograms.h"
 #include "engine/sampling_frame.h"
 #include "engine/view_update.h"
+#include "scan_work_gate.h"
 
 #include "zo/colour/lut_rgba.h"
 #include "zo/core/thread_pool.h"
@@ -24,6 +25,7 @@
 #include "zo/ipc/ipc_v2_server.h"
 #include "zo/widgets/main_window.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QPoint>
@@ -37,6 +39,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -96,6 +99,11 @@ public:
     // The same from image_rotated_cropped into width × height pixels whose rows lie back to back (a
     // 32-bit bitmap's), so a product is developed straight into the bitmap that is saved.
     void develop_pixels(zo::pixel_argb* output, int width, int height, bool final_render, bool apply_corrections);
+    // image_rotated_cropped as the kernel reads it; empty when there is none.
+    engine::develop_source scan_source() const;
+    // The final rendering with every correction into 24-bit rows (bytes B, G, R; row y at
+    // output + y × stride) of width × height pixels: develop_pixels' pixels without their alpha.
+    void develop_pixels_bgr24(unsigned char* output, std::ptrdiff_t stride, int width, int height);
 
     // Measures image_rotated_cropped: input histogram, clip points and their colours, curves,
     // black and white levels. Leaves the sampling frame on its work image.
@@ -135,6 +143,15 @@ public:
     bool load_image(const QString& path, bool interactive = false);
     const QString& loaded_image() const { return loaded_image_; }
     void image_loaded();
+    // Before a decode: lets go of every copy derived from the loaded scan (display copy, working
+    // images, image_rotated_cropped), so the decode does not add to them. restore_scan_copies
+    // makes them again from the loaded scan when the new one was not taken in.
+    // release_scan_copies also lets go of the scan itself when its file can give it again
+    // (returns whether it did); restore_scan_copies then reads it again.
+    bool release_scan_copies();
+    void restore_scan_copies(bool reread);
+    // The area's working images take the display copy's pixels and the loaded image's tags and flags.
+    void share_display_copy();
     void open_photos();
     void update_thumbnails();
     void select_next_image();
@@ -241,7 +258,12 @@ public:
     // image's profile (none when it had none) and no tags. Leaves the sampling frame at z 1 over
     // the whole scan. Empty when nothing is developed yet or the memory could not be had (then
     // already reported). timer, when given, gets the steps "pre calc" and "calculation".
-    zo::image_unified<zo::image_freeimage> develop_full_size(zo::timer* timer = nullptr);
+    // bits_per_pixel 24 gives the same pixels without their alpha in a 24-bit bitmap, the form a
+    // JPEG writer takes (no 32-bit image of the whole size is made).
+    zo::image_unified<zo::image_freeimage> develop_full_size(zo::timer* timer = nullptr, int bits_per_pixel = 32);
+    // The depth develop_full_size should give for a file at path: that of the bitmap its format's
+    // writer takes.
+    static int developed_bits_for(const QString& path);
     // Writes a developed bitmap to path: the format from the suffix in any case (".tagra" is
     // TGA), JPEG at "settings_jpeg_quality" (95), the others at the writer's default; then
     // Orientation 1 and no other tag of the source. The file is written beside the target and
@@ -298,8 +320,11 @@ public:
     // The bridge, made on first use from "photoshop_version" and kept until the window goes.
     zo::psapi& photoshop_connection();
 
-    // ---- Members, in construction order; destroyed the other way, so thumbnail_pool goes last.
+    // ---- Members, in construction order; destroyed the other way, so thumbnail_pool goes last
+    // but for the gate its tasks wait at.
 
+    // Keeps the thumbnail decodes apart from the loads and the saves of a scan; outlives the pool.
+    scan_work_gate scan_gate{std::chrono::milliseconds(600)};
     // Renders the folder's thumbnails, one at a time.
     zo::thread_pool<void> thumbnail_pool{zo::thread_pool<void>::thread_pool_single};
     // Work handed from the thumbnail worker to the GUI thread, drained every 100 ms.
@@ -337,6 +362,19 @@ public:
     // first, and a load sets the angle to −1 so the next update makes it afresh.
     float last_angle = -1.0f;
     QRect last_rect;
+    // Set while a load has let go of the previous scan's copies and the new scan is not in yet:
+    // nothing is developed meanwhile.
+    bool taking_in_scan = false;
+    // The file the loaded scan was read from, as it was then. While it is unchanged the scan can
+    // be read again, so a load need not keep it through the next decode.
+    struct file_stamp {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const file_stamp& o) const { return path == o.path && size == o.size && modified == o.modified; }
+    };
+    static file_stamp stamp_of(const QString& path);
+    file_stamp loaded_file;
 
     // Folder of the last path given to load_image.
     QDir current_folder{QString()};

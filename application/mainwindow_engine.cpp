@@ -130,17 +130,33 @@ void MainWindow::develop_pixels(zo::image_unified<zo::image_crossbreed>& output,
     engine::develop_image(tables, source, calc_frame(), output, engine::develop_threads::all);
 }
 
+engine::develop_source MainWindow::scan_source() const
+{
+    if (image_rotated_cropped.isNull())
+        return {};
+    ZO_ASSERT(image_rotated_cropped.depth() == 32);
+    return {reinterpret_cast<const zo::pixel_argb*>(image_rotated_cropped.constBits()), image_rotated_cropped.width(),
+            image_rotated_cropped.height()};
+}
+
 void MainWindow::develop_pixels(zo::pixel_argb* output, int width, int height, bool final_render,
                                 bool apply_corrections)
 {
-    if (image_rotated_cropped.isNull())
+    const engine::develop_source source = scan_source();
+    if (source.is_empty())
         return;
-    ZO_ASSERT(image_rotated_cropped.depth() == 32);
-    const engine::develop_tables tables =
-        engine::make_develop_tables(read_develop_params(), current_levels(), final_render, apply_corrections);
-    const engine::develop_source source{reinterpret_cast<const zo::pixel_argb*>(image_rotated_cropped.constBits()),
-                                        image_rotated_cropped.width(), image_rotated_cropped.height()};
-    engine::develop_rows(tables, source, calc_frame(), output, width, height);
+    engine::develop_rows(
+        engine::make_develop_tables(read_develop_params(), current_levels(), final_render, apply_corrections), source,
+        calc_frame(), output, width, height);
+}
+
+void MainWindow::develop_pixels_bgr24(unsigned char* output, std::ptrdiff_t stride, int width, int height)
+{
+    const engine::develop_source source = scan_source();
+    if (source.is_empty())
+        return;
+    engine::develop_rows_bgr24(engine::make_develop_tables(read_develop_params(), current_levels(), true, true),
+                               source, calc_frame(), output, stride, width, height);
 }
 
 bool MainWindow::prepare_work_image(zo::image_unified<zo::image_crossbreed>& work_image)
@@ -271,7 +287,7 @@ engine::view_geometry MainWindow::current_view_geometry() const
 
 void MainWindow::update_image()
 {
-    if (constructing || !image_area)
+    if (constructing || !image_area || taking_in_scan)
         return;
     zo::timer timer("update_image", true, 0);
     rotate_and_crop(timer);

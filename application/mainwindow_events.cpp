@@ -68,6 +68,7 @@ MainWindow::~MainWindow()
 void MainWindow::stop_thumbnail_renders()
 {
     thumbnails_stopping = true;
+    scan_gate.stop();
     while (!thumbnail_pool.is_idle()) {
         timespec pause{0, 100000};
         while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {

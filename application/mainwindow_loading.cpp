@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "zo/core/timer.h"
+#include "zo/image/huge_page_advice.h"
 #include "zo/io/image_file_types.h"
 #include "zo/views/graphics_view.h"
 #include "zo/views/scene_image.h"
@@ -55,18 +56,24 @@ bool MainWindow::load_image(const QString& path, bool interactive)
 
     // The new image starts upright. Set quietly: the develop below runs with it, and a path that
     // is not taken in gets the old angle back.
+    const scan_work_gate::job job(scan_gate);
     const double old_angle = spinbox_angle->value();
     {
         const QSignalBlocker quiet(spinbox_angle);
         spinbox_angle->setValue(0.0);
     }
+    // Only a file can be taken in: anything else keeps even the copies.
+    const bool released = QFileInfo(path).isFile();
+    const bool reread = released && release_scan_copies();
     if (!image_area->load(path)) {
         {
             const QSignalBlocker quiet(spinbox_angle);
             spinbox_angle->setValue(old_angle);
         }
+        if (released)
+            restore_scan_copies(reread);
         // Events during the load's wait may have developed at angle 0.
-        if (last_angle >= 0.0f && last_angle != static_cast<float>(old_angle))
+        else if (last_angle >= 0.0f && last_angle != static_cast<float>(old_angle))
             update_image();
         qWarning().noquote() << QString("%1 could not load %2").arg(Q_FUNC_INFO, path);
         if (interactive) {
@@ -76,6 +83,7 @@ bool MainWindow::load_image(const QString& path, bool interactive)
         return false;
     }
     image_area->current_file = path;
+    loaded_file = stamp_of(path);
     const zo::image_freeimage& loaded = image_area->image_original;
     crop_rect = QRect(QPoint(0, 0), QPoint(loaded.width() - 1, loaded.height() - 1));
     last_angle = -1.0f;   // made afresh by the next update
@@ -92,11 +100,11 @@ bool MainWindow::load_image(const QString& path, bool interactive)
     return true;
 }
 
-void MainWindow::image_loaded()
+void MainWindow::share_display_copy()
 {
-    // Both working images start as the taken-in image: pixels, tags and format flags. They hold
-    // the display copy's pixels instead of two more full-size copies of the scan: image_working
-    // is never written here, and the develop gives image_displayed pixels of its own first.
+    // They hold the display copy's pixels instead of two more full-size copies of the scan:
+    // image_working is never written here, and the develop gives image_displayed pixels of its
+    // own first.
     const zo::image_unified<zo::image_freeimage>& original = image_area->image_original;
     for (zo::image_unified<zo::image_crossbreed>* working : {&image_area->image_displayed, &image_area->image_working}) {
         working->share_pixels_of(image_area->image_original_display);
@@ -105,6 +113,54 @@ void MainWindow::image_loaded()
         working->is_tiff = original.is_tiff;
         working->is_raw = original.is_raw;
     }
+}
+
+MainWindow::file_stamp MainWindow::stamp_of(const QString& path)
+{
+    const QFileInfo info(path);
+    return {path, info.isFile() ? info.size() : -1, info.lastModified()};
+}
+
+bool MainWindow::release_scan_copies()
+{
+    taking_in_scan = true;
+    image_rotated_cropped = zo::image_unified<zo::image_crossbreed>();
+    image_area->image_displayed = zo::image_unified<zo::image_crossbreed>();
+    image_area->image_working = zo::image_unified<zo::image_crossbreed>();
+    image_area->image_original_display = zo::image_unified<zo::image_crossbreed>();
+    last_angle = -1.0f;   // made afresh by the next update
+    // Kept through the decode, the scan would lie in the middle of the memory the decode takes,
+    // which then grows by it. Only a scan its unchanged file gives again goes.
+    const bool rereadable = !loaded_file.path.isEmpty() && loaded_file.path == image_area->current_file
+        && image_area->image_original.is_valid() && stamp_of(loaded_file.path) == loaded_file;
+    if (rereadable)
+        image_area->image_original = zo::image_unified<zo::image_freeimage>();
+    return rereadable;
+}
+
+void MainWindow::restore_scan_copies(bool reread)
+{
+    taking_in_scan = false;
+    if (reread) {
+        // As the area read it: its tags, its orientation, its working form.
+        zo::image_unified<zo::image_freeimage> again;
+        again.load_straight_to_32_bits = image_area->convert_to_32_bits;
+        if (again.load(loaded_file.path, false, false, true) && image_area->convert_to_32_bits)
+            again.convert_to_32_bits();
+        image_area->image_original = std::move(again);
+    }
+    const zo::image_freeimage& loaded = image_area->image_original;
+    if (loaded.is_valid())
+        image_area->image_original_display = zo::image_unified<zo::image_crossbreed>(loaded);
+    share_display_copy();
+    update_image();
+}
+
+void MainWindow::image_loaded()
+{
+    taking_in_scan = false;
+    // Both working images start as the taken-in image: pixels, tags and format flags.
+    share_display_copy();
     zo::view_widget* view = image_area->view_widget;
     view->set_image(&image_area->image_displayed, false);
     view->refresh(true);
@@ -239,16 +295,24 @@ QSize MainWindow::thumbnail_size(QSize image)
 
 void MainWindow::render_thumbnail(const QString& path)
 {
-    if (thumbnails_stopping)
+    if (thumbnails_stopping || !scan_gate.enter_decode())
         return;
-    zo::image_unified<zo::image_crossbreed> image;
     QImage thumbnail;
-    if (!image.load(path, true, false, false) || image.width() < 1 || image.height() < 1) {
-        thumbnail = QImage(QStringLiteral(":/images/no_preview.png"));
-    } else {
-        const QSize size = thumbnail_size(image.size());
-        const zo::image_unified<zo::image_crossbreed> scaled = image.scaled_fast(size.width(), size.height());
-        thumbnail = static_cast<const QImage&>(scaled).copy();
+    {
+        struct leave {
+            scan_work_gate& gate;
+            ~leave() { gate.leave_decode(); }
+        } const decoded{scan_gate};
+        // Decoded once and dropped: the kept heap does not grow by a decode of the whole file.
+        const zo::transient_large_blocks once;
+        zo::image_unified<zo::image_crossbreed> image;
+        if (!image.load(path, true, false, false) || image.width() < 1 || image.height() < 1) {
+            thumbnail = QImage(QStringLiteral(":/images/no_preview.png"));
+        } else {
+            const QSize size = thumbnail_size(image.size());
+            const zo::image_unified<zo::image_crossbreed> scaled = image.scaled_fast(size.width(), size.height());
+            thumbnail = static_cast<const QImage&>(scaled).copy();
+        }
     }
     const std::lock_guard<std::mutex> lock(gui_task_mutex);
     gui_task_queue.push_back([this, path, thumbnail] { apply_thumbnail(path, thumbnail); });

@@ -16,7 +16,18 @@
 
 #include <cstdint>
 
-zo::image_unified<zo::image_freeimage> MainWindow::develop_full_size(zo::timer* timer)
+namespace {
+
+// The format text a developed image is saved with: the suffix decides, except that ".tagra",
+// offered beside ".tga", names no format of its own.
+QString saved_format(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower() == QLatin1String("tagra") ? QStringLiteral("TARGA") : QString();
+}
+
+} // namespace
+
+zo::image_unified<zo::image_freeimage> MainWindow::develop_full_size(zo::timer* timer, int bits_per_pixel)
 {
     const int w = image_rotated_cropped.isNull() ? 0 : image_rotated_cropped.width();
     const int h = image_rotated_cropped.isNull() ? 0 : image_rotated_cropped.height();
@@ -29,15 +40,23 @@ zo::image_unified<zo::image_freeimage> MainWindow::develop_full_size(zo::timer* 
         return {};
 
     // Developed straight into the bitmap that is written: no second full-size image, no copy.
-    zo::advise_huge_pages_ahead(static_cast<std::uint64_t>(w) * h * 4);
-    zo::image_unified<zo::image_freeimage> developed(w, h);
-    if (developed.width() != w || developed.height() != h || developed.bytes_per_pixel() != 4) {
+    const int bytes_per_pixel = bits_per_pixel == 24 ? 3 : 4;
+    zo::advise_huge_pages_ahead(static_cast<std::uint64_t>(w) * h * bytes_per_pixel);
+    zo::image_unified<zo::image_freeimage> developed;
+    if (bytes_per_pixel == 3)
+        static_cast<zo::image_freeimage&>(developed) = zo::image_freeimage::bgr24(w, h);
+    else
+        developed = zo::image_unified<zo::image_freeimage>(w, h);
+    if (developed.width() != w || developed.height() != h || developed.bytes_per_pixel() != bytes_per_pixel) {
         zo::image_crossbreed::report_out_of_memory(QSize(w, h));
         return {};
     }
     if (timer)
         timer->log_section("pre calc", w * h * 4);
-    develop_pixels(reinterpret_cast<zo::pixel_argb*>(developed.bits()), w, h, true, true);
+    if (bytes_per_pixel == 3)
+        develop_pixels_bgr24(developed.bits(), developed.pitch(), w, h);
+    else
+        develop_pixels(reinterpret_cast<zo::pixel_argb*>(developed.bits()), w, h, true, true);
     if (timer)
         timer->log_section("calculation", w * h * 4);
     developed.copy_icc_profile_from(image_area->image_original);
@@ -51,8 +70,7 @@ bool MainWindow::write_developed_image(const zo::image_unified<zo::image_freeima
         return false;
     }
     const QString suffix = QFileInfo(path).suffix().toLower();
-    // ".tagra" is offered beside ".tga" but names no format of its own.
-    const QString format = suffix == QLatin1String("tagra") ? QStringLiteral("TARGA") : QString();
+    const QString format = saved_format(path);
     if (zo::freeimage_save_format(path, format) < 0) {
         qWarning().noquote() << QStringLiteral("Could not save \"%1\": no image format has the suffix \"%2\"")
                                     .arg(path, suffix);
@@ -83,9 +101,15 @@ QString MainWindow::pictures_folder()
     return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/');
 }
 
+int MainWindow::developed_bits_for(const QString& path)
+{
+    return zo::freeimage_encoded_bits(zo::freeimage_save_format(path, saved_format(path)), 32);
+}
+
 bool MainWindow::save_developed_image(const QString& path, zo::timer* timer)
 {
-    const zo::image_unified<zo::image_freeimage> developed = develop_full_size(timer);
+    const scan_work_gate::job job(scan_gate);
+    const zo::image_unified<zo::image_freeimage> developed = develop_full_size(timer, developed_bits_for(path));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return write_developed_image(developed, path);
 }

@@ -1,5 +1,6 @@
 #include "qmain.h"
 
+#include "exiftool_warm_up.h"
 #include "mainwindow.h"
 
 #include "zo/core/message_handler.h"
@@ -15,7 +16,6 @@
 #include "zo/image/image_crossbreed.h"
 
 #include <QLibraryInfo>
-#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -69,15 +69,17 @@ int qMain(int argc, char** argv)
     // From here on both standard streams are copied into the log; earlier console lines are not.
     zo::application_log::create(&app);
 
+    // ExifTool takes a fifth of a second to start, and as long again to load its writing on the
+    // first write: both run while the window is built, rather than when the first file is opened
+    // and the first image saved. A file opened at once has its tags read while its pixels decode.
+    zo::exiftool_worker_init();
+    warm_up_exiftool_writing();
+
     auto* window = new MainWindow(nullptr);
     app.main_window = window;
     window->setAttribute(Qt::WA_DeleteOnClose);
     QGuiApplication::setQuitOnLastWindowClosed(true);
     window->show();
-
-    // ExifTool takes a fifth of a second to start: it starts as the event loop does, rather than
-    // when the first file is opened (a first image from the command line may start it earlier).
-    QTimer::singleShot(0, [] { zo::exiftool_worker_init(); });
 
     return app.exec();
 }

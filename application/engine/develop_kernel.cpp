@@ -225,24 +225,21 @@ void develop_span(const kernel& k, const zo::pixel_argb* source_row, const reada
     }
 }
 
-} // namespace
+// One run's setting: what every row of it shares.
+struct row_developer {
+    row_developer(const develop_tables& tables, const develop_source& source, const sampling_frame& frame)
+        : source(source)
+        , frame(frame)
+        , box(clip_to_source(frame.readable, source))
+        , readable(!source.is_empty() && box.left <= box.right && box.top <= box.bottom)
+        , k(make_kernel(tables))
+        , span(tables.hatch ? develop_span<true> : develop_span<false>)
+    {
+    }
 
-void develop_range(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
-                   zo::pixel_argb* output, int output_width, std::int64_t first, std::int64_t end)
-{
-    if (output_width <= 0 || first >= end)
-        return;
-    const readable_box box = clip_to_source(frame.readable, source);
-    const bool readable = !source.is_empty() && box.left <= box.right && box.top <= box.bottom;
-    const kernel k = make_kernel(tables);
-    const auto span = tables.hatch ? develop_span<true> : develop_span<false>;
-
-    std::int64_t index = first;
-    while (index < end) {
-        const int y = static_cast<int>(index / output_width);
-        const int x_begin = static_cast<int>(index % output_width);
-        const int x_end = static_cast<int>(std::min<std::int64_t>(output_width, x_begin + (end - index)));
-        zo::pixel_argb* out = output + index;
+    // Output pixels x_begin..x_end − 1 of row y into out[0 .. x_end − x_begin).
+    void develop(zo::pixel_argb* out, int y, int x_begin, int x_end) const
+    {
         const int iy = readable
             ? source_index(static_cast<float>(y) * frame.z + frame.offset.y, box.top, box.bottom)
             : -1;
@@ -250,8 +247,59 @@ void develop_range(const develop_tables& tables, const develop_source& source, c
             std::fill(out, out + (x_end - x_begin), zo::pixel_argb());
         else
             span(k, source.pixels + static_cast<std::int64_t>(iy) * source.width, box, frame, out, x_begin, x_end, y);
+    }
+
+    const develop_source& source;
+    const sampling_frame& frame;
+    const readable_box box;
+    const bool readable;
+    const kernel k;
+    void (*const span)(const kernel&, const zo::pixel_argb*, const readable_box&, const sampling_frame&,
+                       zo::pixel_argb*, int, int, int);
+};
+
+} // namespace
+
+void develop_range(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
+                   zo::pixel_argb* output, int output_width, std::int64_t first, std::int64_t end)
+{
+    if (output_width <= 0 || first >= end)
+        return;
+    const row_developer rows(tables, source, frame);
+    std::int64_t index = first;
+    while (index < end) {
+        const int y = static_cast<int>(index / output_width);
+        const int x_begin = static_cast<int>(index % output_width);
+        const int x_end = static_cast<int>(std::min<std::int64_t>(output_width, x_begin + (end - index)));
+        rows.develop(output + index, y, x_begin, x_end);
         index += x_end - x_begin;
     }
+}
+
+void develop_rows_bgr24(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
+                        unsigned char* output, std::ptrdiff_t stride, int width, int height)
+{
+    if (!output || width < 1 || height < 1)
+        return;
+    zo::image_threaded_process<zo::image_crossbreed, 0>(QRect(0, 0, width, height), [&](QRect band) {
+        const row_developer rows(tables, source, frame);
+        // A short run of 32-bit pixels at a time, packed at once while it is still in the cache.
+        constexpr int chunk = 1024;
+        zo::pixel_argb developed[chunk];
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            unsigned char* out = output + static_cast<std::ptrdiff_t>(y) * stride;
+            for (int x0 = 0; x0 < width; x0 += chunk) {
+                const int n = std::min(chunk, width - x0);
+                rows.develop(developed, y, x0, x0 + n);
+                const auto* in = reinterpret_cast<const unsigned char*>(developed);
+                for (int i = 0; i < n; ++i, out += 3, in += 4) {
+                    out[0] = in[0];
+                    out[1] = in[1];
+                    out[2] = in[2];
+                }
+            }
+        }
+    });
 }
 
 void develop_image(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,

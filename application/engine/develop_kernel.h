@@ -19,6 +19,7 @@
 #include "zo/image/image_unified.h"
 #include "zo/image/pixel_argb.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
@@ -45,5 +46,11 @@ void develop_image(const develop_tables& tables, const develop_source& source, c
 // back from output (a 32-bit bitmap's rows). The same pixels as develop_image gives, on every core.
 void develop_rows(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
                   zo::pixel_argb* output, int width, int height);
+
+// develop_rows into 24-bit rows, as a JPEG encoder takes them: each pixel's bytes B, G, R of the
+// developed pixel (its alpha dropped), row y at output + y × stride. No 32-bit image of the whole
+// size is made; the pixels are those develop_rows gives.
+void develop_rows_bgr24(const develop_tables& tables, const develop_source& source, const sampling_frame& frame,
+                        unsigned char* output, std::ptrdiff_t stride, int width, int height);
 
 } // namespace engine

@@ -6,7 +6,8 @@
 //
 // One benchmark run starts one program and runs five jobs on the same file: the counters give the
 // first job's and the fifth job's time and the program's peak resident memory above its memory
-// before the first job (MB and bytes per scan pixel). Run one size per invocation, several times:
+// before the first job (MB and bytes per scan pixel), the same peak after the first job alone,
+// and how far the later jobs raised it (MB). Run one size per invocation, several times:
 //   for i in 1 2 3; do build/bench/zo_bench --benchmark_filter='remote_road/24/'; done
 // A job that gets no "ActionDone" within a minute ends the run with an error.
 
@@ -103,6 +104,7 @@ void BM_remote_road(benchmark::State& state)
     const std::int64_t idle_kb = zo_bench::status_kb(pid, "VmRSS");
     zo_bench::reset_peak_rss(pid);
     std::vector<double> job_ms;
+    std::int64_t first_peak_kb = 0;
     for (auto _ : state) {
         const int done_before = actions_done;
         QElapsedTimer clock;
@@ -116,6 +118,8 @@ void BM_remote_road(benchmark::State& state)
             break;
         }
         job_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        if (job_ms.size() == 1)
+            first_peak_kb = zo_bench::status_kb(pid, "VmHWM");
     }
     const std::int64_t peak_kb = zo_bench::status_kb(pid, "VmHWM");
 
@@ -127,8 +131,12 @@ void BM_remote_road(benchmark::State& state)
     }
 
     zo_bench::report_jobs(state, megapixels, job_ms, idle_kb, peak_kb);
+    const QSize size = zo_bench::negative_size(megapixels);
+    state.counters["first_job_peak_bytes_per_px"] =
+        double(first_peak_kb - idle_kb) * 1024.0 / (double(size.width()) * size.height());
+    state.counters["peak_growth_after_first_MB"] = double(peak_kb - first_peak_kb) * 1024.0 / 1e6;
 }
 
-BENCHMARK(BM_remote_road)->Arg(6)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(jobs);
+BENCHMARK(BM_remote_road)->Arg(6)->Arg(24)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(jobs);
 
 } // namespace

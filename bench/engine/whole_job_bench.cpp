@@ -8,7 +8,7 @@
 // One benchmark run is five jobs on the same file, as in a roll of scans: the counters give the
 // first job's and the fifth job's wall time, each step's mean, and the peak resident memory of
 // the run above the process's resident memory just before it (in MB and in bytes per scan
-// pixel). ExifTool is started before the first job, as the program starts it ahead.
+// pixel). ExifTool is started and its writing warmed before the first job, as the program does.
 //
 // BM_whole_job_window runs the same scan through the window's own roads: load_image (load with
 // the tags, working form, measurement, the view's develop), then save_developed_image as "Save
@@ -19,6 +19,7 @@
 // times, and take medians, e.g.
 //   for i in 1 2 3 4 5; do build/bench/zo_bench --benchmark_filter='whole_job/24/'; done
 
+#include "exiftool_warm_up.h"
 #include "mainwindow.h"
 
 #include "zo/core/timer.h"
@@ -36,6 +37,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +67,9 @@ struct job_run {
     {
         window.settings.setValue("settings_jpeg_quality", 95);
         (void)zo::exiftool::read_tags(source, false, false);
+        // As the program does at start; done before the first job here.
+        warm_up_exiftool_writing();
+        QThreadPool::globalInstance()->waitForDone();
         idle_kb = zo_bench::status_kb("self", "VmRSS");
         zo_bench::reset_peak_rss("self");
     }
@@ -124,7 +129,8 @@ void BM_whole_job(benchmark::State& state)
         window.calculate_input_histogram();
         measure_ms += ms_since(t);
 
-        const zo::image_unified<zo::image_freeimage> developed = window.develop_full_size();
+        const zo::image_unified<zo::image_freeimage> developed =
+            window.develop_full_size(nullptr, MainWindow::developed_bits_for(target));
         develop_ms += ms_since(t);
 
         if (!window.write_developed_image(developed, target)) {

@@ -19,12 +19,13 @@
 
 namespace zo_bench {
 
-// 3:2 scans of about 6, 24 and 50 megapixels.
+// 3:2 scans of about 6, 24, 50 and 100 megapixels.
 inline QSize negative_size(int megapixels)
 {
     switch (megapixels) {
     case 6: return {3000, 2000};
     case 24: return {6000, 4000};
+    case 100: return {12248, 8165};
     default: return {8640, 5760};
     }
 }

@@ -6,6 +6,7 @@
 #include "support/frame_dialogs.h"
 #include "support/message_capture.h"
 
+#include "zo/io/image_libraries.h"
 #include "zo/views/view_widget.h"
 #include "zo/views/widget_box_scrollable.h"
 #include "zo/views/widget_image_area.h"
@@ -29,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest/QTest>
+
+#include <FreeImage.h>
 
 #include <gtest/gtest.h>
 
@@ -223,7 +226,10 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
     ASSERT_TRUE(w->load_image(good));
     w->crop_rect = QRect(QPoint(5, 5), QPoint(20, 20));
     w->spinbox_angle->setValue(3.5);
-    const qint64 pixels = w->image_area->image_original_display.cacheKey();
+    // Contents, not buffers: a file that fails to decode had the copies let go and made again.
+    const QImage pixels = w->image_area->image_original_display.copy();
+    w->update_image();
+    const QImage scan = w->image_rotated_cropped.copy();
     const QStringList strip = strip_names(*w);
 
     for (const QString& path : {deleted, fifo, corrupt, in_other_folder}) {
@@ -236,7 +242,9 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
             EXPECT_FALSE(w->load_image(path, interactive));
             EXPECT_EQ(messages.count_containing("could not load " + path), 1);
             EXPECT_EQ(seen.title, interactive ? "Could not load the image" : "");
-            EXPECT_EQ(w->image_area->image_original_display.cacheKey(), pixels);
+            EXPECT_EQ(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
+            EXPECT_EQ(static_cast<const QImage&>(w->image_rotated_cropped), scan);
+            EXPECT_EQ(w->image_area->image_working.constBits(), w->image_area->image_original_display.constBits());
             EXPECT_EQ(w->crop_rect, QRect(QPoint(5, 5), QPoint(20, 20)));
             EXPECT_EQ(w->spinbox_angle->value(), 3.5);
             EXPECT_EQ(w->settings.value("loaded_image").toString(), good);
@@ -244,6 +252,13 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
             EXPECT_EQ(strip_names(*w), strip);
         }
     }
+
+    // The scan's file has changed since it was read: the scan is kept through the decode rather
+    // than read again, which would show the new file.
+    write_image(dir.path(), "good.png", 50, 30);
+    EXPECT_FALSE(w->load_image(corrupt));
+    EXPECT_EQ(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
+    EXPECT_EQ(w->image_area->image_original.width(), 40);
 }
 
 TEST_F(mainwindow_loading, a_start_without_a_stored_image_loads_and_reports_nothing)
@@ -475,6 +490,49 @@ TEST_F(mainwindow_loading, load_file_takes_the_first_chosen_file)
     EXPECT_EQ(filters, "Image Files (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)");
     EXPECT_EQ(w->loaded_image(), first);
     EXPECT_EQ(w->settings.value("path_images").toString(), first);
+}
+
+TEST_F(mainwindow_loading, the_loaded_scans_thumbnail_waits_for_the_job_and_is_the_plain_readers)
+{
+    // A 16-bit scan, which Qt reads wider than 32 bits, with a gradient in every channel.
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/scan.tif";
+    zo::init_image_libraries();
+    FIBITMAP* scan = FreeImage_AllocateT(FIT_RGB16, 331, 207);
+    for (int y = 0; y < 207; ++y) {
+        auto* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(scan, y));
+        for (int x = 0; x < 331; ++x)
+            row[x] = {static_cast<WORD>(x * 197 + y), static_cast<WORD>(y * 311 + x * 3), static_cast<WORD>((x ^ y) * 251)};
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_TIFF, scan, QFile::encodeName(path).constData(), TIFF_NONE));
+    FreeImage_Unload(scan);
+
+    auto w = fresh_window();
+    {
+        // While a job runs on the scan, its thumbnail is not decoded beside it.
+        const scan_work_gate::job job(w->scan_gate);
+        ASSERT_TRUE(w->load_image(path));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < until) {
+            w->run_gui_tasks();
+            ASSERT_EQ(w->thumbnail_strip->widgets.size(), 1u);
+            ASSERT_TRUE(entry(*w, 0)->image.isNull());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_TRUE(thumbnails_arrive(*w));
+
+    // What the strip's road makes of the file on its own: Qt's reader, nearest neighbour.
+    zo::image_unified<zo::image_crossbreed> read;
+    ASSERT_TRUE(read.load(path, true, false, false));
+    const QSize size = MainWindow::thumbnail_size(read.size());
+    const QImage want = static_cast<const QImage&>(read.scaled_fast(size.width(), size.height()));
+    const QImage& got = entry(*w, 0)->image;
+    ASSERT_EQ(got.size(), QSize(224, 140));
+    ASSERT_EQ(got.format(), want.format());
+    for (int y = 0; y < got.height(); ++y)
+        ASSERT_EQ(std::memcmp(got.constScanLine(y), want.constScanLine(y), static_cast<std::size_t>(got.width()) * 4), 0)
+            << "row " << y;
 }
 
 TEST_F(mainwindow_loading, deleting_the_window_with_renders_queued_stops_them)

@@ -59,6 +59,12 @@ zo::exif_tag_map content_tags(const QString& path)
     return tags;
 }
 
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray embedded_profile(const zo::image_freeimage& image)
 {
     const FIICCPROFILE* record = image.get_icc_profile();
@@ -100,5 +106,8 @@ TEST(mainwindow_product_road, writes_what_the_plain_road_writes)
         EXPECT_FALSE(embedded_profile(fast_back).isEmpty());
         EXPECT_EQ(embedded_profile(fast_back), embedded_profile(plain_back));
         EXPECT_EQ(content_tags(fast), content_tags(plain));
+        // The same encoder given the same rows: a JPEG developed straight into 24-bit rows is the
+        // file the 24-bit copy of the 32-bit product gave, byte for byte.
+        EXPECT_EQ(file_bytes(fast), file_bytes(plain));
     }
 }

@@ -482,6 +482,47 @@ TEST(develop_kernel, any_range_split_and_scaled_frames_match_the_reference)
     }
 }
 
+TEST(develop_kernel, rows_of_24_bits_hold_the_32_bit_pixels_without_alpha)
+{
+    // Wider than the run the 24-bit rows are developed in; padded rows with a sentinel after each.
+    const image src = noise(1100, 9, 11);
+    reference_run run;
+    run.levels = identity_levels();
+    run.params.gamma = 2.0f;
+    run.params.tint_factor = 0.4f;
+    const engine::develop_tables t = engine::make_develop_tables(run.params, run.levels, true, true);
+    struct row {
+        const char* name;
+        float z;
+        float ox;
+        int w;
+    };
+    for (const row& r : {row{"one_to_one", 1.0f, 0.0f, 1100}, row{"reaching_past_the_source", 1.0f, -30.0f, 1131},
+                         row{"reduced", 3.0f, 0.0f, 367}}) {
+        SCOPED_TRACE(r.name);
+        sampling_frame f = whole(src);
+        f.z = r.z;
+        f.offset.x = r.ox;
+        const int h = 9;
+        image want(r.w, h);
+        engine::develop_rows(t, src.source(), f, want.pixels.data(), r.w, h);
+        const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(r.w) * 3 + 5;
+        std::vector<unsigned char> got(static_cast<std::size_t>(stride) * h, 0xA5);
+        engine::develop_rows_bgr24(t, src.source(), f, got.data(), stride, r.w, h);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* line = got.data() + y * stride;
+            for (int x = 0; x < r.w; ++x) {
+                const zo::pixel_argb& p = want.at(x, y);
+                ASSERT_EQ(line[3 * x], p.b) << x << "," << y;
+                ASSERT_EQ(line[3 * x + 1], p.g) << x << "," << y;
+                ASSERT_EQ(line[3 * x + 2], p.r) << x << "," << y;
+            }
+            for (std::ptrdiff_t i = 3 * r.w; i < stride; ++i)
+                ASSERT_EQ(line[i], 0xA5) << "padding of row " << y;
+        }
+    }
+}
+
 TEST(develop_kernel, develops_in_place)
 {
     image src = noise(40, 8, 10);

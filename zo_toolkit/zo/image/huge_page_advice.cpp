@@ -47,6 +47,25 @@ void keep_freed_memory()
 #endif
 }
 
+transient_large_blocks::transient_large_blocks()
+{
+#if defined(__linux__) && defined(M_MMAP_MAX)
+    if (!keeps_freed_memory.load())
+        return;
+    // A fixed threshold: glibc would otherwise raise it to the size of the first block freed.
+    active = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1 && mallopt(M_MMAP_MAX, 1 << 16) == 1;
+#endif
+}
+
+transient_large_blocks::~transient_large_blocks()
+{
+#if defined(__linux__) && defined(M_MMAP_MAX)
+    // Blocks mapped meanwhile stay mapped and are unmapped when freed; new ones come from the heap.
+    if (active)
+        (void)mallopt(M_MMAP_MAX, 0);
+#endif
+}
+
 void advise_huge_pages_ahead(std::uint64_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

@@ -22,6 +22,22 @@ void advise_huge_pages(const image_rows& rows);
 // allocates as before.
 void keep_freed_memory();
 
+// After keep_freed_memory: while an object of this class lives, blocks of 1 MiB and more are
+// mapped apart from the heap and given back to the system when freed, so large work that is
+// done once (a thumbnail decoded in the background) leaves no memory behind that the heap
+// would keep. The setting is the process's: hold it only while no other large work runs, and
+// one at a time. Does nothing without keep_freed_memory.
+class transient_large_blocks {
+public:
+    transient_large_blocks();
+    ~transient_large_blocks();
+    transient_large_blocks(const transient_large_blocks&) = delete;
+    transient_large_blocks& operator=(const transient_large_blocks&) = delete;
+
+private:
+    bool active = false;
+};
+
 // After keep_freed_memory: readies about `bytes` of heap for the large buffers allocated next.
 // The space is taken from the system as address space only (nothing is touched), advised for huge
 // pages and freed again into the heap, where the next large blocks are carved from it. Does

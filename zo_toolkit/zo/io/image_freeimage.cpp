@@ -6,6 +6,7 @@
 #include "zo/image/image_unified_tone_impl.h"
 #include "zo/io/image_freeimage_p.h"
 #include "zo/io/image_libraries.h"
+#include "zo/io/image_save.h"
 
 #include <QDebug>
 #include <QString>
@@ -117,6 +118,25 @@ image_freeimage::image_freeimage(int width, int height)
 {
     init_image_libraries();
     bitmap = allocate(width, height, 32);
+}
+
+image_freeimage image_freeimage::bgr24(int width, int height)
+{
+    init_image_libraries();
+    image_freeimage image;
+    image.bitmap = allocate(width, height, 24);
+    return image;
+}
+
+int freeimage_encoded_bits(int format, int bits_per_pixel)
+{
+    init_image_libraries();
+    if (format < 0 || format >= FreeImage_GetFIFCount())
+        return bits_per_pixel;
+    const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    if (!FreeImage_FIFSupportsExportBPP(fif, bits_per_pixel) || (fif == FIF_JPEG && bits_per_pixel == 32))
+        return 24;
+    return bits_per_pixel;
 }
 
 image_freeimage::image_freeimage(int width, int height, unsigned char grey)

@@ -47,6 +47,9 @@ public:
     image_freeimage();
     // A 32-bit bitmap of zeros (masks above); none when width or height is below 1.
     image_freeimage(int width, int height);
+    // A 24-bit bitmap of zeros, bytes B, G, R, each row padded to pitch(), for pixels made in the
+    // depth an encoder takes (freeimage_encoded_bits); none when width or height is below 1.
+    static image_freeimage bgr24(int width, int height);
     // An 8-bit grey bitmap with every pixel grey; none when width or height is below 1.
     image_freeimage(int width, int height, unsigned char grey);
     // A 32-bit bitmap with every pixel colour; none when width or height is below 1.

@@ -26,4 +26,10 @@ int freeimage_save_flags(int format, int quality);
 // in any case is JPEG), else the one the path's extension names (any case); -1 when neither does.
 int freeimage_save_format(const QString& path, const QString& format);
 
+// The bits per pixel in which zo::image_freeimage::save hands a bitmap of bits_per_pixel that is
+// not CMYK to the encoder of format (a FreeImage format id): 24 where the format can't take that
+// depth and for JPEG of 32 bits (a 24-bit copy), else bits_per_pixel (the bitmap itself). A
+// caller that makes the pixels may make them in that depth and spare the copy.
+int freeimage_encoded_bits(int format, int bits_per_pixel);
+
 } // namespace zo

@@ -1,0 +1,51 @@
+#include "zo/image/huge_page_advice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Resident memory of this process, kB.
+long resident_kb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// Allocates and touches a block of bytes; the resident memory before and after it is freed.
+std::pair<long, long> resident_around_free(std::size_t bytes)
+{
+    void* block = std::malloc(bytes);
+    EXPECT_NE(block, nullptr);
+    std::memset(block, 1, bytes);
+    asm volatile("" : : "r"(block) : "memory"); // the block is written for real, not elided
+    const long with = resident_kb();
+    std::free(block);
+    return {with, resident_kb()};
+}
+
+} // namespace
+
+TEST(huge_page_advice, large_blocks_made_under_the_transient_scope_go_back_and_others_are_kept)
+{
+    // The program's policy (it also holds for the rest of this binary).
+    zo::keep_freed_memory();
+    constexpr std::size_t block = std::size_t(64) << 20;
+    constexpr long block_kb = long(block >> 10);
+    {
+        const zo::transient_large_blocks once;
+        const auto [with, after] = resident_around_free(block);
+        EXPECT_LT(after, with - block_kb * 3 / 4) << "the block stayed with the process";
+    }
+    const auto [with, after] = resident_around_free(block);
+    EXPECT_GT(after, with - block_kb / 4) << "the heap gave its freed block back";
+}
