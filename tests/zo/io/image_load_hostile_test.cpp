@@ -7,15 +7,18 @@
 #include "zo/image/image_simple.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
+#include "zo/io/image_file_types.h"
 #include "zo/io/image_libraries.h"
 #include "zo/io/icc_profile_text.h"
 #include "support/image_load_fixtures.h"
+#include "support/size_bomb_fixtures.h"
 #include "support/process_runner.h"
 #include "support/stream_capture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -158,6 +162,70 @@ TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
             EXPECT_FALSE(hostile.holds_pixels);
             EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
         }
+    }
+}
+
+// Every suffix the open dialog offers and every format Qt reads, as a file whose header claims
+// 60000 x 60000 pixels and that holds almost no data: each store refuses it from the header,
+// at once and with little memory. Koala, Photo CD and G3 files can't claim a size.
+TEST_F(hostile_files, every_readable_format_claiming_60000_square_is_refused_from_its_header)
+{
+    QStringList suffixes;
+    for (const QString& pattern : zo::image_file_filters())
+        suffixes.append(pattern.mid(2));
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        if (!suffixes.contains(QString::fromLatin1(format).toLower()))
+            suffixes.append(QString::fromLatin1(format).toLower());
+    }
+    const QString small_jpeg = zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 2, 2);
+    // FreeImage's own header readers find these made-up headers wrong before the size matters
+    // (a PSD over 30000 pixels, the JNG and WebP chunks); Qt's are not FreeImage formats.
+    const QStringList rejected_by_freeimage_s_header_reader = {"psd", "jng", "webp", "cur", "icns", "svg"};
+    constexpr long allowance_kib = 24 * 1024;
+    std::map<std::string, long> baseline_kib;
+    for (const char* store : {"freeimage", "crossbreed", "simple4"}) {
+        const probe_result baseline = probe(store, small_jpeg);
+        ASSERT_TRUE(baseline.finished && baseline.holds_pixels) << baseline.err;
+        baseline_kib[store] = baseline.peak_kib;
+    }
+    for (const QString& suffix : suffixes) {
+        const QByteArray bytes = zo_test::file_claiming(suffix, 60000, 60000);
+        if (bytes.isEmpty())
+            continue;
+        const QString file = write(QStringLiteral("bomb.") + suffix, bytes);
+        for (const char* store : {"freeimage", "crossbreed", "simple4"}) {
+            SCOPED_TRACE(suffix.toStdString() + " through " + store);
+            const probe_result hostile = probe(store, file);
+            if (!hostile.finished) {
+                ADD_FAILURE() << "no end within 20 s\n" << hostile.err;
+                continue;
+            }
+            EXPECT_FALSE(hostile.holds_pixels);
+            EXPECT_LT(hostile.peak_kib, baseline_kib[store] + allowance_kib) << hostile.err;
+            // With the image libraries' decoders the refusal is the size rule's; Qt's readers
+            // reject several of these headers themselves.
+            if (std::string(store) == "freeimage" && !rejected_by_freeimage_s_header_reader.contains(suffix)) {
+                EXPECT_NE(hostile.err.find("refuses to load"), std::string::npos) << hostile.err;
+            }
+        }
+    }
+}
+
+// The formats whose size the program reads from the header itself still load when they are
+// small: ImageMagick's files of 8 x 4 pixels (whole blocks of compressed DDS).
+TEST_F(hostile_files, small_files_of_the_formats_whose_header_the_program_reads_still_load)
+{
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 8, 4);
+    for (const char* suffix : {"gif", "sgi", "dds", "xbm", "wbmp", "mng", "jp2", "j2k", "pict"}) {
+        SCOPED_TRACE(suffix);
+        const QString file = zo_test::magick(pattern, {"-depth", "8"}, path(QStringLiteral("small.") + suffix));
+        ASSERT_FALSE(file.isEmpty());
+        zo_test::stdout_capture out;
+        zo_test::load_warning_capture warnings;
+        const zo::image_freeimage image(file, exif_tag_map());
+        EXPECT_EQ(image.width(), 8);
+        EXPECT_EQ(image.height(), 4);
+        EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
     }
 }
 
