@@ -239,6 +239,28 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
     }
 }
 
+// A path given relative to the working folder is stored absolute, so a start from another
+// folder restores it.
+TEST_F(mainwindow_loading, a_relative_path_is_stored_absolute_and_restored_from_another_folder)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString scan = write_image(dir.path(), "neg1.png", 30, 20);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    {
+        auto w = fresh_window();
+        EXPECT_TRUE(w->load_image("neg1.png"));
+        EXPECT_EQ(w->settings.value("loaded_image").toString(), QFileInfo(scan).absoluteFilePath());
+    }
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    zo_test::message_capture messages;
+    MainWindow restored;
+    QDir::setCurrent(before);
+    EXPECT_EQ(messages.count_containing("could not load"), 0) << messages.messages().join("\n").toStdString();
+    EXPECT_EQ(restored.image_area->image_original.width(), 30);
+}
+
 TEST_F(mainwindow_loading, a_start_without_a_stored_image_loads_and_reports_nothing)
 {
     zo_test::message_capture messages;
