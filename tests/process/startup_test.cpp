@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using zo_test::child_environment;
@@ -117,6 +119,30 @@ TEST(startup, public_without_ini_file_changes_nothing)
     EXPECT_FALSE(r.out.contains("Using device global configuration")) << r.out.toStdString();
     EXPECT_EQ(driver_value(r.out, "settings_file"), home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf");
     EXPECT_TRUE(QDir(pub.path()).isEmpty());
+}
+
+// A settings file that is a FIFO would block the first read of the settings for ever; a folder
+// in its place would be no better. Either is refused with a warning, the program starts with its
+// defaults and the FIFO is left as it was.
+TEST(startup, a_settings_file_that_is_no_regular_file_is_refused)
+{
+    for (const bool is_fifo : {true, false}) {
+        SCOPED_TRACE(is_fifo ? "FIFO" : "folder");
+        QTemporaryDir home;
+        const QString conf = home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf";
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/.config/Orvanta"));
+        ASSERT_EQ(is_fifo ? mkfifo(QFile::encodeName(conf).constData(), 0600) : (QDir().mkdir(conf) ? 0 : -1), 0);
+        auto env = child_environment(home.path());
+        env.insert("ZO_DRIVER", "close");
+        const auto r = run_process(ZO_QMAIN_DRIVER, {}, env, 20000);
+        ASSERT_TRUE(r.finished) << "the start hangs\n" << r.err.toStdString();
+        EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+        EXPECT_EQ(driver_value(r.out, "window"), "shown");
+        const QString all = QString::fromUtf8(r.out + r.err);
+        EXPECT_TRUE(all.contains("refuses the settings file " + conf + ": it is not a regular file")) << all.toStdString();
+        const QFileInfo after(conf);
+        EXPECT_TRUE(after.exists() && !after.isFile());
+    }
 }
 
 TEST(startup, the_program_binary_starts_and_keeps_running)
