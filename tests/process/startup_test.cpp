@@ -1,4 +1,6 @@
+#include "support/image_load_fixtures.h"
 #include "support/process_runner.h"
+#include "support/size_bomb_fixtures.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -143,6 +145,29 @@ TEST(startup, a_settings_file_that_is_no_regular_file_is_refused)
         const QFileInfo after(conf);
         EXPECT_TRUE(after.exists() && !after.isFile());
     }
+}
+
+// A stored image whose header claims 60000 x 60000 pixels (a WBMP of 24 bytes, which the decoder
+// read byte by byte into a bitmap of that size) is refused at the restore: the start goes on.
+TEST(startup, a_stored_image_claiming_a_huge_size_is_refused_at_the_restore)
+{
+    QTemporaryDir home, files;
+    const QString bomb = files.path() + "/bomb.wbmp";
+    ASSERT_TRUE(zo_test::write_bytes(bomb, zo_test::file_claiming("wbmp", 60000, 60000)));
+    QDir().mkpath(home.path() + "/.config/Orvanta");
+    {
+        QSettings s(home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf", QSettings::IniFormat);
+        s.setValue("loaded_image", bomb);
+    }
+    auto env = child_environment(home.path());
+    env.insert("ZO_DRIVER", "close");
+    const auto r = run_process(ZO_QMAIN_DRIVER, {}, env, 20000);
+    ASSERT_TRUE(r.finished) << "the start hangs";
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(driver_value(r.out, "window"), "shown");
+    const QString all = QString::fromUtf8(r.out + r.err);
+    EXPECT_TRUE(all.contains("refuses to load " + bomb)) << all.toStdString();
+    EXPECT_TRUE(all.contains("could not load " + bomb)) << all.toStdString();
 }
 
 TEST(startup, the_program_binary_starts_and_keeps_running)
