@@ -4,6 +4,7 @@
 #include "mainwindow_fixture.h"
 
 #include "support/frame_dialogs.h"
+#include "support/image_load_fixtures.h"
 #include "support/message_capture.h"
 
 #include "zo/views/view_widget.h"
@@ -211,6 +212,11 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
     }
     QTemporaryDir elsewhere;
     const QString in_other_folder = elsewhere.path() + "/missing.png";
+    // A TIFF cut short in its pixels: the decoder hands back what it read.
+    std::vector<quint16> ramp(40 * 30, 0x8000);
+    const QByteArray tiff = zo_test::tiff_grey16(40, 30, false, ramp);
+    const QString cut_tiff = dir.path() + "/cut.tif";
+    ASSERT_TRUE(zo_test::write_bytes(cut_tiff, tiff.left(tiff.size() / 2)));
 
     auto w = fresh_window();
     ASSERT_TRUE(w->load_image(good));
@@ -219,7 +225,7 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
     const qint64 pixels = w->image_area->image_original_display.cacheKey();
     const QStringList strip = strip_names(*w);
 
-    for (const QString& path : {deleted, fifo, corrupt, in_other_folder}) {
+    for (const QString& path : {deleted, fifo, corrupt, in_other_folder, cut_tiff}) {
         for (bool interactive : {false, true}) {
             SCOPED_TRACE(path.toStdString() + (interactive ? " interactive" : " quiet"));
             zo_test::box_facts seen;

@@ -488,7 +488,16 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     } else if (!header_claim_fits(Q_FUNC_INFO, fif, source, name)) {
         return false;
     }
+    const std::uint64_t read_errors_before = pixel_read_error_count();
     image.bitmap = load_from_handle(fif, io, cursor, load_flags(format));
+    if (image.bitmap && pixel_read_error_count() != read_errors_before) {
+        // The decoder hands back what it read and blank pixels for the rest: no picture to develop.
+        qWarning().noquote() << QString("%1 refuses %2: the decoder could not read all of its pixels (the file is cut "
+                                        "short or damaged)")
+                                    .arg(Q_FUNC_INFO, name);
+        FreeImage_Unload(image.bitmap);
+        image.bitmap = nullptr;
+    }
     return image.bitmap != nullptr;
 }
 
