@@ -110,6 +110,20 @@ struct program_guard {
     }
 };
 
+// Starts the program in remote mode with its settings under home and connects the socket to it.
+::testing::AssertionResult start_remote(QProcess& program, QTcpSocket& socket, const QString& home)
+{
+    if (!wait_for_free_port(120000))
+        return ::testing::AssertionFailure() << "port " << remote_port << " stays taken by another program";
+    program.setProcessEnvironment(zo_test::child_environment(home));
+    program.start(ZO_APP_BINARY, {"--enable-remote"});
+    if (!program.waitForStarted(10000))
+        return ::testing::AssertionFailure() << "the program does not start";
+    if (!connect_to_program(socket, program))
+        return ::testing::AssertionFailure() << program.readAllStandardError().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_profile)
 {
     QTemporaryDir home, files;
@@ -117,14 +131,10 @@ TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_pro
     ASSERT_FALSE(negative.isEmpty());
     const QString out = files.filePath("developed.png");
 
-    ASSERT_TRUE(wait_for_free_port(120000)) << "port " << remote_port << " stays taken by another program";
     QProcess program;
-    program.setProcessEnvironment(zo_test::child_environment(home.path()));
-    program.start(ZO_APP_BINARY, {"--enable-remote"});
     const program_guard guard{program};
-    ASSERT_TRUE(program.waitForStarted(10000));
     QTcpSocket socket;
-    ASSERT_TRUE(connect_to_program(socket, program)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(start_remote(program, socket, home.path()));
 
     // Every command here is answered with an invalid value.
     const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
@@ -213,14 +223,10 @@ TEST(remote_mode, files_claiming_a_huge_size_are_refused_at_once_with_little_mem
         bombs << file;
     }
 
-    ASSERT_TRUE(wait_for_free_port(120000)) << "port " << remote_port << " stays taken by another program";
     QProcess program;
-    program.setProcessEnvironment(zo_test::child_environment(home.path()));
-    program.start(ZO_APP_BINARY, {"--enable-remote"});
     const program_guard guard{program};
-    ASSERT_TRUE(program.waitForStarted(10000));
     QTcpSocket socket;
-    ASSERT_TRUE(connect_to_program(socket, program)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(start_remote(program, socket, home.path()));
     const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
     const int reply_size = reply(1).size();
 

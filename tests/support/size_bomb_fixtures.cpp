@@ -42,24 +42,13 @@ struct writer {
     }
 };
 
-quint32 crc32_of(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // A PNG-style chunk: length, type, data, CRC.
 void chunk(writer& w, const char* type, const QByteArray& data)
 {
     w.be(static_cast<quint64>(data.size()), 4);
     const QByteArray body = QByteArray(type, 4) + data;
     w.out.append(body);
-    w.be(crc32_of(body), 4);
+    w.be(png_crc32(body), 4);
 }
 
 QByteArray be_pair(quint32 a, quint32 b)
@@ -140,6 +129,17 @@ QByteArray exr_of(unsigned width, unsigned height)
 }
 
 } // namespace
+
+quint32 png_crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
 
 QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height)
 {

@@ -15,4 +15,7 @@ namespace zo_test {
 // Koala and Photo CD, and G3 faxes, whose height is what the data holds).
 QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height);
 
+// The CRC-32 of PNG chunks (type and data).
+quint32 png_crc32(const QByteArray& bytes);
+
 } // namespace zo_test

@@ -58,17 +58,6 @@ QByteArray gif_with_comment_past_the_end()
                      0x21, 0xFE, 0xC8, 0x00, 0x3B});                           // comment of "200" bytes
 }
 
-quint32 crc32_of(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // A 44-byte PNG: a 1 x 1 grey header, then a text chunk that declares 0x7FFFFFF0 bytes and holds
 // three. Guards libpng's allocation of the declared length before it reads the chunk.
 QByteArray png_with_huge_text_chunk()
@@ -78,7 +67,7 @@ QByteArray png_with_huge_text_chunk()
     QByteArray out = bytes_of({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});
     out += ihdr;
     char crc[4];
-    qToBigEndian<quint32>(crc32_of(ihdr), crc);
+    qToBigEndian<quint32>(zo_test::png_crc32(ihdr), crc);
     out.append(crc, 4);
     out += bytes_of({0x7F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't', 'a', 'b', 'c'});
     return out;
