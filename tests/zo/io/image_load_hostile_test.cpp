@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,6 +199,20 @@ TEST_F(hostile_files, every_readable_format_claiming_60000_square_is_refused_fro
             }
         }
     }
+}
+
+// An SGI header of 65535 rows in 65535 channels: the decoder allocated a run-length table for
+// each row of each channel (17 GB) before it read any. Refused from the header.
+TEST_F(hostile_files, an_sgi_header_of_more_than_four_channels_is_refused)
+{
+    QByteArray header(512, '\0');
+    const unsigned char fields[] = {0x01, 0xDA, 1, 1, 0, 3, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}; // RLE, 1 x 65535 x 65535
+    std::memcpy(header.data(), fields, sizeof fields);
+    const QString file = write(QStringLiteral("channels.sgi"), header + QByteArray(64, '\0'));
+    const probe_result result = probe("freeimage", file);
+    ASSERT_TRUE(result.finished) << result.err;
+    EXPECT_FALSE(result.holds_pixels);
+    EXPECT_NE(result.err.find("refuses to load " + file.toStdString() + ": its SGI header"), std::string::npos) << result.err;
 }
 
 // The formats whose size the program reads from the header itself still load when they are

@@ -37,7 +37,7 @@ QImage read_image_file(const QString& path, std::uint64_t working_bytes_per_pixe
         const header_claim claim = file.open(QIODevice::ReadOnly) ? read_header_claim(file, reader.format())
                                                                   : header_claim();
         if (claim.result == header_claim::state::unreadable) {
-            qWarning().noquote() << QString("%1 refuses to load %2: the size of its %3 image can't be read from its header")
+            qWarning().noquote() << QString("%1 refuses to load %2: its %3 header is cut short or describes no image")
                                         .arg(QString::fromLatin1(function), path, QString::fromLatin1(reader.format().toUpper()));
             return QImage();
         }

@@ -168,10 +168,12 @@ claim xbm(bytes_at& in)
 claim sgi(bytes_at& in)
 {
     std::uint64_t magic, bpc, width, height, channels;
+    // More than four channels make no picture, but the decoder would allocate a run-length
+    // table for each row of each of them first.
     if (!in.be(0, 2, magic) || magic != 474 || !in.be(3, 1, bpc) || !in.be(6, 2, width) || !in.be(8, 2, height)
-        || !in.be(10, 2, channels))
+        || !in.be(10, 2, channels) || channels > 4)
         return unreadable();
-    return found(width, height, static_cast<unsigned>(8 * std::max<std::uint64_t>(bpc, 1) * std::clamp<std::uint64_t>(channels, 1, 4)));
+    return found(width, height, static_cast<unsigned>(8 * std::max<std::uint64_t>(bpc, 1) * std::max<std::uint64_t>(channels, 1)));
 }
 
 claim dds(bytes_at& in)

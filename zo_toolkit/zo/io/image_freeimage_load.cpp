@@ -420,7 +420,7 @@ bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& s
     const QByteArray format = QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower();
     const header_claim claim = read_header_claim(source, format);
     if (claim.result != header_claim::state::read) {
-        qWarning().noquote() << QString("%1 refuses to load %2: the size of its %3 image can't be read from its header")
+        qWarning().noquote() << QString("%1 refuses to load %2: its %3 header is cut short or describes no image")
                                     .arg(QString::fromLatin1(function), name, QString::fromLatin1(format.toUpper()));
         return false;
     }
