@@ -233,35 +233,33 @@ TEST_F(hostile_files, small_files_of_the_formats_whose_header_the_program_reads_
     }
 }
 
-// A file cut short in its pixel data: the decoders hand back what they read and blank pixels
-// for the rest, which would develop to a white picture. They say so, and the load is refused.
-TEST_F(hostile_files, a_file_cut_short_in_its_pixels_is_refused)
+// A TIFF cut short in its pixel data: the decoder hands back what it read and blank pixels for
+// the rest, which would develop to a white picture. It says so, and the load is refused. A JPEG
+// that lacks only its end marker (as some cameras write them) still loads.
+TEST_F(hostile_files, a_tiff_cut_short_in_its_pixels_is_refused)
 {
     std::vector<quint16> ramp(64 * 48);
     for (std::size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<quint16>(i * 20);
     const QByteArray tiff = zo_test::tiff_grey16(64, 48, false, ramp); // the directory before the pixels
-    const QByteArray jpeg = zo_test::read_bytes(zo_test::write_block_jpeg(dir.path(), QStringLiteral("whole.jpg"), 32, 24));
-    struct row { const char* name; QByteArray whole; };
-    const row rows[] = {{"TIFF", tiff}, {"JPEG", jpeg}};
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        const QString suffix = QString::fromLatin1(r.name).toLower();
-        const QString whole = write("whole." + suffix, r.whole);
-        const QString cut = write("cut." + suffix, r.whole.left(r.whole.size() * 3 / 4));
-        zo_test::stdout_capture out;
-        zo_test::image_stderr_capture errors;
-        {
-            zo_test::load_warning_capture warnings;
-            EXPECT_TRUE(zo::image_freeimage(whole, exif_tag_map()).is_valid());
-            EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
-        }
+    const QString whole = write("whole.tif", tiff);
+    const QString cut = write("cut.tif", tiff.left(tiff.size() * 3 / 4));
+    const QByteArray jpeg = zo_test::read_bytes(zo_test::write_block_jpeg(dir.path(), QStringLiteral("whole.jpg"), 8, 6));
+    ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
+    const QString without_end = write("without_end.jpg", jpeg.left(jpeg.size() - 2));
+    zo_test::stdout_capture out;
+    zo_test::image_stderr_capture errors;
+    for (const QString& fine : {whole, without_end}) {
+        SCOPED_TRACE(fine.toStdString());
         zo_test::load_warning_capture warnings;
-        EXPECT_FALSE(zo::image_freeimage(cut, exif_tag_map()).is_valid());
-        ASSERT_EQ(warnings.warnings().size(), 1) << warnings.text();
-        EXPECT_TRUE(warnings.warnings()[0].contains("refuses " + cut + ": the decoder could not read all of its pixels"))
-            << warnings.text();
+        EXPECT_TRUE(zo::image_freeimage(fine, exif_tag_map()).is_valid());
+        EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
     }
+    zo_test::load_warning_capture warnings;
+    EXPECT_FALSE(zo::image_freeimage(cut, exif_tag_map()).is_valid());
+    ASSERT_EQ(warnings.warnings().size(), 1) << warnings.text();
+    EXPECT_TRUE(warnings.warnings()[0].contains("refuses " + cut + ": the decoder could not read all of its pixels"))
+        << warnings.text();
 }
 
 TEST_F(hostile_files, a_signed_16_bit_tiff_loads_as_grey)

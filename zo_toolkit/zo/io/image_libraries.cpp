@@ -89,7 +89,9 @@ std::uint64_t pixel_read_error_count()
 
 void freeimage_error_handler(int format_id, const char* message)
 {
-    if (contains(message, "Image may be incomplete") || contains(message, "Premature end of JPEG file"))
+    // The TIFF reader's word after a strip or tile it could not read. libjpeg's "Premature end
+    // of JPEG file" is not counted: it also comes from whole photos that lack only their end marker.
+    if (contains(message, "Image may be incomplete"))
         ++pixel_read_errors;
     const char* name = nullptr;
     if (format_id != FIF_UNKNOWN)
