@@ -250,10 +250,12 @@ claim j2k_codestream(bytes_at& in, qint64 at)
 }
 
 // The boxes of a JP2 file: the image header in "jp2h" and the codestream in "jp2c".
-claim jp2(bytes_at& in)
+claim jp2(bytes_at& in, qint64 start = 0, qint64 end = -1)
 {
+    if (end < 0)
+        end = in.size();
     std::uint64_t header_w = 0, header_h = 0;
-    for (qint64 at = 0; at + 8 <= in.size();) {
+    for (qint64 at = start; at + 8 <= end;) {
         std::uint64_t length;
         char type[4];
         if (!in.be(at, 4, length) || !in.read(at + 4, type, 4))
@@ -404,6 +406,45 @@ claim pict(bytes_at& in)
     return unreadable();
 }
 
+// Apple icon files: a list of icons, of which the PNG and JPEG 2000 ones may claim any size;
+// the others are at most 1024 x 1024.
+claim icns(bytes_at& in)
+{
+    char magic[4];
+    std::uint64_t total;
+    if (!in.read(0, magic, 4) || std::memcmp(magic, "icns", 4) != 0 || !in.be(4, 4, total))
+        return unreadable();
+    const qint64 end = std::min<qint64>(in.size(), static_cast<qint64>(total));
+    claim largest = found(1024, 1024, 32);
+    for (qint64 at = 8; at + 8 <= end;) {
+        std::uint64_t length;
+        unsigned char head[12];
+        if (!in.be(at + 4, 4, length) || length < 8)
+            return unreadable();
+        const qint64 data = at + 8;
+        if (in.read(data, head, 12)) {
+            claim c;
+            if (std::memcmp(head, "\x89PNG", 4) == 0) {
+                std::uint64_t w, h;
+                if (!in.be(data + 16, 4, w) || !in.be(data + 20, 4, h))
+                    return unreadable();
+                c = found(w, h, 64);
+            } else if (std::memcmp(head + 4, "jP  ", 4) == 0) {
+                c = jp2(in, data, std::min<qint64>(end, at + static_cast<qint64>(length)));
+            } else if (head[0] == 0xFF && head[1] == 0x4F) {
+                c = j2k_codestream(in, data);
+            }
+            if (c.result == claim::state::unreadable)
+                return c;
+            if (c.result == claim::state::read && c.width * c.height * c.decoded_bits
+                                                      > largest.width * largest.height * largest.decoded_bits)
+                largest = c;
+        }
+        at += static_cast<qint64>(length);
+    }
+    return largest;
+}
+
 } // namespace
 
 header_claim read_header_claim(QIODevice& source, const QByteArray& format)
@@ -430,6 +471,8 @@ header_claim read_header_claim(QIODevice& source, const QByteArray& format)
         c = jp2(in);
     else if (format == "pict")
         c = pict(in);
+    else if (format == "icns")
+        c = icns(in);
     source.seek(0);
     return c;
 }
