@@ -171,6 +171,9 @@ TEST_F(hostile_files, every_readable_format_claiming_60000_square_is_refused_fro
     // FreeImage's own header readers find these made-up headers wrong before the size matters
     // (a PSD over 30000 pixels, the JNG and WebP chunks); Qt's are not FreeImage formats.
     const QStringList rejected_by_freeimage_s_header_reader = {"psd", "jng", "webp", "cur", "icns", "svg"};
+    // Qt's readers of the other formats refuse these headers themselves or can't read the format.
+    const QStringList read_by_qt_whatever_they_claim = {"png", "jpg", "jpeg", "jif", "jfif", "jfi", "jpe", "gif",
+                                                        "tif", "tiff", "mng", "webp", "svg", "icns"};
     constexpr long allowance_kib = 24 * 1024;
     std::map<std::string, long> baseline_kib;
     for (const char* store : {"freeimage", "crossbreed", "simple4"}) {
@@ -192,11 +195,11 @@ TEST_F(hostile_files, every_readable_format_claiming_60000_square_is_refused_fro
             }
             EXPECT_FALSE(hostile.holds_pixels);
             EXPECT_LT(hostile.peak_kib, baseline_kib[store] + allowance_kib) << hostile.err;
-            // With the image libraries' decoders the refusal is the size rule's; Qt's readers
-            // reject several of these headers themselves.
-            if (std::string(store) == "freeimage" && !rejected_by_freeimage_s_header_reader.contains(suffix)) {
+            const bool refused_by_the_size_rule = std::string(store) == "freeimage"
+                ? !rejected_by_freeimage_s_header_reader.contains(suffix)
+                : read_by_qt_whatever_they_claim.contains(suffix);
+            if (refused_by_the_size_rule)
                 EXPECT_NE(hostile.err.find("refuses to load"), std::string::npos) << hostile.err;
-            }
         }
     }
 }
