@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "tint_wheel.h"
+#include "window_geometry.h"
 
 #include "zo/frame/application_log.h"
 #include "zo/image/tint_qimage.h"
@@ -193,7 +194,7 @@ MainWindow::MainWindow(QWidget* parent)
     create_shortcuts();
 
     if (settings.contains(QStringLiteral("window_geometry")))
-        restoreGeometry(settings.value(QStringLiteral("window_geometry")).toByteArray());
+        (void)restore_geometry_within_screens(*this, settings.value(QStringLiteral("window_geometry")).toByteArray());
 
     restore_parameters();
 

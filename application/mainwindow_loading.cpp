@@ -95,8 +95,9 @@ bool MainWindow::load_image(const QString& path, bool interactive)
         folder_files.clear();
     }
     update_thumbnails();
-    loaded_image_ = path;
-    settings.setValue(QStringLiteral("loaded_image"), path);
+    // Absolute: the next start may run in another folder.
+    loaded_image_ = QFileInfo(path).absoluteFilePath();
+    settings.setValue(QStringLiteral("loaded_image"), loaded_image_);
     return true;
 }
 

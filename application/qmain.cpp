@@ -49,6 +49,7 @@ int qMain(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(application_name));
     zo::use_device_settings();
+    (void)zo::refuse_irregular_settings_files();
 
     zo::application<MainWindow> app(argc, argv);
 

@@ -4,6 +4,7 @@
 #include "mainwindow_fixture.h"
 
 #include "support/frame_dialogs.h"
+#include "support/image_load_fixtures.h"
 #include "support/message_capture.h"
 
 #include "zo/io/image_libraries.h"
@@ -221,6 +222,11 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
     }
     QTemporaryDir elsewhere;
     const QString in_other_folder = elsewhere.path() + "/missing.png";
+    // A TIFF cut short in its pixels: the decoder hands back what it read.
+    std::vector<quint16> ramp(40 * 30, 0x8000);
+    const QByteArray tiff = zo_test::tiff_grey16(40, 30, false, ramp);
+    const QString cut_tiff = dir.path() + "/cut.tif";
+    ASSERT_TRUE(zo_test::write_bytes(cut_tiff, tiff.left(tiff.size() / 2)));
 
     auto w = fresh_window();
     ASSERT_TRUE(w->load_image(good));
@@ -232,7 +238,7 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
     const QImage scan = w->image_rotated_cropped.copy();
     const QStringList strip = strip_names(*w);
 
-    for (const QString& path : {deleted, fifo, corrupt, in_other_folder}) {
+    for (const QString& path : {deleted, fifo, corrupt, in_other_folder, cut_tiff}) {
         for (bool interactive : {false, true}) {
             SCOPED_TRACE(path.toStdString() + (interactive ? " interactive" : " quiet"));
             zo_test::box_facts seen;
@@ -259,6 +265,28 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
     EXPECT_FALSE(w->load_image(corrupt));
     EXPECT_EQ(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
     EXPECT_EQ(w->image_area->image_original.width(), 40);
+}
+
+// A path given relative to the working folder is stored absolute, so a start from another
+// folder restores it.
+TEST_F(mainwindow_loading, a_relative_path_is_stored_absolute_and_restored_from_another_folder)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString scan = write_image(dir.path(), "neg1.png", 30, 20);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    {
+        auto w = fresh_window();
+        EXPECT_TRUE(w->load_image("neg1.png"));
+        EXPECT_EQ(w->settings.value("loaded_image").toString(), QFileInfo(scan).absoluteFilePath());
+    }
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    zo_test::message_capture messages;
+    MainWindow restored;
+    QDir::setCurrent(before);
+    EXPECT_EQ(messages.count_containing("could not load"), 0) << messages.messages().join("\n").toStdString();
+    EXPECT_EQ(restored.image_area->image_original.width(), 30);
 }
 
 TEST_F(mainwindow_loading, a_start_without_a_stored_image_loads_and_reports_nothing)

@@ -6,8 +6,10 @@
 
 #include "support/image_load_fixtures.h"
 #include "support/ipc_test_support.h"
+#include "support/size_bomb_fixtures.h"
 #include "support/test_env.h"
 
+#include "zo/io/image_file_types.h"
 #include "zo/io/image_freeimage.h"
 
 #include <QDir>
@@ -108,6 +110,20 @@ struct program_guard {
     }
 };
 
+// Starts the program in remote mode with its settings under home and connects the socket to it.
+::testing::AssertionResult start_remote(QProcess& program, QTcpSocket& socket, const QString& home)
+{
+    if (!wait_for_free_port(120000))
+        return ::testing::AssertionFailure() << "port " << remote_port << " stays taken by another program";
+    program.setProcessEnvironment(zo_test::child_environment(home));
+    program.start(ZO_APP_BINARY, {"--enable-remote"});
+    if (!program.waitForStarted(10000))
+        return ::testing::AssertionFailure() << "the program does not start";
+    if (!connect_to_program(socket, program))
+        return ::testing::AssertionFailure() << program.readAllStandardError().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_profile)
 {
     QTemporaryDir home, files;
@@ -115,14 +131,10 @@ TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_pro
     ASSERT_FALSE(negative.isEmpty());
     const QString out = files.filePath("developed.png");
 
-    ASSERT_TRUE(wait_for_free_port(120000)) << "port " << remote_port << " stays taken by another program";
     QProcess program;
-    program.setProcessEnvironment(zo_test::child_environment(home.path()));
-    program.start(ZO_APP_BINARY, {"--enable-remote"});
     const program_guard guard{program};
-    ASSERT_TRUE(program.waitForStarted(10000));
     QTcpSocket socket;
-    ASSERT_TRUE(connect_to_program(socket, program)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(start_remote(program, socket, home.path()));
 
     // Every command here is answered with an invalid value.
     const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
@@ -177,6 +189,69 @@ TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_pro
         for (int x = 0; x < written.width(); ++x)
             colours.insert(written.pixel(x, y));
     EXPECT_GT(colours.size(), 100);
+}
+
+// The program's peak resident set in KiB, from /proc.
+long peak_kib_of(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// Files of every suffix of the open dialog whose headers claim 60000 x 60000 pixels, loaded one
+// after the other over the remote channel: each reply comes at once, each load is refused (or
+// fails) in the log, and the program's peak memory stays near what a small scan took.
+TEST(remote_mode, files_claiming_a_huge_size_are_refused_at_once_with_little_memory)
+{
+    QTemporaryDir home, files;
+    const QString negative = write_negative(files, "Remote test negative");
+    ASSERT_FALSE(negative.isEmpty());
+    QStringList bombs;
+    for (const QString& pattern : zo::image_file_filters()) {
+        const QString suffix = pattern.mid(2);
+        const QByteArray bytes = zo_test::file_claiming(suffix, 60000, 60000);
+        if (bytes.isEmpty())
+            continue;
+        const QString file = files.filePath("bomb." + suffix);
+        ASSERT_TRUE(zo_test::write_bytes(file, bytes));
+        bombs << file;
+    }
+
+    QProcess program;
+    const program_guard guard{program};
+    QTcpSocket socket;
+    ASSERT_TRUE(start_remote(program, socket, home.path()));
+    const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
+    const int reply_size = reply(1).size();
+
+    int id = 1;
+    ASSERT_EQ(exchange(socket, qt_command_frame(id, "LoadFiles", QVariantMap{{"Files", QStringList{negative}}}), reply_size),
+              reply(id));
+    const long baseline_kib = peak_kib_of(program.processId());
+    ASSERT_GT(baseline_kib, 0);
+    for (const QString& bomb : bombs) {
+        SCOPED_TRACE(bomb.toStdString());
+        ++id;
+        const QByteArray answer =
+            exchange(socket, qt_command_frame(id, "LoadFiles", QVariantMap{{"Files", QStringList{bomb}}}), reply_size);
+        ASSERT_EQ(answer, reply(id)) << "no reply within 20 s\n" << program.readAllStandardError().toStdString() << program.readAllStandardOutput().toStdString();
+        EXPECT_LT(peak_kib_of(program.processId()), baseline_kib + 64 * 1024);
+    }
+    ++id;
+    EXPECT_EQ(exchange(socket, qt_command_frame(id, "DoAction", QVariantMap{{"Name", "Quit"}}), reply_size), reply(id));
+    ASSERT_TRUE(program.waitForFinished(20000));
+    const QString log = QString::fromUtf8(program.readAllStandardError() + program.readAllStandardOutput());
+    for (const QString& bomb : bombs) {
+        SCOPED_TRACE(bomb.toStdString());
+        EXPECT_TRUE(log.contains("could not load " + bomb)) << log.toStdString();
+    }
+    EXPECT_GE(log.count("refuses to load"), bombs.size() - 3) << log.toStdString(); // PSD, JNG, WebP: FreeImage's own refusal
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "support/image_load_fixtures.h"
 #include "support/process_runner.h"
+#include "support/size_bomb_fixtures.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -118,6 +122,53 @@ TEST(startup, public_without_ini_file_changes_nothing)
     EXPECT_FALSE(r.out.contains("Using device global configuration")) << r.out.toStdString();
     EXPECT_EQ(driver_value(r.out, "settings_file"), home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf");
     EXPECT_TRUE(QDir(pub.path()).isEmpty());
+}
+
+// A settings file that is a FIFO would block the first read of the settings for ever; a folder
+// in its place would be no better. Either is refused with a warning, the program starts with its
+// defaults and the FIFO is left as it was.
+TEST(startup, a_settings_file_that_is_no_regular_file_is_refused)
+{
+    for (const bool is_fifo : {true, false}) {
+        SCOPED_TRACE(is_fifo ? "FIFO" : "folder");
+        QTemporaryDir home;
+        const QString conf = home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf";
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/.config/Orvanta"));
+        ASSERT_EQ(is_fifo ? mkfifo(QFile::encodeName(conf).constData(), 0600) : (QDir().mkdir(conf) ? 0 : -1), 0);
+        auto env = child_environment(home.path());
+        env.insert("ZO_DRIVER", "close");
+        const auto r = run_process(ZO_QMAIN_DRIVER, {}, env, 20000);
+        ASSERT_TRUE(r.finished) << "the start hangs\n" << r.err.toStdString();
+        EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+        EXPECT_EQ(driver_value(r.out, "window"), "shown");
+        const QString all = QString::fromUtf8(r.out + r.err);
+        EXPECT_TRUE(all.contains("refuses the settings file " + conf + ": it is not a regular file")) << all.toStdString();
+        const QFileInfo after(conf);
+        EXPECT_TRUE(after.exists() && !after.isFile());
+    }
+}
+
+// A stored image whose header claims 60000 x 60000 pixels (a WBMP of 24 bytes, which the decoder
+// read byte by byte into a bitmap of that size) is refused at the restore: the start goes on.
+TEST(startup, a_stored_image_claiming_a_huge_size_is_refused_at_the_restore)
+{
+    QTemporaryDir home, files;
+    const QString bomb = files.path() + "/bomb.wbmp";
+    ASSERT_TRUE(zo_test::write_bytes(bomb, zo_test::file_claiming("wbmp", 60000, 60000)));
+    QDir().mkpath(home.path() + "/.config/Orvanta");
+    {
+        QSettings s(home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf", QSettings::IniFormat);
+        s.setValue("loaded_image", bomb);
+    }
+    auto env = child_environment(home.path());
+    env.insert("ZO_DRIVER", "close");
+    const auto r = run_process(ZO_QMAIN_DRIVER, {}, env, 20000);
+    ASSERT_TRUE(r.finished) << "the start hangs";
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(driver_value(r.out, "window"), "shown");
+    const QString all = QString::fromUtf8(r.out + r.err);
+    EXPECT_TRUE(all.contains("refuses to load " + bomb)) << all.toStdString();
+    EXPECT_TRUE(all.contains("could not load " + bomb)) << all.toStdString();
 }
 
 TEST(startup, the_program_binary_starts_and_keeps_running)

@@ -44,6 +44,7 @@ TEST(out_of_memory_box, a_failed_image_allocation_shows_the_box_once_with_the_si
     seen_box seen;
     close_box_when_shown(seen);
     const zo::image_crossbreed failed(100000, 90000);
+    QCoreApplication::processEvents(); // the box is posted
     zo::image_crossbreed::set_out_of_memory_presenter(previous);
 
     EXPECT_TRUE(failed.isNull());

@@ -83,9 +83,19 @@ TEST_F(crossbreed_store, an_empty_size_is_null_without_report_and_a_failed_alloc
 
     const zo::image_crossbreed failed(huge, huge);
     EXPECT_TRUE(failed.isNull());
+    // Posted also on the application's thread (a paint event must not open a box), and one at a
+    // time: the failures that come before it is shown add nothing.
+    const zo::image_crossbreed again(huge, huge + 2);
+    EXPECT_TRUE(reports().empty());
+    QCoreApplication::processEvents();
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0], QSize(huge, huge));
-    EXPECT_EQ(threads()[0], std::this_thread::get_id()); // on the application's thread: at once
+    EXPECT_EQ(threads()[0], std::this_thread::get_id());
+    // Once shown, the next failure is reported again.
+    const zo::image_crossbreed later(huge, huge + 3);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports().size(), 2u);
+    EXPECT_EQ(reports()[1], QSize(huge, huge + 3));
 }
 
 TEST_F(crossbreed_store, off_the_application_thread_the_report_is_queued_and_never_blocks)

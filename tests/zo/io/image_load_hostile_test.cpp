@@ -7,15 +7,18 @@
 #include "zo/image/image_simple.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
+#include "zo/io/image_file_types.h"
 #include "zo/io/image_libraries.h"
 #include "zo/io/icc_profile_text.h"
 #include "support/image_load_fixtures.h"
+#include "support/size_bomb_fixtures.h"
 #include "support/process_runner.h"
 #include "support/stream_capture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -25,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,17 +59,6 @@ QByteArray gif_with_comment_past_the_end()
                      0x21, 0xFE, 0xC8, 0x00, 0x3B});                           // comment of "200" bytes
 }
 
-quint32 crc32_of(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // A 44-byte PNG: a 1 x 1 grey header, then a text chunk that declares 0x7FFFFFF0 bytes and holds
 // three. Guards libpng's allocation of the declared length before it reads the chunk.
 QByteArray png_with_huge_text_chunk()
@@ -74,7 +68,7 @@ QByteArray png_with_huge_text_chunk()
     QByteArray out = bytes_of({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});
     out += ihdr;
     char crc[4];
-    qToBigEndian<quint32>(crc32_of(ihdr), crc);
+    qToBigEndian<quint32>(zo_test::png_crc32(ihdr), crc);
     out.append(crc, 4);
     out += bytes_of({0x7F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't', 'a', 'b', 'c'});
     return out;
@@ -159,6 +153,116 @@ TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
             EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
         }
     }
+}
+
+// Every suffix the open dialog offers and every format Qt reads, as a file whose header claims
+// 60000 x 60000 pixels and that holds almost no data: each store refuses it from the header,
+// at once and with little memory. Koala, Photo CD and G3 files can't claim a size.
+TEST_F(hostile_files, every_readable_format_claiming_60000_square_is_refused_from_its_header)
+{
+    QStringList suffixes;
+    for (const QString& pattern : zo::image_file_filters())
+        suffixes.append(pattern.mid(2));
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        if (!suffixes.contains(QString::fromLatin1(format).toLower()))
+            suffixes.append(QString::fromLatin1(format).toLower());
+    }
+    const QString small_jpeg = zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 2, 2);
+    // FreeImage's own header readers find these made-up headers wrong before the size matters
+    // (a PSD over 30000 pixels, the JNG and WebP chunks); Qt's are not FreeImage formats.
+    const QStringList rejected_by_freeimage_s_header_reader = {"psd", "jng", "webp", "cur", "icns", "svg"};
+    // Qt's readers of the other formats refuse these headers themselves or can't read the format.
+    const QStringList read_by_qt_whatever_they_claim = {"png", "jpg", "jpeg", "jif", "jfif", "jfi", "jpe", "gif",
+                                                        "tif", "tiff", "mng", "webp", "svg", "icns"};
+    constexpr long allowance_kib = 24 * 1024;
+    std::map<std::string, long> baseline_kib;
+    for (const char* store : {"freeimage", "crossbreed", "simple4"}) {
+        const probe_result baseline = probe(store, small_jpeg);
+        ASSERT_TRUE(baseline.finished && baseline.holds_pixels) << baseline.err;
+        baseline_kib[store] = baseline.peak_kib;
+    }
+    for (const QString& suffix : suffixes) {
+        const QByteArray bytes = zo_test::file_claiming(suffix, 60000, 60000);
+        if (bytes.isEmpty())
+            continue;
+        const QString file = write(QStringLiteral("bomb.") + suffix, bytes);
+        for (const char* store : {"freeimage", "crossbreed", "simple4"}) {
+            SCOPED_TRACE(suffix.toStdString() + " through " + store);
+            const probe_result hostile = probe(store, file);
+            if (!hostile.finished) {
+                ADD_FAILURE() << "no end within 20 s\n" << hostile.err;
+                continue;
+            }
+            EXPECT_FALSE(hostile.holds_pixels);
+            EXPECT_LT(hostile.peak_kib, baseline_kib[store] + allowance_kib) << hostile.err;
+            const bool refused_by_the_size_rule = std::string(store) == "freeimage"
+                ? !rejected_by_freeimage_s_header_reader.contains(suffix)
+                : read_by_qt_whatever_they_claim.contains(suffix);
+            if (refused_by_the_size_rule)
+                EXPECT_NE(hostile.err.find("refuses to load"), std::string::npos) << hostile.err;
+        }
+    }
+}
+
+// An SGI header of 65535 rows in 65535 channels: the decoder allocated a run-length table for
+// each row of each channel (17 GB) before it read any. Refused from the header.
+TEST_F(hostile_files, an_sgi_header_of_more_than_four_channels_is_refused)
+{
+    QByteArray header(512, '\0');
+    const unsigned char fields[] = {0x01, 0xDA, 1, 1, 0, 3, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}; // RLE, 1 x 65535 x 65535
+    std::memcpy(header.data(), fields, sizeof fields);
+    const QString file = write(QStringLiteral("channels.sgi"), header + QByteArray(64, '\0'));
+    const probe_result result = probe("freeimage", file);
+    ASSERT_TRUE(result.finished) << result.err;
+    EXPECT_FALSE(result.holds_pixels);
+    EXPECT_NE(result.err.find("refuses to load " + file.toStdString() + ": its SGI header"), std::string::npos) << result.err;
+}
+
+// The formats whose size the program reads from the header itself still load when they are
+// small: ImageMagick's files of 8 x 4 pixels (whole blocks of compressed DDS).
+TEST_F(hostile_files, small_files_of_the_formats_whose_header_the_program_reads_still_load)
+{
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 8, 4);
+    for (const char* suffix : {"gif", "sgi", "dds", "xbm", "wbmp", "mng", "jp2", "j2k", "pict"}) {
+        SCOPED_TRACE(suffix);
+        const QString file = zo_test::magick(pattern, {"-depth", "8"}, path(QStringLiteral("small.") + suffix));
+        ASSERT_FALSE(file.isEmpty());
+        zo_test::stdout_capture out;
+        zo_test::load_warning_capture warnings;
+        const zo::image_freeimage image(file, exif_tag_map());
+        EXPECT_EQ(image.width(), 8);
+        EXPECT_EQ(image.height(), 4);
+        EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
+    }
+}
+
+// A TIFF cut short in its pixel data: the decoder hands back what it read and blank pixels for
+// the rest, which would develop to a white picture. It says so, and the load is refused. A JPEG
+// that lacks only its end marker (as some cameras write them) still loads.
+TEST_F(hostile_files, a_tiff_cut_short_in_its_pixels_is_refused)
+{
+    std::vector<quint16> ramp(64 * 48);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<quint16>(i * 20);
+    const QByteArray tiff = zo_test::tiff_grey16(64, 48, false, ramp); // the directory before the pixels
+    const QString whole = write("whole.tif", tiff);
+    const QString cut = write("cut.tif", tiff.left(tiff.size() * 3 / 4));
+    const QByteArray jpeg = zo_test::read_bytes(zo_test::write_block_jpeg(dir.path(), QStringLiteral("whole.jpg"), 8, 6));
+    ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
+    const QString without_end = write("without_end.jpg", jpeg.left(jpeg.size() - 2));
+    zo_test::stdout_capture out;
+    zo_test::image_stderr_capture errors;
+    for (const QString& fine : {whole, without_end}) {
+        SCOPED_TRACE(fine.toStdString());
+        zo_test::load_warning_capture warnings;
+        EXPECT_TRUE(zo::image_freeimage(fine, exif_tag_map()).is_valid());
+        EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
+    }
+    zo_test::load_warning_capture warnings;
+    EXPECT_FALSE(zo::image_freeimage(cut, exif_tag_map()).is_valid());
+    ASSERT_EQ(warnings.warnings().size(), 1) << warnings.text();
+    EXPECT_TRUE(warnings.warnings()[0].contains("refuses " + cut + ": the decoder could not read all of its pixels"))
+        << warnings.text();
 }
 
 TEST_F(hostile_files, a_signed_16_bit_tiff_loads_as_grey)

@@ -64,6 +64,12 @@ int main(int argc, char** argv)
 {
     if (argc != 3)
         return 2;
+#if !defined(__SANITIZE_ADDRESS__)
+    // A load that the size rule misses must not take the machine's memory: past 6 GiB the
+    // allocation fails instead (the test then sees no refusal, or a slow end).
+    const rlimit data_limit {rlim_t(6) << 30, rlim_t(6) << 30};
+    setrlimit(RLIMIT_DATA, &data_limit);
+#endif
     QCoreApplication app(argc, argv);
     const bool holds = run(argv[1], QString::fromLocal8Bit(argv[2]));
     rusage usage {};

@@ -176,15 +176,19 @@ void image_crossbreed::report_out_of_memory(QSize size)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !out_of_memory_presenter_slot.load())
         return;
+    // Always posted, also on the application's thread: a modal box opened inside a paint event
+    // paints again under it, fails again and opens the next one. One report waits or shows at a
+    // time; those that come meanwhile are in the log only.
+    static std::atomic<bool> presenting {false};
+    if (presenting.exchange(true))
+        return;
     // The presenter is read again where it runs, so a presenter removed meanwhile shows nothing.
     const auto present = [size] {
         if (const out_of_memory_presenter presenter = out_of_memory_presenter_slot.load())
             presenter(size);
+        presenting.store(false);
     };
-    if (QThread::currentThread() == app->thread())
-        present();
-    else
-        QMetaObject::invokeMethod(app, present, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, present, Qt::QueuedConnection);
 }
 
 image_crossbreed::out_of_memory_presenter image_crossbreed::set_out_of_memory_presenter(out_of_memory_presenter presenter)

@@ -78,9 +78,10 @@ public:
     int bytes_per_pixel() const { return depth() / 8; }
 
     // Tells the user that an image of the given size could not be allocated: a warning in the log,
-    // then the installed presenter. On the application's thread the presenter runs at once; from
-    // any other thread it is queued to the application's thread and the caller never waits.
-    // Without an application object, or without a presenter, only the warning is written.
+    // then the installed presenter, queued to the application's thread from any thread (also from
+    // that one: the report may come from inside a paint event), so the caller never waits. While
+    // one report waits or is shown, further reports go to the log only. Without an application
+    // object, or without a presenter, only the warning is written.
     static void report_out_of_memory(QSize size);
 
     // Shows the out-of-memory message; runs on the application's thread only. The frame installs

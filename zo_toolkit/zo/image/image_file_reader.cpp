@@ -1,10 +1,14 @@
 #include "zo/image/image_file_reader.h"
 
 #include "zo/image/decode_limit.h"
+#include "zo/image/image_header_size.h"
 #include "zo/image/png_chunks.h"
 
 #include <QFile>
+#include <QDebug>
 #include <QImageReader>
+
+#include <algorithm>
 
 namespace zo {
 
@@ -18,18 +22,33 @@ QImage read_image_file(const QString& path, std::uint64_t working_bytes_per_pixe
     }
     QImageReader reader(path);
     const QSize size = reader.size(); // from the header only
+    decode_cost cost;
+    cost.working_bytes_per_pixel = working_bytes_per_pixel;
     if (size.isValid()) {
         // A format the header does not name counts as the widest Qt decodes to (64 bits).
         const QImage::Format format = reader.imageFormat();
         const int bits = format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
-        decode_cost cost;
         cost.width = static_cast<std::uint64_t>(size.width());
         cost.height = static_cast<std::uint64_t>(size.height());
         cost.decoded_bits = static_cast<unsigned>(bits > 0 ? bits : 64);
-        cost.working_bytes_per_pixel = working_bytes_per_pixel;
-        if (!decode_cost_fits(function, path, cost))
-            return QImage();
     }
+    // Some of Qt's readers give no size before they decode, and the Apple icon reader gives the
+    // nominal size of an icon that holds a PNG or JPEG 2000 image of any size: the program reads
+    // those headers itself. The other readers allocate within Qt's own limit.
+    QFile file(path);
+    const header_claim claim = file.open(QIODevice::ReadOnly) ? read_header_claim(file, reader.format()) : header_claim();
+    if (claim.result == header_claim::state::unreadable) {
+        qWarning().noquote() << QString("%1 refuses to load %2: its %3 header is cut short or describes no image")
+                                    .arg(QString::fromLatin1(function), path, QString::fromLatin1(reader.format().toUpper()));
+        return QImage();
+    }
+    if (claim.result == header_claim::state::read) {
+        cost.width = std::max<std::uint64_t>(cost.width, claim.width);
+        cost.height = std::max<std::uint64_t>(cost.height, claim.height);
+        cost.decoded_bits = std::max({cost.decoded_bits, claim.decoded_bits, 32u});
+    }
+    if (!decode_cost_fits(function, path, cost))
+        return QImage();
     return reader.read();
 }
 

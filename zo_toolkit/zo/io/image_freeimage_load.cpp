@@ -7,6 +7,7 @@
 #include "zo/core/qstring_ostream.h"
 #include "zo/image/decode_limit.h"
 #include "zo/image/huge_page_advice.h"
+#include "zo/image/image_header_size.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/png_chunks.h"
 #include "zo/image/image_threaded_process.h"
@@ -410,6 +411,30 @@ bool illuminant_is_d50(const unsigned char* profile, std::size_t size)
     return true;
 }
 
+// For the formats whose decoders have no header-only load: the size is read from the header
+// here. KOALA pictures are always 320 x 200.
+bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& source, const QString& name)
+{
+    if (fif == FIF_KOALA)
+        return true;
+    const QByteArray format = QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower();
+    const header_claim claim = read_header_claim(source, format);
+    if (claim.result != header_claim::state::read) {
+        qWarning().noquote() << QString("%1 refuses to load %2: its %3 header is cut short or describes no image")
+                                    .arg(QString::fromLatin1(function), name, QString::fromLatin1(format.toUpper()));
+        return false;
+    }
+    decode_cost cost;
+    cost.width = claim.width;
+    cost.height = claim.height;
+    cost.decoded_bits = claim.decoded_bits;
+    cost.working_bytes_per_pixel = claim.decoded_bits > 32 ? 8 : 4;
+    if (!decode_cost_fits(function, name, cost))
+        return false;
+    advise_huge_pages_ahead(cost.total_bytes());
+    return true;
+}
+
 } // namespace
 
 // --- the stages --------------------------------------------------------------------------
@@ -460,8 +485,19 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
             return false;
         // The decoder's bitmap and the working form are the largest new buffers of a load.
         advise_huge_pages_ahead(cost.total_bytes());
+    } else if (!header_claim_fits(Q_FUNC_INFO, fif, source, name)) {
+        return false;
     }
+    const std::uint64_t read_errors_before = pixel_read_error_count();
     image.bitmap = load_from_handle(fif, io, cursor, load_flags(format));
+    if (image.bitmap && pixel_read_error_count() != read_errors_before) {
+        // The decoder hands back what it read and blank pixels for the rest: no picture to develop.
+        qWarning().noquote() << QString("%1 refuses %2: the decoder could not read all of its pixels (the file is cut "
+                                        "short or damaged)")
+                                    .arg(Q_FUNC_INFO, name);
+        FreeImage_Unload(image.bitmap);
+        image.bitmap = nullptr;
+    }
     return image.bitmap != nullptr;
 }
 

@@ -54,6 +54,13 @@ void deinit_at_exit()
     deinit_image_libraries();
 }
 
+thread_local std::uint64_t pixel_read_errors = 0;
+
+bool contains(const char* text, const char* part)
+{
+    return text && std::strstr(text, part) != nullptr;
+}
+
 } // namespace
 
 void init_image_libraries()
@@ -75,8 +82,17 @@ void deinit_image_libraries()
     FreeImage_DeInitialise();
 }
 
+std::uint64_t pixel_read_error_count()
+{
+    return pixel_read_errors;
+}
+
 void freeimage_error_handler(int format_id, const char* message)
 {
+    // The TIFF reader's word after a strip or tile it could not read. libjpeg's "Premature end
+    // of JPEG file" is not counted: it also comes from whole photos that lack only their end marker.
+    if (contains(message, "Image may be incomplete"))
+        ++pixel_read_errors;
     const char* name = nullptr;
     if (format_id != FIF_UNKNOWN)
         name = FreeImage_GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(format_id));
@@ -99,6 +115,9 @@ void tiff_message_handler(bool is_error, const char* module, const char* text)
 {
     if (starts_with(text, "Internal error, unknown tag") || starts_with(text, "Unknown field with tag"))
         return;
+    // Strips and tiles that can't be read: the file is cut short or damaged.
+    if (is_error && (starts_with(module, "TIFFRead") || starts_with(module, "TIFFFill")))
+        ++pixel_read_errors;
     // One write per line: the handler runs on any decoding thread.
     std::string line = is_error ? "LibTIFF Error (" : "LibTIFF Warning (";
     line += module ? module : "";

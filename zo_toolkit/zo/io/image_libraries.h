@@ -33,4 +33,10 @@ void lcms_error_handler(void* context, std::uint32_t error_code, const char* tex
 // it reads without a definition ("Unknown field with tag ..."). Any thread.
 void tiff_message_handler(bool is_error, const char* module, const char* text);
 
+// How many times the TIFF decoder reported, on the calling thread, that it could not read pixel
+// data: libtiff's read errors of strips and tiles and FreeImage's "Image may be incomplete". The
+// decoder then hands back what it read, the rest blank. A running count: compare it before and
+// after a decode. Any thread.
+std::uint64_t pixel_read_error_count();
+
 } // namespace zo

@@ -1,0 +1,289 @@
+#include "support/size_bomb_fixtures.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <cstring>
+
+namespace zo_test {
+
+namespace {
+
+// Appends fixed-width integers and raw bytes.
+struct writer {
+    QByteArray out;
+    writer& bytes(std::initializer_list<int> values)
+    {
+        for (int v : values)
+            out.append(static_cast<char>(v));
+        return *this;
+    }
+    writer& text(const char* t)
+    {
+        out.append(t, static_cast<int>(std::strlen(t)));
+        return *this;
+    }
+    writer& zeros(int n)
+    {
+        out.append(QByteArray(n, '\0'));
+        return *this;
+    }
+    writer& le(quint64 v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    writer& be(quint64 v, int n)
+    {
+        for (int i = n - 1; i >= 0; --i)
+            out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
+};
+
+// A PNG-style chunk: length, type, data, CRC.
+void chunk(writer& w, const char* type, const QByteArray& data)
+{
+    w.be(static_cast<quint64>(data.size()), 4);
+    const QByteArray body = QByteArray(type, 4) + data;
+    w.out.append(body);
+    w.be(png_crc32(body), 4);
+}
+
+QByteArray be_pair(quint32 a, quint32 b)
+{
+    writer w;
+    w.be(a, 4).be(b, 4);
+    return w.out;
+}
+
+QByteArray small_jpeg()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return out;
+}
+
+QByteArray jpeg_of(unsigned width, unsigned height)
+{
+    QByteArray out = small_jpeg();
+    for (int i = 2; i + 9 < out.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(out[i + 1]);
+        if (static_cast<unsigned char>(out[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            out[i + 5] = static_cast<char>(height >> 8);
+            out[i + 6] = static_cast<char>(height);
+            out[i + 7] = static_cast<char>(width >> 8);
+            out[i + 8] = static_cast<char>(width);
+            break;
+        }
+    }
+    return out;
+}
+
+QByteArray j2k_codestream(unsigned width, unsigned height)
+{
+    writer w;
+    w.bytes({0xFF, 0x4F, 0xFF, 0x51}).be(38 + 3 * 3, 2).be(0, 2);  // SOC, SIZ and its length, profile
+    w.be(width, 4).be(height, 4).be(0, 4).be(0, 4);                 // image area and its origin
+    w.be(width, 4).be(height, 4).be(0, 4).be(0, 4).be(3, 2);        // one tile; three components
+    for (int c = 0; c < 3; ++c)
+        w.bytes({7, 1, 1});
+    w.bytes({0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 5, 4, 4, 0, 0});      // COD: 5 levels, 64 x 64 blocks
+    w.bytes({0xFF, 0x5C, 0, 4, 0x40, 0x48});                         // QCD
+    w.bytes({0xFF, 0xD9});                                           // EOC
+    return w.out;
+}
+
+QByteArray exr_of(unsigned width, unsigned height)
+{
+    writer w;
+    w.bytes({0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0});
+    const auto attribute = [&w](const char* name, const char* type, const QByteArray& value) {
+        w.text(name).zeros(1).text(type).zeros(1).le(static_cast<quint64>(value.size()), 4);
+        w.out.append(value);
+    };
+    writer channels;
+    for (const char* c : {"B", "G", "R"})
+        channels.text(c).zeros(1).le(1, 4).zeros(4).le(1, 4).le(1, 4); // half, sampled 1:1
+    channels.zeros(1);
+    writer window;
+    window.le(0, 4).le(0, 4).le(width - 1, 4).le(height - 1, 4);
+    writer one;
+    one.le(0x3F800000, 4);
+    attribute("channels", "chlist", channels.out);
+    attribute("compression", "compression", QByteArray(1, '\0'));
+    attribute("dataWindow", "box2i", window.out);
+    attribute("displayWindow", "box2i", window.out);
+    attribute("lineOrder", "lineOrder", QByteArray(1, '\0'));
+    attribute("pixelAspectRatio", "float", one.out);
+    attribute("screenWindowCenter", "v2f", QByteArray(8, '\0'));
+    attribute("screenWindowWidth", "float", one.out);
+    w.zeros(1);
+    w.le(static_cast<quint64>(w.out.size()) + 8, 8); // the first line's offset; the rest are missing
+    return w.out;
+}
+
+} // namespace
+
+quint32 png_crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height)
+{
+    const QByteArray s = suffix.toLatin1();
+    writer w;
+    if (s == "png") {
+        w.bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+        chunk(w, "IHDR", be_pair(width, height) + QByteArray::fromRawData("\x08\x02\x00\x00\x00", 5));
+        chunk(w, "IDAT", QByteArray::fromRawData("\x78\x9C\x63\x00\x00\x00\x01\x00\x01", 9));
+        chunk(w, "IEND", QByteArray());
+    } else if (s == "jpg" || s == "jpeg" || s == "jif" || s == "jfif" || s == "jfi" || s == "jpe") {
+        return jpeg_of(width, height);
+    } else if (s == "gif") {
+        w.text("GIF89a").le(width, 2).le(height, 2).bytes({0x80, 0, 0}).bytes({0, 0, 0, 255, 255, 255});
+        w.bytes({0x2C}).le(0, 2).le(0, 2).le(width, 2).le(height, 2).bytes({0});
+        w.bytes({2, 2, 0x44, 0x01, 0, 0x3B});
+    } else if (s == "bmp") {
+        w.text("BM").le(54 + 16, 4).le(0, 4).le(54, 4);
+        w.le(40, 4).le(width, 4).le(height, 4).le(1, 2).le(24, 2).le(0, 4).le(0, 4).le(2835, 4).le(2835, 4).le(0, 4).le(0, 4);
+        w.zeros(16);
+    } else if (s == "tif" || s == "tiff") {
+        w.text("II").le(42, 2).le(8, 4).le(9, 2);
+        const auto entry = [&w](int tag, int type, quint32 value) { w.le(tag, 2).le(type, 2).le(1, 4).le(value, 4); };
+        entry(256, 4, width);
+        entry(257, 4, height);
+        entry(258, 3, 8);
+        entry(259, 3, 1);
+        entry(262, 3, 1);
+        entry(273, 4, 8 + 2 + 9 * 12 + 4);
+        entry(277, 3, 1);
+        entry(278, 4, height);
+        entry(279, 4, 16);
+        w.le(0, 4).zeros(16);
+    } else if (s == "psd") {
+        w.text("8BPS").be(1, 2).zeros(6).be(3, 2).be(height, 4).be(width, 4).be(8, 2).be(3, 2);
+        w.be(0, 4).be(0, 4).be(0, 4).be(0, 2).zeros(16);
+    } else if (s == "tga" || s == "targa") {
+        w.bytes({0, 0, 2, 0, 0, 0, 0, 0}).le(0, 2).le(0, 2).le(width, 2).le(height, 2).bytes({24, 0}).zeros(16);
+    } else if (s == "jp2") {
+        w.be(12, 4).text("jP  ").bytes({0x0D, 0x0A, 0x87, 0x0A});
+        w.be(20, 4).text("ftyp").text("jp2 ").be(0, 4).text("jp2 ");
+        w.be(8 + 8 + 14 + 15, 4).text("jp2h");
+        w.be(22, 4).text("ihdr").be(height, 4).be(width, 4).be(3, 2).bytes({7, 7, 0, 0});
+        w.be(15, 4).text("colr").bytes({1, 0, 0}).be(16, 4);
+        const QByteArray code = j2k_codestream(width, height);
+        w.be(8 + static_cast<quint64>(code.size()), 4).text("jp2c");
+        w.out.append(code);
+    } else if (s == "j2k" || s == "j2c") {
+        return j2k_codestream(width, height);
+    } else if (s == "ico" || s == "cur") {
+        w.le(0, 2).le(s == "ico" ? 1 : 2, 2).le(1, 2);
+        w.bytes({0, 0, 0, 0}).le(1, 2).le(32, 2).le(40 + 16, 4).le(22, 4);
+        w.le(40, 4).le(width, 4).le(2 * static_cast<quint64>(height), 4).le(1, 2).le(32, 2).zeros(24).zeros(16);
+    } else if (s == "hdr") {
+        w.text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n");
+        w.text(QByteArray("-Y " + QByteArray::number(height) + " +X " + QByteArray::number(width) + "\n").constData());
+        w.zeros(16);
+    } else if (s == "cut") {
+        w.le(width, 2).le(height, 2).le(0, 2).zeros(16);
+    } else if (s == "dds") {
+        w.text("DDS ").le(124, 4).le(0x1007, 4).le(height, 4).le(width, 4).le(width * 4, 4).le(0, 4).le(1, 4).zeros(44);
+        w.le(32, 4).le(0x41, 4).le(0, 4).le(32, 4).le(0x00FF0000, 4).le(0x0000FF00, 4).le(0x000000FF, 4).le(0xFF000000, 4);
+        w.le(0x1000, 4).zeros(16).zeros(16);
+    } else if (s == "exr") {
+        return exr_of(width, height);
+    } else if (s == "iff" || s == "lbm") {
+        writer body;
+        body.text("ILBM").text("BMHD").be(20, 4).be(width, 2).be(height, 2).be(0, 4).bytes({8, 0, 1, 0}).be(0, 2);
+        body.bytes({1, 1}).be(width, 2).be(height, 2).text("BODY").be(4, 4).zeros(4);
+        w.text("FORM").be(static_cast<quint64>(body.out.size()), 4);
+        w.out.append(body.out);
+    } else if (s == "jng") {
+        w.bytes({0x8B, 'J', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+        chunk(w, "JHDR", be_pair(width, height) + QByteArray::fromRawData("\x0A\x08\x08\x00\x00\x00\x00\x00", 8));
+        chunk(w, "IEND", QByteArray());
+    } else if (s == "mng") {
+        w.bytes({0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+        chunk(w, "MHDR", be_pair(width, height) + QByteArray(20, '\0'));
+        chunk(w, "IHDR", be_pair(width, height) + QByteArray::fromRawData("\x08\x02\x00\x00\x00", 5));
+        chunk(w, "IDAT", QByteArray::fromRawData("\x78\x9C\x63\x00\x00\x00\x01\x00\x01", 9));
+        chunk(w, "IEND", QByteArray());
+        chunk(w, "MEND", QByteArray());
+    } else if (s == "pbm" || s == "pgm" || s == "ppm") {
+        const char* magic = s == "pbm" ? "P4" : s == "pgm" ? "P5" : "P6";
+        w.text(QByteArray(QByteArray(magic) + "\n" + QByteArray::number(width) + " " + QByteArray::number(height) + "\n"
+                          + (s == "pbm" ? "" : "255\n"))
+                   .constData());
+        w.zeros(16);
+    } else if (s == "pcx") {
+        w.bytes({10, 5, 1, 8}).le(0, 2).le(0, 2).le(width - 1, 2).le(height - 1, 2).le(72, 2).le(72, 2).zeros(48);
+        w.bytes({0, 3}).le(width + (width & 1), 2).le(1, 2).zeros(58).zeros(16);
+    } else if (s == "pfm") {
+        w.text(QByteArray("PF\n" + QByteArray::number(width) + " " + QByteArray::number(height) + "\n-1.0\n").constData());
+        w.zeros(16);
+    } else if (s == "pct" || s == "pict" || s == "pic") {
+        w.zeros(512).be(0, 2).be(0, 2).be(0, 2).be(height, 2).be(width, 2);
+        w.bytes({0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00}).be(0xFFFE, 2).be(0, 2).be(0x00480000, 4).be(0x00480000, 4);
+        w.be(0, 2).be(0, 2).be(height, 2).be(width, 2).be(0, 4);
+        w.be(0x009A, 2).be(0xFF, 4).be(0x8000 | (width * 4 & 0x3FFF), 2);
+        w.be(0, 2).be(0, 2).be(height, 2).be(width, 2);                // bounds
+        w.be(0, 2).be(4, 2).be(0, 4).be(0x00480000, 4).be(0x00480000, 4); // version, pack type, size, resolutions
+        w.be(16, 2).be(32, 2).be(3, 2).be(8, 2).be(0, 4).be(0, 4).be(0, 4);
+        w.be(0, 2).be(0, 2).be(height, 2).be(width, 2).be(0, 2).be(0, 2).be(height, 2).be(width, 2).be(0, 2);
+        w.zeros(16);
+    } else if (s == "ras") {
+        w.be(0x59A66A95, 4).be(width, 4).be(height, 4).be(24, 4).be(0, 4).be(1, 4).be(0, 4).be(0, 4).zeros(16);
+    } else if (s == "sgi" || s == "rgb" || s == "rgba" || s == "bw") {
+        w.be(474, 2).bytes({0, 1}).be(3, 2).be(width, 2).be(height, 2).be(3, 2).be(0, 4).be(255, 4);
+        w.out.append(QByteArray(512 - w.out.size(), '\0'));
+        w.zeros(16);
+    } else if (s == "wap" || s == "wbmp" || s == "wbm") {
+        w.bytes({0, 0});
+        for (unsigned v : {width, height}) {
+            w.bytes({static_cast<int>(0x80 | (v >> 14)), static_cast<int>(0x80 | ((v >> 7) & 0x7F)), static_cast<int>(v & 0x7F)});
+        }
+        w.zeros(16);
+    } else if (s == "webp") {
+        w.text("RIFF").le(4 + 18 + 8 + 16, 4).text("WEBP").text("VP8X").le(10, 4).bytes({0, 0, 0, 0});
+        w.le(width - 1, 3).le(height - 1, 3);
+        w.text("VP8L").le(16, 4).bytes({0x2F}).le((width - 1 > 16383 ? 16383 : width - 1) | quint64((height - 1 > 16383 ? 16383 : height - 1)) << 14, 4);
+        w.zeros(11);
+    } else if (s == "xbm") {
+        w.text(QByteArray("#define b_width " + QByteArray::number(width) + "\n#define b_height " + QByteArray::number(height)
+                          + "\nstatic char b_bits[] = {\n0x00, };\n")
+                   .constData());
+    } else if (s == "xpm") {
+        w.text(QByteArray("/* XPM */\nstatic char *b[] = {\n\"" + QByteArray::number(width) + " " + QByteArray::number(height)
+                          + " 1 1\",\n\"a c #000000\",\n\"a\"};\n")
+                   .constData());
+    } else if (s == "svg" || s == "svgz") {
+        if (s == "svgz")
+            return QByteArray();
+        w.text(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(width) + "\" height=\""
+                          + QByteArray::number(height) + "\"><rect width=\"1\" height=\"1\"/></svg>\n")
+                   .constData());
+    } else if (s == "icns") {
+        // One PNG entry.
+        const QByteArray png = file_claiming(QStringLiteral("png"), width, height);
+        w.text("icns").be(8 + 8 + static_cast<quint64>(png.size()), 4).text("ic10").be(8 + static_cast<quint64>(png.size()), 4);
+        w.out.append(png);
+    } else {
+        return QByteArray();
+    }
+    return w.out;
+}
+
+} // namespace zo_test

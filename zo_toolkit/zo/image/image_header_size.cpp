@@ -1,0 +1,480 @@
+#include "zo/image/image_header_size.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+
+namespace zo {
+
+namespace {
+
+using claim = header_claim;
+
+// Random access to the source's bytes; every read is checked against its size.
+class bytes_at {
+public:
+    explicit bytes_at(QIODevice& source)
+        : source_(source)
+        , size_(std::max<qint64>(0, source.size()))
+    {
+    }
+    qint64 size() const { return size_; }
+    bool read(qint64 offset, void* out, qint64 count)
+    {
+        return offset >= 0 && count >= 0 && offset <= size_ - count && source_.seek(offset)
+            && source_.read(static_cast<char*>(out), count) == count;
+    }
+    // Big- and little-endian unsigned fields; false past the end.
+    bool be(qint64 offset, int bytes, std::uint64_t& value) { return field(offset, bytes, true, value); }
+    bool le(qint64 offset, int bytes, std::uint64_t& value) { return field(offset, bytes, false, value); }
+    QByteArray head(qint64 count)
+    {
+        QByteArray out;
+        if (source_.seek(0))
+            out = source_.read(std::min(count, size_));
+        return out;
+    }
+
+private:
+    bool field(qint64 offset, int bytes, bool big, std::uint64_t& value)
+    {
+        unsigned char b[8];
+        if (bytes > 8 || !read(offset, b, bytes))
+            return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = big ? value << 8 | b[i] : value | std::uint64_t(b[i]) << (8 * i);
+        return true;
+    }
+    QIODevice& source_;
+    qint64 size_;
+};
+
+claim found(std::uint64_t width, std::uint64_t height, unsigned bits)
+{
+    claim c;
+    c.result = claim::state::read;
+    c.width = width;
+    c.height = height;
+    c.decoded_bits = bits;
+    return c;
+}
+
+claim unreadable()
+{
+    claim c;
+    c.result = claim::state::unreadable;
+    return c;
+}
+
+// Screen and first image descriptor; extensions before the image are skipped block by block.
+claim gif(bytes_at& in)
+{
+    char signature[6];
+    std::uint64_t screen_w, screen_h, flags;
+    if (!in.read(0, signature, 6) || std::memcmp(signature, "GIF", 3) != 0 || !in.le(6, 2, screen_w)
+        || !in.le(8, 2, screen_h) || !in.le(10, 1, flags))
+        return unreadable();
+    qint64 at = 13 + ((flags & 0x80) ? 3 * (qint64(2) << (flags & 7)) : 0);
+    for (;;) {
+        std::uint64_t block;
+        if (!in.le(at, 1, block))
+            return unreadable();
+        if (block == 0x2C) {
+            std::uint64_t w, h;
+            if (!in.le(at + 5, 2, w) || !in.le(at + 7, 2, h))
+                return unreadable();
+            return found(std::max(w, screen_w), std::max(h, screen_h), 8);
+        }
+        if (block != 0x21)
+            return unreadable(); // the trailer, or no GIF block: no image
+        at += 2;
+        for (std::uint64_t length; in.le(at, 1, length) && length != 0;)
+            at += 1 + static_cast<qint64>(length);
+        if (at >= in.size())
+            return unreadable();
+        ++at;
+    }
+}
+
+// Multi-byte integers of 7 bits each, the high bit saying more follow.
+bool wbmp_integer(bytes_at& in, qint64& at, std::uint64_t& value)
+{
+    value = 0;
+    for (int i = 0; i < 9; ++i) {
+        std::uint64_t b;
+        if (!in.le(at++, 1, b))
+            return false;
+        value = value << 7 | (b & 0x7F);
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+claim wbmp(bytes_at& in)
+{
+    qint64 at = 0;
+    std::uint64_t type, fixed, width, height;
+    if (!wbmp_integer(in, at, type) || !in.le(at++, 1, fixed))
+        return unreadable();
+    if (fixed & 0x80) {
+        // Extension headers: type 00 a multi-byte field, type 11 parameter/value pairs.
+        for (std::uint64_t ext = 0x80; ext & 0x80;) {
+            if (!in.le(at++, 1, ext))
+                return unreadable();
+            if ((ext & 0x60) == 0x00) {
+                std::uint64_t ignored;
+                if (!wbmp_integer(in, at, ignored))
+                    return unreadable();
+            } else if ((ext & 0x60) == 0x60) {
+                at += ((ext & 0x70) >> 4) + (ext & 0x0F);
+            }
+        }
+    }
+    if (!wbmp_integer(in, at, width) || !wbmp_integer(in, at, height))
+        return unreadable();
+    return found(width, height, 1);
+}
+
+// "#define <name>_width N" and "_height" lines of the C text.
+claim xbm(bytes_at& in)
+{
+    const QByteArray text = in.head(4096);
+    std::uint64_t width = 0, height = 0;
+    bool has_width = false, has_height = false;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() < 3 || words[0] != "#define")
+            continue;
+        bool ok = false;
+        const std::uint64_t value = words[2].toULongLong(&ok, 0);
+        if (!ok)
+            continue;
+        if (words[1].endsWith("width") && !has_width) {
+            width = value;
+            has_width = true;
+        } else if (words[1].endsWith("height") && !has_height) {
+            height = value;
+            has_height = true;
+        }
+    }
+    if (!has_width || !has_height)
+        return unreadable();
+    return found(width, height, 1);
+}
+
+claim sgi(bytes_at& in)
+{
+    std::uint64_t magic, bpc, width, height, channels;
+    // More than four channels make no picture, but the decoder would allocate a run-length
+    // table for each row of each of them first.
+    if (!in.be(0, 2, magic) || magic != 474 || !in.be(3, 1, bpc) || !in.be(6, 2, width) || !in.be(8, 2, height)
+        || !in.be(10, 2, channels) || channels > 4)
+        return unreadable();
+    return found(width, height, static_cast<unsigned>(8 * std::max<std::uint64_t>(bpc, 1) * std::max<std::uint64_t>(channels, 1)));
+}
+
+claim dds(bytes_at& in)
+{
+    char magic[4];
+    std::uint64_t height, width;
+    if (!in.read(0, magic, 4) || std::memcmp(magic, "DDS ", 4) != 0 || !in.le(12, 4, height) || !in.le(16, 4, width))
+        return unreadable();
+    return found(width, height, 32);
+}
+
+// The BMHD chunk of an IFF "FORM".
+claim iff(bytes_at& in)
+{
+    char form[4];
+    if (!in.read(0, form, 4) || std::memcmp(form, "FORM", 4) != 0)
+        return unreadable();
+    for (qint64 at = 12; at + 8 <= in.size();) {
+        char id[4];
+        std::uint64_t length;
+        if (!in.read(at, id, 4) || !in.be(at + 4, 4, length))
+            break;
+        if (std::memcmp(id, "BMHD", 4) == 0) {
+            std::uint64_t width, height, planes;
+            if (!in.be(at + 8, 2, width) || !in.be(at + 10, 2, height) || !in.be(at + 16, 1, planes))
+                break;
+            return found(width, height, planes <= 8 ? 8 : 32);
+        }
+        at += 8 + static_cast<qint64>(length + (length & 1));
+    }
+    return unreadable();
+}
+
+// The frame of MHDR and the first embedded PNG (IHDR) or JNG (JHDR) image.
+claim mng(bytes_at& in)
+{
+    static const unsigned char signature[8] = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char head[8];
+    if (!in.read(0, head, 8) || std::memcmp(head, signature, 8) != 0)
+        return unreadable();
+    std::uint64_t frame_w = 0, frame_h = 0;
+    for (qint64 at = 8; at + 8 <= in.size();) {
+        char id[4];
+        std::uint64_t length, w, h;
+        if (!in.be(at, 4, length) || !in.read(at + 4, id, 4))
+            break;
+        const bool is_frame = std::memcmp(id, "MHDR", 4) == 0;
+        const bool is_image = std::memcmp(id, "IHDR", 4) == 0 || std::memcmp(id, "JHDR", 4) == 0;
+        if ((is_frame || is_image) && (!in.be(at + 8, 4, w) || !in.be(at + 12, 4, h)))
+            break;
+        if (is_frame) {
+            frame_w = w;
+            frame_h = h;
+        } else if (is_image) {
+            return found(std::max(w, frame_w), std::max(h, frame_h), 64);
+        } else if (std::memcmp(id, "MEND", 4) == 0) {
+            break;
+        }
+        at += 12 + static_cast<qint64>(length);
+    }
+    return unreadable();
+}
+
+// The SIZ segment after SOC: the image area and the number of components, each of which the
+// decoder keeps as 32-bit samples.
+claim j2k_codestream(bytes_at& in, qint64 at)
+{
+    std::uint64_t soc, siz, x, y, x0, y0, components;
+    if (!in.be(at, 2, soc) || soc != 0xFF4F || !in.be(at + 2, 2, siz) || siz != 0xFF51 || !in.be(at + 8, 4, x)
+        || !in.be(at + 12, 4, y) || !in.be(at + 16, 4, x0) || !in.be(at + 20, 4, y0) || !in.be(at + 40, 2, components)
+        || x0 >= x || y0 >= y || components == 0)
+        return unreadable();
+    return found(x - x0, y - y0, static_cast<unsigned>(std::min<std::uint64_t>(components, 16384) * 32));
+}
+
+// The boxes of a JP2 file: the image header in "jp2h" and the codestream in "jp2c".
+claim jp2(bytes_at& in, qint64 start = 0, qint64 end = -1)
+{
+    if (end < 0)
+        end = in.size();
+    std::uint64_t header_w = 0, header_h = 0;
+    for (qint64 at = start; at + 8 <= end;) {
+        std::uint64_t length;
+        char type[4];
+        if (!in.be(at, 4, length) || !in.read(at + 4, type, 4))
+            break;
+        qint64 body = at + 8;
+        if (length == 1) {
+            if (!in.be(at + 8, 8, length))
+                break;
+            body += 8;
+        }
+        if (std::memcmp(type, "jp2h", 4) == 0) {
+            at = body; // a super-box: its boxes follow
+            continue;
+        }
+        if (std::memcmp(type, "ihdr", 4) == 0) {
+            if (!in.be(body, 4, header_h) || !in.be(body + 4, 4, header_w))
+                break;
+        } else if (std::memcmp(type, "jp2c", 4) == 0) {
+            claim c = j2k_codestream(in, body);
+            if (c.result == claim::state::read) {
+                c.width = std::max(c.width, header_w);
+                c.height = std::max(c.height, header_h);
+            }
+            return c;
+        }
+        if (length == 0 || length < static_cast<std::uint64_t>(body - at))
+            break; // the last box, or a broken one
+        at += static_cast<qint64>(length);
+    }
+    return unreadable();
+}
+
+// The frame header of a JPEG stream starting at soi.
+claim jpeg_frame(bytes_at& in, qint64 soi)
+{
+    for (qint64 at = soi + 2; at + 4 <= in.size();) {
+        std::uint64_t marker, length;
+        if (!in.be(at, 2, marker) || (marker & 0xFF00) != 0xFF00 || !in.be(at + 2, 2, length))
+            break;
+        const bool is_frame = marker >= 0xFFC0 && marker <= 0xFFCF && marker != 0xFFC4 && marker != 0xFFC8 && marker != 0xFFCC;
+        if (is_frame) {
+            std::uint64_t height, width, components;
+            if (!in.be(at + 5, 2, height) || !in.be(at + 7, 2, width) || !in.be(at + 9, 1, components))
+                break;
+            return found(width, height, static_cast<unsigned>(8 * std::max<std::uint64_t>(components, 3)));
+        }
+        at += 2 + static_cast<qint64>(length);
+    }
+    return unreadable();
+}
+
+// Data lengths of the QuickDraw opcodes below 0xA2 that a walk to the first bitmap skips;
+// -1: a 16-bit length follows; -2: a region or polygon (its own 16-bit size comes first);
+// -3: not followed here (colour patterns) or a bitmap, which ends the walk. Text and region
+// opcodes are passed over without their data, as the decoder does.
+constexpr int pict_lengths[0xA2] = {
+    0, -2, 8, 2, 1, 2, 4, 4, 2, 8, 8, 4, 4, 2, 4, 4,          // 0x00
+    8, 1, -3, -3, -3, 2, 2, 0, 0, 0, 6, 6, 0, 6, 0, 6,         // 0x10
+    8, 4, 6, 2, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1,     // 0x20
+    8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0,           // 0x30
+    8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0,           // 0x40
+    8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0,           // 0x50
+    12, 12, 12, 12, 12, 12, 12, 12, 4, 4, 4, 4, 4, 4, 4, 4,   // 0x60
+    -2, -2, -2, -2, -2, -2, -2, -2, 0, 0, 0, 0, 0, 0, 0, 0,   // 0x70
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,           // 0x80
+    -3, -3, -1, -1, -1, -1, -1, -1, -3, -3, -3, -1, -1, -1, -1, -1, // 0x90
+    2, -3,                                                     // 0xA0
+};
+
+// The opcodes are walked as the decoder walks them, to the first bitmap, whose bounds it
+// allocates. Anything the walk can't follow is unreadable.
+claim pict(bytes_at& in)
+{
+    qint64 at = 512 + 2 + 8; // empty header, picture size, frame
+    std::uint64_t byte;
+    while (in.be(at, 1, byte) && byte == 0)
+        ++at;
+    std::uint64_t version;
+    if (byte != 0x11 || !in.be(at + 1, 1, version) || (version != 1 && version != 2))
+        return unreadable();
+    at += 2;
+    if (version == 2 && (!in.be(at++, 1, byte) || byte != 0xFF))
+        return unreadable();
+    const auto bounds = [&in](qint64 rect) {
+        std::uint64_t top, left, bottom, right;
+        if (!in.be(rect, 2, top) || !in.be(rect + 2, 2, left) || !in.be(rect + 4, 2, bottom) || !in.be(rect + 6, 2, right))
+            return unreadable();
+        // Unsigned 16-bit corners; the bitmap takes the size of their difference.
+        const auto span = [](std::uint64_t from, std::uint64_t to) { return to > from ? to - from : from - to; };
+        return found(span(left, right), span(top, bottom), 32);
+    };
+    for (int steps = 0; steps < 100000; ++steps) {
+        std::uint64_t opcode;
+        if (version == 1) {
+            if (!in.be(at++, 1, opcode))
+                return unreadable();
+        } else {
+            at += at & 1;
+            if (!in.be(at, 2, opcode))
+                return unreadable();
+            at += 2;
+        }
+        std::uint64_t length = 0;
+        if (opcode == 0xFF || opcode == 0xFFFF) {
+            return unreadable(); // vector data only
+        } else if (opcode == 0x9A) {
+            return bounds(at + 6); // after a fake length and the row bytes
+        } else if (opcode < 0xA2 && pict_lengths[opcode] == -3 && opcode >= 0x90) {
+            return bounds(at + 2); // after the row bytes
+        } else if (opcode == 0xA1) {
+            if (!in.be(at + 2, 2, length))
+                return unreadable();
+            at += 4 + static_cast<qint64>(length);
+        } else if (opcode < 0xA2) {
+            const int fixed = pict_lengths[opcode];
+            if (fixed == -3 || (fixed < 0 && !in.be(at, 2, length)))
+                return unreadable();
+            at += fixed >= 0 ? fixed : fixed == -1 ? 2 + static_cast<qint64>(length) : static_cast<qint64>(length);
+        } else if (opcode == 0x0C00) {
+            at += 24;
+        } else if (opcode == 0x8200) {
+            // QuickTime data holding a JPEG, which the decoder hands to its JPEG reader as found.
+            if (!in.be(at, 4, length))
+                return unreadable();
+            const qint64 end = std::min<qint64>(in.size(), at + 4 + static_cast<qint64>(length));
+            for (qint64 soi = at + 4; soi + 1 < end; ++soi) {
+                std::uint64_t marker;
+                if (in.be(soi, 2, marker) && marker == 0xFFD8)
+                    return jpeg_frame(in, soi);
+            }
+            return unreadable();
+        } else if (opcode <= 0xAF) {
+            if (!in.be(at, 2, length))
+                return unreadable();
+            at += 2 + static_cast<qint64>(length);
+        } else if (opcode <= 0xCF || (opcode >= 0x8000 && opcode <= 0x80FF)) {
+            // no data
+        } else if (opcode <= 0xFE || opcode >= 8100) { // decimal, as the decoder has it
+            if (!in.be(at, 4, length))
+                return unreadable();
+            at += 4 + static_cast<qint64>(length);
+        } else {
+            at += static_cast<qint64>((opcode >> 7) & 255);
+        }
+        if (at > in.size())
+            return unreadable();
+    }
+    return unreadable();
+}
+
+// Apple icon files: a list of icons, of which the PNG and JPEG 2000 ones may claim any size;
+// the others are at most 1024 x 1024.
+claim icns(bytes_at& in)
+{
+    char magic[4];
+    std::uint64_t total;
+    if (!in.read(0, magic, 4) || std::memcmp(magic, "icns", 4) != 0 || !in.be(4, 4, total))
+        return unreadable();
+    const qint64 end = std::min<qint64>(in.size(), static_cast<qint64>(total));
+    claim largest = found(1024, 1024, 32);
+    for (qint64 at = 8; at + 8 <= end;) {
+        std::uint64_t length;
+        unsigned char head[12];
+        if (!in.be(at + 4, 4, length) || length < 8)
+            return unreadable();
+        const qint64 data = at + 8;
+        if (in.read(data, head, 12)) {
+            claim c;
+            if (std::memcmp(head, "\x89PNG", 4) == 0) {
+                std::uint64_t w, h;
+                if (!in.be(data + 16, 4, w) || !in.be(data + 20, 4, h))
+                    return unreadable();
+                c = found(w, h, 64);
+            } else if (std::memcmp(head + 4, "jP  ", 4) == 0) {
+                c = jp2(in, data, std::min<qint64>(end, at + static_cast<qint64>(length)));
+            } else if (head[0] == 0xFF && head[1] == 0x4F) {
+                c = j2k_codestream(in, data);
+            }
+            if (c.result == claim::state::unreadable)
+                return c;
+            if (c.result == claim::state::read && c.width * c.height * c.decoded_bits
+                                                      > largest.width * largest.height * largest.decoded_bits)
+                largest = c;
+        }
+        at += static_cast<qint64>(length);
+    }
+    return largest;
+}
+
+} // namespace
+
+header_claim read_header_claim(QIODevice& source, const QByteArray& format)
+{
+    bytes_at in(source);
+    header_claim c;
+    if (format == "gif")
+        c = gif(in);
+    else if (format == "wbmp")
+        c = wbmp(in);
+    else if (format == "xbm")
+        c = xbm(in);
+    else if (format == "sgi")
+        c = sgi(in);
+    else if (format == "dds")
+        c = dds(in);
+    else if (format == "iff")
+        c = iff(in);
+    else if (format == "mng")
+        c = mng(in);
+    else if (format == "j2k")
+        c = j2k_codestream(in, 0);
+    else if (format == "jp2")
+        c = jp2(in);
+    else if (format == "pict")
+        c = pict(in);
+    else if (format == "icns")
+        c = icns(in);
+    source.seek(0);
+    return c;
+}
+
+} // namespace zo
