@@ -1,22 +1,39 @@
 // Runs a fuzz target without libFuzzer: every file named on the command line, and every file
 // under every folder named there, goes once through LLVMFuzzerTestOneInput, in name order. The
 // build links each target with this so that compilers without libFuzzer build them too and the
-// tests can replay the seeds and the kept reproducers. A target stops the process on a finding;
-// a path that does not exist, a file that cannot be read or no input at all fails the run.
+// tests can replay the seeds and the kept reproducers. A target stops the process on a finding,
+// and so does an input that runs longer than scripts/fuzz.sh lets libFuzzer wait (a kept
+// time-out); a path that does not exist, a file that cannot be read or no input at all fails too.
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr unsigned timeout_s = 10;
+const char* g_running = "";
+
+extern "C" void on_timeout(int)
+{
+    const char text[] = "time-out: an input ran longer than 10 s: ";
+    (void)!write(STDERR_FILENO, text, sizeof text - 1);
+    (void)!write(STDERR_FILENO, g_running, std::strlen(g_running));
+    (void)!write(STDERR_FILENO, "\n", 1);
+    _exit(1);
+}
 
 bool collect(const fs::path& path, std::vector<fs::path>& inputs)
 {
@@ -56,6 +73,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <file or folder>... (at least one input)\n", argv[0]);
         return 2;
     }
+    std::signal(SIGALRM, on_timeout);
     for (const fs::path& input : inputs) {
         std::ifstream file(input, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -66,7 +84,10 @@ int main(int argc, char** argv)
         std::printf("%s\n", input.c_str());
         std::fflush(stdout);
         static const std::uint8_t nothing = 0; // libFuzzer never passes a null pointer
+        g_running = input.c_str();
+        alarm(timeout_s);
         LLVMFuzzerTestOneInput(bytes.empty() ? &nothing : bytes.data(), bytes.size());
+        alarm(0);
     }
     std::printf("%zu inputs, no finding\n", inputs.size());
     return 0;
