@@ -27,6 +27,10 @@ fi
 cmake --build "$build" --parallel "${ZO_BUILD_JOBS:-3}" --target zo_fuzz_seeds "${targets[@]/#/zo_fuzz_}"
 
 out="$build/fuzz"
+# A failed allocation returns null, as malloc does in the program and as the sanitizer tests set
+# it: a header that asks for terabytes is then refused as it would be, not reported. What is
+# really used still meets -rss_limit_mb, and a single allocation above it libFuzzer's own check.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1}"
 rm -rf "$out/seeds"
 QT_QPA_PLATFORM=offscreen "$out/zo_fuzz_seeds" "$out/seeds"
 
