@@ -10,16 +10,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     zo_fuzz::limit_decoded_pixels();
-    static const char* const extensions[] = {"png", "jpg", "tif", "raw", "dng", "bmp", "psd", "exr"};
     const QByteArray bytes = zo_fuzz::bytes_of(data + 1, size - 1);
 
     zo::image_freeimage from_data;
-    from_data.loadFromData(bytes, {});
+    from_data.loadFromData(bytes, zo::exif_tag_map());
 
-    const QString path = zo_fuzz::temp_path(QString("in.") + extensions[data[0] % 8]);
+    const QStringList& suffixes = zo_fuzz::image_suffixes();
+    const QString path = zo_fuzz::temp_path("in." + suffixes[data[0] % suffixes.size()]);
     FUZZ_REQUIRE(zo_fuzz::write_file(path, bytes));
     zo::image_freeimage from_path;
-    from_path.load(path, {});
+    from_path.load(path, zo::exif_tag_map());
     if (from_data.width() > 0)
         FUZZ_REQUIRE(from_path.width() == from_data.width() && from_path.height() == from_data.height());
     return 0;

@@ -3,7 +3,10 @@
 #include "zo/colour/lut_rgba.h"
 #include "zo/colour/lut_zolut.h"
 #include "zo/core/typed_packet.h"
+#include "zo/io/image_libraries.h"
 #include "zo/ipc/ipc_wire.h"
+
+#include "fuzz_support.h"
 
 #include "support/image_load_fixtures.h"
 #include "support/raw_dng_fixture.h"
@@ -12,8 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <FreeImage.h>
 #include <lcms2.h>
 
 #include <cstdio>
@@ -63,6 +68,54 @@ QByteArray alpha_png(const QString& dir)
     const QString path = QDir(dir).filePath("alpha.png");
     image.save(path);
     return zo_test::read_bytes(path);
+}
+
+// The PNG in a format FreeImage writes, at the pixel type that format takes; empty when it can't.
+QByteArray freeimage_copy(const QByteArray& png, FREE_IMAGE_FORMAT format)
+{
+    FIMEMORY* in = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(png.data())), DWORD(png.size()));
+    FIBITMAP* loaded = FreeImage_LoadFromMemory(FIF_PNG, in);
+    FreeImage_CloseMemory(in);
+    FIBITMAP* rgb = FreeImage_ConvertTo24Bits(loaded);
+    FreeImage_Unload(loaded);
+    FIBITMAP* bitmap = nullptr;
+    switch (format) {
+    case FIF_GIF: bitmap = FreeImage_ColorQuantize(rgb, FIQ_WUQUANT); break;
+    case FIF_WBMP:
+    case FIF_PBMRAW: bitmap = FreeImage_Threshold(rgb, 128); break;
+    case FIF_PGMRAW: bitmap = FreeImage_ConvertToGreyscale(rgb); break;
+    case FIF_HDR:
+    case FIF_EXR:
+    case FIF_PFM: bitmap = FreeImage_ConvertToRGBF(rgb); break;
+    default: bitmap = FreeImage_Clone(rgb); break;
+    }
+    FreeImage_Unload(rgb);
+    QByteArray bytes;
+    FIMEMORY* out = FreeImage_OpenMemory();
+    if (bitmap && FreeImage_SaveToMemory(format, bitmap, out, 0)) {
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        if (FreeImage_AcquireMemory(out, &data, &size))
+            bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    }
+    FreeImage_CloseMemory(out);
+    FreeImage_Unload(bitmap);
+    return bytes;
+}
+
+// The PNG in a format ImageMagick writes (convert's format prefix); empty when it can't.
+QByteArray magick_copy(const QString& dir, const QByteArray& png, const QString& format)
+{
+    const QString from = QDir(dir).filePath("magick-in.png");
+    const QString to = QDir(dir).filePath("magick-out");
+    QFile::remove(to);
+    if (!zo_test::write_bytes(from, png))
+        return {};
+    QProcess convert;
+    convert.start("convert", {from, format + ':' + to});
+    if (!convert.waitForFinished(20000) || convert.exitCode() != 0)
+        return {};
+    return zo_test::read_bytes(to);
 }
 
 } // namespace
@@ -126,11 +179,36 @@ int main(int argc, char** argv)
     with_preview.bitmap_preview = QSize(6, 5);
     const QByteArray dng = zo_test::raw_dng_bytes(small);
     const QByteArray jpeg = zo_test::read_bytes(zo_test::write_block_jpeg(work.path(), "b.jpg", 2, 2, 8));
-    seed("freeimage", QByteArray(1, 0), pattern);
-    seed("freeimage", QByteArray(1, 0), alpha);
-    seed("freeimage", QByteArray(1, 1), jpeg);
-    seed("freeimage", QByteArray(1, 2), zo_test::tiff_grey16(3, 2, true, {0, 1, 2, 65535, 32768, 7}));
-    seed("freeimage", QByteArray(1, 3), dng);
+    using zo_fuzz::image_suffix_choice;
+    seed("freeimage", QByteArray(1, image_suffix_choice("png")), pattern);
+    seed("freeimage", QByteArray(1, image_suffix_choice("png")), alpha);
+    seed("freeimage", QByteArray(1, image_suffix_choice("jpg")), jpeg);
+    seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::tiff_grey16(3, 2, true, {0, 1, 2, 65535, 32768, 7}));
+    seed("freeimage", QByteArray(1, image_suffix_choice("dng")), dng);
+    // A foothold in each further decoder of the open dialog's formats that a writer here reaches;
+    // square and 32 pixels wide, as the icon and JPEG 2000 writers want at least. Not JPEG XR:
+    // its encoder copies between overlapping memory, which AddressSanitizer stops.
+    zo::init_image_libraries();
+    const QByteArray square = zo_test::read_bytes(zo_test::write_pattern_png(work.path(), "square.png", 32, 32));
+    const struct {
+        FREE_IMAGE_FORMAT format;
+        const char* suffix;
+    } freeimage_formats[] = {
+        {FIF_GIF, "gif"}, {FIF_BMP, "bmp"}, {FIF_TARGA, "tga"}, {FIF_ICO, "ico"}, {FIF_WBMP, "wbmp"},
+        {FIF_XPM, "xpm"}, {FIF_PBMRAW, "pbm"}, {FIF_PGMRAW, "pgm"}, {FIF_PPM, "ppm"}, {FIF_HDR, "hdr"},
+        {FIF_EXR, "exr"}, {FIF_PFM, "pfm"}, {FIF_JP2, "jp2"}, {FIF_J2K, "j2k"}, {FIF_WEBP, "webp"},
+        {FIF_JNG, "jng"},
+    };
+    for (const auto& f : freeimage_formats) {
+        const QByteArray bytes = freeimage_copy(square, f.format);
+        if (!bytes.isEmpty())
+            seed("freeimage", QByteArray(1, image_suffix_choice(f.suffix)), bytes);
+    }
+    for (const char* suffix : {"sgi", "pcx", "ras", "xbm", "pict", "dds"}) {
+        const QByteArray bytes = magick_copy(work.path(), square, suffix);
+        if (!bytes.isEmpty())
+            seed("freeimage", QByteArray(1, image_suffix_choice(suffix)), bytes);
+    }
     for (const int flags : {0, 0x1, 0x2, 0x4, 0x8, 0x8000, 0x20 | 0x100})
         seed("raw", QByteArray(1, char(flags & 0xff)) + char(flags >> 8), flags == 0x1 ? zo_test::raw_dng_bytes(with_preview) : dng);
 

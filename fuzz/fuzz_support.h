@@ -5,10 +5,12 @@
 // (a header may claim any size the real limit allows; only what slips past the check matters).
 
 #include "zo/image/decode_limit.h"
+#include "zo/io/image_file_types.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -44,6 +46,25 @@ inline bool write_file(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The suffixes the image loader target names its files with, picked by its first byte: the open
+// dialog's, then two camera raw ones (every raw suffix names the same decoder).
+inline const QStringList& image_suffixes()
+{
+    static const QStringList suffixes = [] {
+        QStringList list;
+        for (const QString& pattern : zo::image_file_filters())
+            list.append(pattern.mid(2));
+        return list + QStringList {"raw", "dng"};
+    }();
+    return suffixes;
+}
+
+// The first byte that makes the image loader target name its file <suffix>.
+inline char image_suffix_choice(const char* suffix)
+{
+    return char(image_suffixes().indexOf(QString::fromLatin1(suffix)));
 }
 
 inline void limit_decoded_pixels()

@@ -27,6 +27,8 @@ packages=(
   python3 locales-all
   # the Photoshop jobs' ExtendScript, checked and run against a stand-in by the tests
   nodejs
+  # scripts/fuzz.sh: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-dev
 )
 
 missing=()
