@@ -498,7 +498,7 @@ claim pict(bytes_at& in)
                 if (!in.be(at + 28, 2, pixel_size) || !in.be(at + 30, 2, planes) || !in.be(at + 52, 2, colours))
                     return unreadable();
                 colours = (colours + 1) & 0xFFFF;
-                if (pixel_size <= 8 && colours > 256) // copied into a palette of 256
+                if (colours > 256) // read into a table of 256, whatever the pixel size
                     return unreadable();
                 rows = at + 54 + 8 * static_cast<qint64>(colours) + 16;
                 planes = planes == 3 ? 3 : 4;
