@@ -240,13 +240,24 @@ TEST_F(hostile_files, an_sgi_header_of_more_than_four_channels_is_refused)
 }
 
 // The formats whose size the program reads from the header itself still load when they are
-// small: ImageMagick's files of 8 x 4 pixels (whole blocks of compressed DDS).
+// small: ImageMagick's files of 8 x 4 pixels (whole blocks of compressed DDS), and an OpenEXR
+// file as FreeImage writes it (ImageMagick here has no OpenEXR).
 TEST_F(hostile_files, small_files_of_the_formats_whose_header_the_program_reads_still_load)
 {
     const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 8, 4);
-    for (const char* suffix : {"gif", "sgi", "dds", "xbm", "wbmp", "mng", "jp2", "j2k", "pict"}) {
-        SCOPED_TRACE(suffix);
-        const QString file = zo_test::magick(pattern, {"-depth", "8"}, path(QStringLiteral("small.") + suffix));
+    QStringList files;
+    for (const char* suffix : {"gif", "sgi", "dds", "xbm", "wbmp", "mng", "jp2", "j2k", "pict"})
+        files << zo_test::magick(pattern, {"-depth", "8"}, path(QStringLiteral("small.") + suffix));
+    FIBITMAP* rgb = FreeImage_Load(FIF_PNG, QFile::encodeName(pattern).constData());
+    ASSERT_NE(rgb, nullptr);
+    FIBITMAP* floats = FreeImage_ConvertToRGBF(rgb);
+    FreeImage_Unload(rgb);
+    ASSERT_NE(floats, nullptr);
+    files << path(QStringLiteral("small.exr"));
+    EXPECT_TRUE(FreeImage_Save(FIF_EXR, floats, QFile::encodeName(files.last()).constData(), 0));
+    FreeImage_Unload(floats);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
         ASSERT_FALSE(file.isEmpty());
         zo_test::stdout_capture out;
         zo_test::load_warning_capture warnings;
@@ -275,26 +286,6 @@ TEST_F(hostile_files, pict_rows_that_unpack_past_their_buffer_are_refused)
         EXPECT_FALSE(refused.holds_pixels);
         EXPECT_NE(refused.err.find("its PICT header"), std::string::npos) << refused.err;
     }
-}
-
-// OpenEXR files as FreeImage writes them still load after their headers' walk.
-TEST_F(hostile_files, a_small_openexr_file_still_loads)
-{
-    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 8, 4);
-    FIBITMAP* rgb = FreeImage_Load(FIF_PNG, QFile::encodeName(pattern).constData());
-    ASSERT_NE(rgb, nullptr);
-    FIBITMAP* floats = FreeImage_ConvertToRGBF(rgb);
-    FreeImage_Unload(rgb);
-    ASSERT_NE(floats, nullptr);
-    const QString file = path(QStringLiteral("small.exr"));
-    EXPECT_TRUE(FreeImage_Save(FIF_EXR, floats, QFile::encodeName(file).constData(), 0));
-    FreeImage_Unload(floats);
-    zo_test::stdout_capture out;
-    zo_test::load_warning_capture warnings;
-    const zo::image_freeimage image(file, exif_tag_map());
-    EXPECT_EQ(image.width(), 8);
-    EXPECT_EQ(image.height(), 4);
-    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
 }
 
 // A TIFF cut short in its pixel data: the decoder hands back what it read and blank pixels for
