@@ -74,6 +74,25 @@ QByteArray png_with_huge_text_chunk()
     return out;
 }
 
+// The 16 bytes of an OpenEXR header whose one attribute, of a type nobody knows, declares
+// 0x60000000 bytes and holds none. OpenEXR allocates the declared size and reads it: the load
+// touched 1.5 GiB and took many seconds.
+QByteArray exr_with_huge_attribute()
+{
+    return bytes_of({0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0, 'x', 0, 'y', 0, 0, 0, 0, 0x60});
+}
+
+// A 32 x 32 PICT of 32-bit pixels in three planes, which the decoder unpacks row by row into a
+// line buffer of 4 x 32 bytes; every row packed as `row`.
+QByteArray pict_32_bit_with_rows(const QByteArray& row)
+{
+    QByteArray out = zo_test::file_claiming(QStringLiteral("pict"), 32, 32);
+    out.chop(16); // the fixture's stand-in for the rows
+    for (int y = 0; y < 32; ++y)
+        out += static_cast<char>(row.size()) + row;
+    return out;
+}
+
 // A 3 x 1 signed 16-bit grey TIFF: -32768, 0, 32767. It used to load as 2 bytes per pixel, which
 // the next step refused with an assertion that nothing caught.
 QByteArray signed_16_bit_tiff()
@@ -130,6 +149,7 @@ TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
     const QString tiff_bomb = write(QStringLiteral("bomb.tif"), zo_test::tiff_claiming(65535, 65535));
     const QString gif = write(QStringLiteral("comment.gif"), gif_with_comment_past_the_end());
     const QString png = write(QStringLiteral("text.png"), png_with_huge_text_chunk());
+    const QString exr = write(QStringLiteral("attribute.exr"), exr_with_huge_attribute());
     const QString small_png = zo_test::write_pattern_png(dir.path(), QStringLiteral("small.png"), 4, 4);
 
     struct row { const char* name; QString file; std::vector<const char*> stores; };
@@ -139,6 +159,7 @@ TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
         {"TIFF claiming 65535 x 65535", tiff_bomb, every_store},
         {"GIF whose comment runs past the end", gif, {"freeimage", "freeimage-memory"}},
         {"PNG with a text chunk of 2 GiB", png, {"freeimage", "freeimage-memory", "decode-png", "simple4", "crossbreed"}},
+        {"OpenEXR header with an attribute of 1.5 GiB", exr, {"freeimage", "freeimage-memory"}},
     };
     constexpr long allowance_kib = 24 * 1024;
     for (const row& r : rows) {
@@ -219,13 +240,24 @@ TEST_F(hostile_files, an_sgi_header_of_more_than_four_channels_is_refused)
 }
 
 // The formats whose size the program reads from the header itself still load when they are
-// small: ImageMagick's files of 8 x 4 pixels (whole blocks of compressed DDS).
+// small: ImageMagick's files of 8 x 4 pixels (whole blocks of compressed DDS), and an OpenEXR
+// file as FreeImage writes it (ImageMagick here has no OpenEXR).
 TEST_F(hostile_files, small_files_of_the_formats_whose_header_the_program_reads_still_load)
 {
     const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 8, 4);
-    for (const char* suffix : {"gif", "sgi", "dds", "xbm", "wbmp", "mng", "jp2", "j2k", "pict"}) {
-        SCOPED_TRACE(suffix);
-        const QString file = zo_test::magick(pattern, {"-depth", "8"}, path(QStringLiteral("small.") + suffix));
+    QStringList files;
+    for (const char* suffix : {"gif", "sgi", "dds", "xbm", "wbmp", "mng", "jp2", "j2k", "pict"})
+        files << zo_test::magick(pattern, {"-depth", "8"}, path(QStringLiteral("small.") + suffix));
+    FIBITMAP* rgb = FreeImage_Load(FIF_PNG, QFile::encodeName(pattern).constData());
+    ASSERT_NE(rgb, nullptr);
+    FIBITMAP* floats = FreeImage_ConvertToRGBF(rgb);
+    FreeImage_Unload(rgb);
+    ASSERT_NE(floats, nullptr);
+    files << path(QStringLiteral("small.exr"));
+    EXPECT_TRUE(FreeImage_Save(FIF_EXR, floats, QFile::encodeName(files.last()).constData(), 0));
+    FreeImage_Unload(floats);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
         ASSERT_FALSE(file.isEmpty());
         zo_test::stdout_capture out;
         zo_test::load_warning_capture warnings;
@@ -233,6 +265,26 @@ TEST_F(hostile_files, small_files_of_the_formats_whose_header_the_program_reads_
         EXPECT_EQ(image.width(), 8);
         EXPECT_EQ(image.height(), 4);
         EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
+    }
+}
+
+// The PICT decoder unpacks each row into a buffer of the row's size, trusting the packed data to
+// fit: rows that unpack to more were written past it and corrupted the heap. They are refused
+// before decoding; rows that fit load.
+TEST_F(hostile_files, pict_rows_that_unpack_past_their_buffer_are_refused)
+{
+    const QByteArray fills_the_row = bytes_of({0x81, 0x40}); // 128 bytes of one value
+    const QString fitting = write(QStringLiteral("fitting.pict"), pict_32_bit_with_rows(fills_the_row));
+    const QString past = write(QStringLiteral("past.pict"), pict_32_bit_with_rows(QByteArray(100, '\x81')));
+    const probe_result loaded = probe("freeimage", fitting);
+    ASSERT_TRUE(loaded.finished) << loaded.err;
+    EXPECT_TRUE(loaded.holds_pixels) << loaded.err;
+    for (const char* store : {"freeimage", "freeimage-memory"}) {
+        SCOPED_TRACE(store);
+        const probe_result refused = probe(store, past);
+        ASSERT_TRUE(refused.finished) << refused.err;
+        EXPECT_FALSE(refused.holds_pixels);
+        EXPECT_NE(refused.err.find("its PICT header"), std::string::npos) << refused.err;
     }
 }
 

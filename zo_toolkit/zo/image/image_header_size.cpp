@@ -28,6 +28,21 @@ public:
     // Big- and little-endian unsigned fields; false past the end.
     bool be(qint64 offset, int bytes, std::uint64_t& value) { return field(offset, bytes, true, value); }
     bool le(qint64 offset, int bytes, std::uint64_t& value) { return field(offset, bytes, false, value); }
+    // One byte, read through a window of the file: for walks of many single bytes.
+    bool byte(qint64 offset, std::uint64_t& value)
+    {
+        if (offset < window_start_ || offset >= window_start_ + window_.size()) {
+            window_.clear();
+            if (offset < 0 || offset >= size_ || !source_.seek(offset))
+                return false;
+            window_ = source_.read(std::min<qint64>(65536, size_ - offset));
+            window_start_ = offset;
+            if (window_.isEmpty())
+                return false;
+        }
+        value = static_cast<unsigned char>(window_[static_cast<int>(offset - window_start_)]);
+        return true;
+    }
     QByteArray head(qint64 count)
     {
         QByteArray out;
@@ -49,6 +64,8 @@ private:
     }
     QIODevice& source_;
     qint64 size_;
+    QByteArray window_;
+    qint64 window_start_ = 0;
 };
 
 claim found(std::uint64_t width, std::uint64_t height, unsigned bits)
@@ -325,6 +342,100 @@ constexpr int pict_lengths[0xA2] = {
     2, -3,                                                     // 0xA0
 };
 
+// The rows of a PICT bitmap walked over the file's bytes as the decoder unpacks them, from `at`,
+// the first row. The decoder trusts each row's packed data to fit the buffer it holds for the
+// row (its own line buffer for 32-bit pixels, else the bitmap's row); false where a row would
+// run past that buffer, where the rows run past the end of the bytes, or for a pixel size the
+// decoder has no routine for. row_bytes as the file has it, 0 where the decoder works it out.
+bool pict_rows_fit(bytes_at& in, qint64 at, std::uint64_t width, std::uint64_t height, std::uint64_t pixel_size,
+                   std::uint64_t row_bytes, std::uint64_t planes)
+{
+    const bool line_buffer = pixel_size == 8 || pixel_size == 32; // bytes copied as unpacked
+    std::uint64_t unit = 1;     // source bytes of a packed unit
+    std::uint64_t step = 1;     // bitmap bytes the decoder advances per unit
+    std::uint64_t capacity = 0; // bytes held for one row
+    if (pixel_size == 32) {
+        if (row_bytes == 0)
+            row_bytes = (width * 4) & 0xFFFF;
+        capacity = row_bytes;
+        if (row_bytes < width * planes) // each plane's row is read from the line buffer
+            return false;
+    } else if (pixel_size == 1 || pixel_size == 2 || pixel_size == 4 || pixel_size == 8 || pixel_size == 16) {
+        if (pixel_size <= 8)
+            row_bytes &= 0x7FFF; // the high bit flags a pixel map
+        if (pixel_size == 16)
+            unit = 2;
+        step = pixel_size == 16 ? 4 : 8 / pixel_size;
+        if (row_bytes == 0)
+            row_bytes = (width * unit) & 0xFFFF;
+        capacity = pixel_size == 16 ? width * 4 : (width + 3) & ~std::uint64_t(3); // 32-bit or 8-bit rows
+    } else {
+        return false;
+    }
+    // Bytes written and read when the decoder expands n source units of fewer than 8 bits or
+    // 16-bit pixels; units of 1, 2 and 4 bits read (and write) one byte more per leftover pixel.
+    const auto expand = [pixel_size](std::uint64_t n, std::uint64_t& written, std::uint64_t& read) {
+        std::uint64_t extra = 0;
+        if (pixel_size == 4)
+            extra = n & 1;
+        else if (pixel_size == 2)
+            extra = (n & 3) > 1 ? (n & 3) - 1 : 0;
+        else if (pixel_size == 1)
+            extra = (n & 7) > 1 ? (n & 7) - 1 : 0;
+        written = (pixel_size == 16 ? 4 : 8 / pixel_size) * n + extra;
+        read = (pixel_size == 16 ? 2 : 1) * n + extra;
+    };
+    for (std::uint64_t y = 0; y < height; ++y) {
+        std::uint64_t written = 0, read = 0, length = 0;
+        if (row_bytes < 8) { // not packed
+            if (line_buffer) {
+                at += 1; // the row's length, read and not used
+                written = read = row_bytes;
+            } else {
+                expand(width, written, read);
+            }
+            if (written > capacity)
+                return false;
+            at += static_cast<qint64>(read);
+            if (at > in.size())
+                return false;
+            continue;
+        }
+        const int length_bytes = row_bytes > 250 ? 2 : 1;
+        if (!in.be(at, length_bytes, length))
+            return false;
+        at += length_bytes;
+        std::uint64_t position = 0, extent = 0;
+        for (std::uint64_t j = 0; j < length;) {
+            std::uint64_t flag;
+            if (!in.byte(at++, flag))
+                return false;
+            if (flag == 0x80) {
+                ++j;
+                continue;
+            }
+            const bool run = flag > 0x80;
+            const std::uint64_t count = run ? 257 - flag : flag + 1;
+            if (line_buffer) {
+                read = run ? 1 : count;
+                written = count;
+                position += count;
+                extent = position;
+                j += run ? 2 : count + 1;
+            } else {
+                expand(run ? 1 : count, written, read);
+                extent = std::max(extent, position + std::max(written, count * step));
+                position += count * step;
+                j += (run ? unit : count * unit) + 1;
+            }
+            at += static_cast<qint64>(read);
+            if (extent > capacity || at > in.size())
+                return false;
+        }
+    }
+    return true;
+}
+
 // The opcodes are walked as the decoder walks them, to the first bitmap, whose bounds it
 // allocates. Anything the walk can't follow is unreadable.
 claim pict(bytes_at& in)
@@ -343,9 +454,10 @@ claim pict(bytes_at& in)
         std::uint64_t top, left, bottom, right;
         if (!in.be(rect, 2, top) || !in.be(rect + 2, 2, left) || !in.be(rect + 4, 2, bottom) || !in.be(rect + 6, 2, right))
             return unreadable();
-        // Unsigned 16-bit corners; the bitmap takes the size of their difference.
-        const auto span = [](std::uint64_t from, std::uint64_t to) { return to > from ? to - from : from - to; };
-        return found(span(left, right), span(top, bottom), 32);
+        // The decoder sizes the bitmap and its rows by the corners' differences, which must agree.
+        if (right <= left || bottom <= top)
+            return unreadable();
+        return found(right - left, bottom - top, 32);
     };
     for (int steps = 0; steps < 100000; ++steps) {
         std::uint64_t opcode;
@@ -362,9 +474,45 @@ claim pict(bytes_at& in)
         if (opcode == 0xFF || opcode == 0xFFFF) {
             return unreadable(); // vector data only
         } else if (opcode == 0x9A) {
-            return bounds(at + 6); // after a fake length and the row bytes
+            // A fake length, the row bytes (not used), bounds, pixel map, two rectangles, mode.
+            std::uint64_t pixel_size, planes;
+            if (!in.be(at + 32, 2, pixel_size) || !in.be(at + 34, 2, planes))
+                return unreadable();
+            const claim c = bounds(at + 6);
+            if (c.result != claim::state::read
+                || !pict_rows_fit(in, at + 68, c.width, c.height, pixel_size, 0, planes == 3 ? 3 : 4))
+                return unreadable();
+            return c;
         } else if (opcode < 0xA2 && pict_lengths[opcode] == -3 && opcode >= 0x90) {
-            return bounds(at + 2); // after the row bytes
+            const bool region = opcode == 0x91 || opcode == 0x99;
+            std::uint64_t row_bytes, pixel_size = 1, planes = 4;
+            if (!in.be(at, 2, row_bytes))
+                return unreadable();
+            const claim c = bounds(at + 2);
+            if (c.result != claim::state::read)
+                return c;
+            qint64 rows = at + 26; // a bitmap: bounds, two rectangles
+            if (row_bytes & 0x8000) {
+                // A pixel map: bounds, its fields, a colour table, two rectangles.
+                std::uint64_t colours;
+                if (!in.be(at + 28, 2, pixel_size) || !in.be(at + 30, 2, planes) || !in.be(at + 52, 2, colours))
+                    return unreadable();
+                colours = (colours + 1) & 0xFFFF;
+                if (colours > 256) // read into a table of 256, whatever the pixel size
+                    return unreadable();
+                rows = at + 54 + 8 * static_cast<qint64>(colours) + 16;
+                planes = planes == 3 ? 3 : 4;
+            }
+            rows += 2; // the mode
+            if (region) {
+                std::uint64_t length;
+                if (!in.be(rows, 2, length))
+                    return unreadable();
+                rows += 2 + static_cast<qint64>((length - 2) & 0xFFFF); // the decoder skips its size less 2
+            }
+            if (!pict_rows_fit(in, rows, c.width, c.height, pixel_size, row_bytes, planes))
+                return unreadable();
+            return c;
         } else if (opcode == 0xA1) {
             if (!in.be(at + 2, 2, length))
                 return unreadable();
@@ -404,6 +552,67 @@ claim pict(bytes_at& in)
             return unreadable();
     }
     return unreadable();
+}
+
+// The headers of an OpenEXR file (several in a multi-part file, ended by an empty one): OpenEXR
+// allocates each attribute's declared size and then reads it, so a size that is negative or runs
+// past the end of the bytes is refused. The claim is the largest data window.
+claim exr(bytes_at& in)
+{
+    char magic[4];
+    std::uint64_t flags;
+    if (!in.read(0, magic, 4) || std::memcmp(magic, "\x76\x2F\x31\x01", 4) != 0 || !in.le(4, 4, flags))
+        return unreadable();
+    const bool multi_part = (flags & 0x1000) != 0;
+    // A NUL-terminated name of at most 255 characters; false past the end.
+    const auto text = [&in](qint64& at, QByteArray& out) {
+        out.clear();
+        for (std::uint64_t c; out.size() < 256 && in.le(at++, 1, c);) {
+            if (c == 0)
+                return true;
+            out.append(static_cast<char>(c));
+        }
+        return false;
+    };
+    std::uint64_t width = 0, height = 0;
+    bool has_window = false;
+    qint64 at = 8;
+    for (int part = 0;; ++part) {
+        int attributes = 0;
+        for (QByteArray name, type;; ++attributes) {
+            if (!text(at, name))
+                return unreadable();
+            if (name.isEmpty())
+                break;
+            std::uint64_t size;
+            if (!text(at, type) || !in.le(at, 4, size) || size > 0x7FFFFFFF || static_cast<qint64>(size) > in.size() - at - 4)
+                return unreadable();
+            at += 4;
+            if (name == "dataWindow" && type == "box2i" && size == 16) {
+                std::uint64_t corner[4];
+                for (int i = 0; i < 4; ++i)
+                    in.le(at + 4 * i, 4, corner[i]);
+                const auto signed_of = [](std::uint64_t v) { return static_cast<std::int64_t>(static_cast<std::int32_t>(v)); };
+                const std::int64_t w = signed_of(corner[2]) - signed_of(corner[0]) + 1;
+                const std::int64_t h = signed_of(corner[3]) - signed_of(corner[1]) + 1;
+                if (w <= 0 || h <= 0)
+                    return unreadable();
+                width = std::max<std::uint64_t>(width, static_cast<std::uint64_t>(w));
+                height = std::max<std::uint64_t>(height, static_cast<std::uint64_t>(h));
+                has_window = true;
+            }
+            at += static_cast<qint64>(size);
+        }
+        if (attributes == 0 && part > 0)
+            break; // the empty header after the last part
+        if (attributes == 0)
+            return unreadable();
+        if (!multi_part)
+            break;
+    }
+    if (!has_window)
+        return unreadable();
+    return found(width, height, 128); // RGBA in single-precision floats, the widest FreeImage makes
 }
 
 // Apple icon files: a list of icons, of which the PNG and JPEG 2000 ones may claim any size;
@@ -473,6 +682,8 @@ header_claim read_header_claim(QIODevice& source, const QByteArray& format)
         c = pict(in);
     else if (format == "icns")
         c = icns(in);
+    else if (format == "exr")
+        c = exr(in);
     source.seek(0);
     return c;
 }

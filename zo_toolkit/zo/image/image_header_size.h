@@ -3,7 +3,8 @@
 // The pixel size an image file claims, read from its header by the program itself, for the
 // formats whose decoders can't report it without decoding: FreeImage's GIF, WBMP, XBM, SGI, DDS,
 // IFF, MNG, JPEG 2000 and PICT readers have no header-only load, and some of Qt's readers give
-// no size before they read. The size rule of zo/image/decode_limit.h needs the claim before the
+// no size before they read. OpenEXR's header-only load allocates what the header's attributes
+// declare. The size rule of zo/image/decode_limit.h needs the claim before the
 // decoder allocates what it claims.
 
 #include <QByteArray>
@@ -28,10 +29,10 @@ struct header_claim {
 
 // The claim of the file open in `source` read as `format`, a lower-case format name as FreeImage
 // (lower-cased) and Qt name them: "gif", "wbmp", "xbm", "sgi", "dds", "iff", "mng", "j2k", "jp2",
-// "pict", "icns". Where a decoder takes its size from more than one field (a GIF's screen and its
-// first image, an MNG's frame and its first image, the icons of an Apple icon file), the claim is
-// the largest of them. The source is
-// left at its start. Any thread.
+// "pict", "icns", "exr". Where a decoder takes its size from more than one field (a GIF's screen
+// and its first image, an MNG's frame and its first image, the icons of an Apple icon file, the
+// parts of an OpenEXR file), the claim is the largest of them. The source is left at its start.
+// Any thread.
 header_claim read_header_claim(QIODevice& source, const QByteArray& format);
 
 } // namespace zo

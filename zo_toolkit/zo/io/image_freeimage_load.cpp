@@ -467,6 +467,10 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     // bytes may ask for gigabytes.
     if (fif == FIF_PNG && !png_chunks_within_data(source, name))
         return false;
+    // OpenEXR's header-only load allocates each attribute's declared size, and the line offset
+    // table of the data window, before it reads them: both are checked from the bytes first.
+    if (fif == FIF_EXR && !header_claim_fits(Q_FUNC_INFO, fif, source, name))
+        return false;
 
     // A header may claim any size and the decoders allocate what it claims before they find out
     // that the data is missing, so the size is read and checked first. A header that can't be
