@@ -38,11 +38,16 @@ const char* const replace_question = "%1 already exists.\nDo you want to replace
 
 // The name written: the typed one when it ends in a suffix of a type the filters offer (in any
 // case), else the typed one with the selected filter's suffix added, as the desktop dialogs of
-// other systems do. So a dot in a name ("2025.03.23", "roll.v2") makes no suffix of it.
-QString name_to_write(const QString& typed, const QStringList& offered, const QString& suffix)
+// other systems do. So a dot in a name ("2025.03.23", "roll.v2") makes no suffix of it. A
+// filter without a suffix (the empty entry of a remembered type edited by hand) gives the first
+// offered one, so that every name names a type that is written.
+QString name_to_write(const QString& typed, const QStringList& offered, const QString& selected_filter)
 {
-    if (suffix.isEmpty() || offered.contains(QLatin1Char('.') + QFileInfo(typed).suffix(), Qt::CaseInsensitive))
+    if (offered.isEmpty() || offered.contains(QLatin1Char('.') + QFileInfo(typed).suffix(), Qt::CaseInsensitive))
         return typed;
+    QString suffix = first_suffix(selected_filter);
+    if (suffix.isEmpty())
+        suffix = offered.first().mid(1);
     return typed.endsWith(QLatin1Char('.')) ? typed + suffix : typed + QLatin1Char('.') + suffix;
 }
 
@@ -62,7 +67,7 @@ public:
     void accept() override
     {
         const QString typed = selectedFiles().value(0);
-        const QString name = name_to_write(typed, offered_, first_suffix(selectedNameFilter()));
+        const QString name = name_to_write(typed, offered_, selectedNameFilter());
         if (name == typed || QFileInfo(typed).isDir()) {
             // Qt's own checks: a folder opens, an existing file is asked about.
             QFileDialog::accept();

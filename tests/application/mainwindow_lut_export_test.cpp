@@ -366,16 +366,22 @@ TEST(mainwindow_lut_export, a_name_not_ending_in_a_written_suffix_takes_the_sele
     auto w = window_with_negative(dir);
     struct row {
         const char* name;
-        const char* filter;   // picked in the dialog; nullptr: the one it offers first
+        const char* remembered;   // "last_lut_export_type"
+        const char* filter;       // picked in the dialog; nullptr: the one it offers first
         const char* typed;
         const char* written;
     };
-    for (const row& r : {row{"the remembered type", nullptr, "t", "t.mga"},
-                         row{"a filter picked", "ICC (*.icc)", "u", "u.icc"},
-                         row{"a dot in the name", nullptr, "roll.v2", "roll.v2.mga"},
-                         row{"another program's suffix", "Cube (*.cube)", "t.txt", "t.txt.cube"}}) {
+    const row rows[] = {
+        {"the remembered type", "mga", nullptr, "t", "t.mga"},
+        {"a filter picked", "mga", "ICC (*.icc)", "u", "u.icc"},
+        {"a dot in the name", "mga", nullptr, "roll.v2", "roll.v2.mga"},
+        {"another program's suffix", "mga", "Cube (*.cube)", "t.txt", "t.txt.cube"},
+        // Edited by hand: the empty filter offered first names no suffix.
+        {"no known remembered type", "xyz", nullptr, "v", "v.3dl"},
+    };
+    for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        w->settings.setValue("last_lut_export_type", "mga");
+        w->settings.setValue("last_lut_export_type", r.remembered);
         const QString filter = r.filter ? QString(r.filter) : QString();
         auto box_shown = std::make_shared<bool>(false);
         zo_test::on_next_modal([&](QWidget* modal) {
