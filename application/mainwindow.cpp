@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "angle_field.h"
 #include "tint_wheel.h"
 #include "window_geometry.h"
 
@@ -286,7 +287,7 @@ void MainWindow::build_top_bar(lfgui::qt_hybrid* central)
     connect(button_align, &QPushButton::clicked, this, [this] { align_toggled(); });
     place(bar, button_align, {-350, 1}, {8, 0}, {36, 0}, {36, 0});
 
-    spinbox_angle = new zo::spinbox_double();
+    spinbox_angle = new angle_field(angle_field::interface_locale());
     spinbox_angle->setAttribute(Qt::WA_MacShowFocusRect, false);
     spinbox_angle->setButtonSymbols(QAbstractSpinBox::NoButtons);
     spinbox_angle->setFocusPolicy(Qt::StrongFocus);

@@ -74,10 +74,7 @@ void MainWindow::save_image()
     }
     if (saved)
         return;
-    const QStringList offered = save_dialogs::suffixes_of(filters);
-    const QString reason = offered.contains(QLatin1Char('.') + QFileInfo(name).suffix().toLower())
-                               ? save_dialogs::failure_reason(zo::last_save_failure())
-                               : save_dialogs::unknown_type_reason(offered);
     zo::message_box::critical(this, tr("Could not save the image"),
-                              tr("Could not save \"%1\".").arg(name) + QLatin1Char(' ') + reason);
+                              tr("Could not save \"%1\".").arg(name) + QLatin1Char(' ') +
+                                  save_dialogs::failure_reason(zo::last_save_failure()));
 }

@@ -76,7 +76,7 @@ void MainWindow::export_lut()
     if (refuse_without_development(failure_title))
         return;
 
-    QString name = QFileInfo(image_area->current_file).baseName().replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString name = QFileInfo(image_area->current_file).baseName().replace(QLatin1Char(' '), QLatin1Char('_'));
     const QString folder =
         settings
             .value(QStringLiteral("last_lut_export_path"), pictures_folder())
@@ -88,8 +88,6 @@ void MainWindow::export_lut()
     const QFileInfo chosen(file);
     const QString type = chosen.suffix().toLower();
     const zo::lut_rgba lut = calc_lut();
-    if (name.isEmpty())
-        name = chosen.completeBaseName();
     const QString author = settings.value(QStringLiteral("settings_author"), QString()).toString();
 
     zo::clear_last_save_failure();
@@ -98,15 +96,10 @@ void MainWindow::export_lut()
         settings.setValue(QStringLiteral("last_lut_export_type"), type);
         return;
     }
-    QStringList known;
-    for (const QString& filter : lut_filters())
-        known += save_dialogs::suffixes_of(filter);
-    const QString reason = known.contains(QLatin1Char('.') + type)
-                               ? save_dialogs::failure_reason(zo::last_save_failure())
-                               : save_dialogs::unknown_type_reason(known);
+    // The file that could not be written, not the picture, as the image's own box names it.
     // Both filled in one call, so a "%2" inside the file name stays as it is.
     zo::message_box::critical(this, failure_title,
-                              tr("Could not export \"%1\" as a LUT of type %2.").arg(name, type) + QLatin1Char(' ') +
-                                  reason,
+                              tr("Could not export \"%1\" as a LUT of type %2.").arg(file, type) + QLatin1Char(' ') +
+                                  save_dialogs::failure_reason(zo::last_save_failure()),
                               QMessageBox::Ok);
 }

@@ -1,6 +1,9 @@
 #include "save_dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -12,17 +15,77 @@ const QRegularExpression& suffix_pattern()
     return pattern;
 }
 
-// Takes the default suffix from the filter selected when the name is accepted, also when the
-// filter was chosen by a program rather than by a click (which alone signals filterSelected).
+// The first suffix a filter names, "jpg" of "JPEG(*.jpg *.jpeg)"; empty for none.
+QString first_suffix(const QString& filter)
+{
+    return suffix_pattern().match(filter).captured(1);
+}
+
+// Every suffix that filters name, "*.jpg" as ".jpg", in their order.
+QStringList suffixes_of(const QString& filters)
+{
+    QStringList suffixes;
+    auto it = suffix_pattern().globalMatch(filters);
+    while (it.hasNext())
+        suffixes << QLatin1Char('.') + it.next().captured(1);
+    return suffixes;
+}
+
+// Qt's own words for the question whether to replace a file, and so its translation: the
+// question reads the same whichever name it is asked for.
+const char* const file_dialog_context = "QFileDialog";
+const char* const replace_question = "%1 already exists.\nDo you want to replace it?";
+
+// The name written: the typed one when it ends in a suffix of a type the filters offer (in any
+// case), else the typed one with the selected filter's suffix added, as the desktop dialogs of
+// other systems do. So a dot in a name ("2025.03.23", "roll.v2") makes no suffix of it. A
+// filter without a suffix (the empty entry of a remembered type edited by hand) gives the first
+// offered one, so that every name names a type that is written.
+QString name_to_write(const QString& typed, const QStringList& offered, const QString& selected_filter)
+{
+    if (offered.isEmpty() || offered.contains(QLatin1Char('.') + QFileInfo(typed).suffix(), Qt::CaseInsensitive))
+        return typed;
+    QString suffix = first_suffix(selected_filter);
+    if (suffix.isEmpty())
+        suffix = offered.first().mid(1);
+    return typed.endsWith(QLatin1Char('.')) ? typed + suffix : typed + QLatin1Char('.') + suffix;
+}
+
+// Adds the selected filter's suffix when the name is accepted, and asks before replacing the
+// file of that name: Qt's dialog would only have asked for the name as typed.
 class save_name_dialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    save_name_dialog(QWidget* parent, const QString& caption, const QString& start, const QString& filters)
+        : QFileDialog(parent, caption, start, filters)
+        , offered_(suffixes_of(filters))
+    {
+    }
+
+    // The name to write, once accepted.
+    QString chosen() const { return chosen_.isEmpty() ? selectedFiles().value(0) : chosen_; }
 
     void accept() override
     {
-        setDefaultSuffix(save_dialogs::first_suffix(selectedNameFilter()));
-        QFileDialog::accept();
+        const QString typed = selectedFiles().value(0);
+        const QString name = name_to_write(typed, offered_, selectedNameFilter());
+        if (name == typed || QFileInfo(typed).isDir()) {
+            // Qt's own checks: a folder opens, an existing file is asked about.
+            QFileDialog::accept();
+            return;
+        }
+        if (QFileInfo::exists(name) &&
+            QMessageBox::warning(this, windowTitle(),
+                                 QCoreApplication::translate(file_dialog_context, replace_question)
+                                     .arg(QFileInfo(name).fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        chosen_ = name;
+        QDialog::accept();
     }
+
+private:
+    QStringList offered_;
+    QString chosen_;
 };
 
 } // namespace
@@ -30,30 +93,13 @@ public:
 QString save_dialogs::ask_save_name(QWidget* parent, const QString& caption, const QString& start,
                                     const QString& filters)
 {
-    // As QFileDialog::getSaveFileName builds its dialog, plus the default suffix.
+    // As QFileDialog::getSaveFileName builds its dialog.
     save_name_dialog dialog(parent, caption, start, filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(first_suffix(dialog.selectedNameFilter()));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(first_suffix(filter)); });
     if (dialog.exec() != QDialog::Accepted)
         return QString();
-    return dialog.selectedFiles().value(0);
-}
-
-QString save_dialogs::first_suffix(const QString& filter)
-{
-    return suffix_pattern().match(filter).captured(1);
-}
-
-QStringList save_dialogs::suffixes_of(const QString& filters)
-{
-    QStringList suffixes;
-    auto it = suffix_pattern().globalMatch(filters);
-    while (it.hasNext())
-        suffixes << QLatin1Char('.') + it.next().captured(1);
-    return suffixes;
+    return dialog.chosen();
 }
 
 QString save_dialogs::failure_reason(zo::save_failure failure)
@@ -72,10 +118,4 @@ QString save_dialogs::failure_reason(zo::save_failure failure)
         break;
     }
     return tr("The file could not be written.");
-}
-
-QString save_dialogs::unknown_type_reason(const QStringList& suffixes)
-{
-    return tr("The name does not end in a suffix of a type that can be written (%1).")
-        .arg(suffixes.join(QStringLiteral(", ")));
 }

@@ -248,9 +248,5 @@ Bitte stelle sicher, dass Adobe Photoshop läuft und ein Dokument geöffnet ist.
         <source>The file could not be written.</source>
         <translation>Die Datei konnte nicht geschrieben werden.</translation>
     </message>
-    <message>
-        <source>The name does not end in a suffix of a type that can be written (%1).</source>
-        <translation>Der Name endet nicht auf die Endung eines Typs, der geschrieben werden kann (%1).</translation>
-    </message>
 </context>
 </TS>

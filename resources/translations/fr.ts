@@ -238,9 +238,5 @@ Please make sure Adobe Photoshop is running and a document is open.%1</source>
         <source>The file could not be written.</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>The name does not end in a suffix of a type that can be written (%1).</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 </TS>

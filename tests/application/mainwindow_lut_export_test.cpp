@@ -31,8 +31,6 @@
 namespace {
 
 const QString failure_title = "Could not export as a LUT";
-const QString unknown_type =
-    "The name does not end in a suffix of a type that can be written (.3dl, .cube, .icc, .mga).";
 
 std::unique_ptr<MainWindow> fresh_window()
 {
@@ -169,8 +167,8 @@ TEST(mainwindow_lut_export, the_dialog_offers_the_remembered_type_first)
     }
 }
 
-// The proposed name is the image's name up to its first dot with blanks made "_"; it is also
-// the name in the failure box, where a "%2" in it stays as it is.
+// The proposed name is the image's name up to its first dot with blanks made "_". The failure
+// box names the file that could not be written, where a "%2" in it stays as it is.
 TEST(mainwindow_lut_export, the_dialog_proposes_the_image_name_in_the_remembered_folder)
 {
     QTemporaryDir dir;
@@ -190,13 +188,16 @@ TEST(mainwindow_lut_export, the_dialog_proposes_the_image_name_in_the_remembered
             w->settings.setValue("last_lut_export_path", dir.path());
         dialog_facts seen;
         zo_test::box_facts box;
-        answer_next_dialog(dir.filePath("t.txt"), &seen, &box);
+        const QString target = dir.filePath("missing/" + QString(r.name) + ".cube");
+        answer_next_dialog(target, &seen, &box);
         w->export_lut();
         EXPECT_EQ(seen.name, r.name);
         EXPECT_EQ(seen.folder, r.remembered ? dir.path() : pictures);
         EXPECT_EQ(seen.caption, "Export as");
         EXPECT_EQ(box.text.toStdString(),
-                  QString("Could not export \"%1\" as a LUT of type txt. %2").arg(r.name, unknown_type).toStdString());
+                  QString("Could not export \"%1\" as a LUT of type cube. The folder does not exist.")
+                      .arg(target)
+                      .toStdString());
     }
 }
 
@@ -299,7 +300,8 @@ TEST(mainwindow_lut_export, each_type_is_written_and_read_back_by_another_progra
     }
 }
 
-// Every failure: the critical box with the name and the type, no setting changed, no file left.
+// Every failure: the critical box with the file, the type and the cause, no setting changed, no
+// file left.
 TEST(mainwindow_lut_export, a_failed_export_shows_the_box_and_stores_nothing)
 {
     QTemporaryDir dir;
@@ -317,12 +319,15 @@ TEST(mainwindow_lut_export, a_failed_export_shows_the_box_and_stores_nothing)
         QString reason;      // the box's second sentence
     };
     const row rows[] = {
-        {"unknown suffix", dir.filePath("out/t.txt"), "txt", 0, unknown_type},
         {"under a regular file", dir.filePath("out/regular/t.cube"), "cube", 0, "The folder does not exist."},
         {"in a missing folder", dir.filePath("out/missing/t.mga"), "mga", 0, "The folder does not exist."},
         {"missing folder, icc", dir.filePath("out/missing/t.icc"), "icc", 0, "The folder does not exist."},
-        // A disk that fills up midway through the .3dl text.
-        {"a write that fails midway", dir.filePath("out/t.3dl"), "3dl", 4096, "The disk is full."},
+        // A disk that fills up midway: the .3dl text fails as it is flushed, the larger tables
+        // on the write itself.
+        {"a full disk, 3dl", dir.filePath("out/t.3dl"), "3dl", 4096, "The disk is full."},
+        {"a full disk, cube", dir.filePath("out/t.cube"), "cube", 4096, "The disk is full."},
+        {"a full disk, mga", dir.filePath("out/t.mga"), "mga", 4096, "The disk is full."},
+        {"a full disk, icc", dir.filePath("out/t.icc"), "icc", 4096, "The disk is full."},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -344,7 +349,7 @@ TEST(mainwindow_lut_export, a_failed_export_shows_the_box_and_stores_nothing)
         }
         EXPECT_EQ(box.title, failure_title);
         EXPECT_EQ(box.text.toStdString(),
-                  QString("Could not export \"neg\" as a LUT of type %1. %2").arg(r.type, r.reason).toStdString());
+                  QString("Could not export \"%1\" as a LUT of type %2. %3").arg(r.answer, r.type, r.reason).toStdString());
         EXPECT_EQ(box.button_texts, QStringList{"OK"});
         EXPECT_EQ(icon, QMessageBox::Critical);
         EXPECT_EQ(w->settings.value("last_lut_export_path").toString(), "/remembered");
@@ -353,22 +358,30 @@ TEST(mainwindow_lut_export, a_failed_export_shows_the_box_and_stores_nothing)
     }
 }
 
-// Qt's own dialog adds no suffix: a name typed without one takes the selected filter's, so the
-// remembered type when the user picks none.
-TEST(mainwindow_lut_export, a_name_without_a_suffix_takes_the_selected_filters)
+// A name that does not end in the suffix of one of the four types takes the selected filter's,
+// so the remembered type's when the user picks none; a dot in the name makes no type of it.
+TEST(mainwindow_lut_export, a_name_not_ending_in_a_written_suffix_takes_the_selected_filters)
 {
     QTemporaryDir dir;
     auto w = window_with_negative(dir);
     struct row {
         const char* name;
-        const char* filter;   // picked in the dialog; nullptr: the one it offers first
+        const char* remembered;   // "last_lut_export_type"
+        const char* filter;       // picked in the dialog; nullptr: the one it offers first
         const char* typed;
         const char* written;
     };
-    for (const row& r : {row{"the remembered type", nullptr, "t", "t.mga"},
-                         row{"a filter picked", "ICC (*.icc)", "u", "u.icc"}}) {
+    const row rows[] = {
+        {"the remembered type", "mga", nullptr, "t", "t.mga"},
+        {"a filter picked", "mga", "ICC (*.icc)", "u", "u.icc"},
+        {"a dot in the name", "mga", nullptr, "roll.v2", "roll.v2.mga"},
+        {"another program's suffix", "mga", "Cube (*.cube)", "t.txt", "t.txt.cube"},
+        // Edited by hand: the empty filter offered first names no suffix.
+        {"no known remembered type", "xyz", nullptr, "v", "v.3dl"},
+    };
+    for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        w->settings.setValue("last_lut_export_type", "mga");
+        w->settings.setValue("last_lut_export_type", r.remembered);
         const QString filter = r.filter ? QString(r.filter) : QString();
         auto box_shown = std::make_shared<bool>(false);
         zo_test::on_next_modal([&](QWidget* modal) {

@@ -39,9 +39,11 @@ namespace {
 // saving dialog was up (and whether it still was when the box came).
 struct save_run {
     bool file_dialog = false;
+    int file_dialog_answers = 0;   // times the file dialog was answered or cancelled
     QString caption;
     QString filters;
     QString proposed;   // the file the dialog proposed
+    QStringList questions;   // the dialog's questions whether to replace a file
     bool box = false;
     zo_test::box_facts box_facts;
     bool saving_dialog_seen = false;
@@ -59,11 +61,13 @@ bool saving_dialog_visible(const MainWindow& w)
 
 // Runs start (save_image unless given), answering the file dialog with `name` (cancelling it
 // when empty) after picking `filter` in it when given, the dialog's question whether to replace
-// an existing file with Yes, and any other message box with Ok.
+// an existing file with Yes (or with No, after which the dialog, still open, is cancelled), and
+// any other message box with Ok.
 save_run save_through_dialogs(const std::function<void()>& start, MainWindow& w, const QString& name,
-                              const QString& filter = QString())
+                              const QString& filter = QString(), bool replace = true)
 {
     save_run run;
+    bool refused = false;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -76,7 +80,8 @@ save_run save_through_dialogs(const std::function<void()>& start, MainWindow& w,
             run.filters = d->nameFilters().join(";;");
             // As shown: the folder and the name field (selectedFiles() adds the default suffix).
             run.proposed = QDir(d->directory().absolutePath()).filePath(d->findChild<QLineEdit*>("fileNameEdit")->text());
-            if (name.isEmpty()) {
+            ++run.file_dialog_answers;
+            if (name.isEmpty() || refused) {
                 d->reject();
             } else {
                 if (!filter.isEmpty())
@@ -89,7 +94,9 @@ save_run save_through_dialogs(const std::function<void()>& start, MainWindow& w,
             }
         } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
             if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-                yes->click();
+                run.questions << box->text();
+                refused = !replace;
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
                 return;
             }
             run.box = true;
@@ -103,9 +110,10 @@ save_run save_through_dialogs(const std::function<void()>& start, MainWindow& w,
     return run;
 }
 
-save_run save_through_dialogs(MainWindow& w, const QString& name, const QString& filter = QString())
+save_run save_through_dialogs(MainWindow& w, const QString& name, const QString& filter = QString(),
+                              bool replace = true)
 {
-    return save_through_dialogs([&w] { w.save_image(); }, w, name, filter);
+    return save_through_dialogs([&w] { w.save_image(); }, w, name, filter, replace);
 }
 
 // A negative-like scan, every pixel different, as a PNG without a profile.
@@ -249,15 +257,13 @@ TEST_F(save_image, without_an_image_it_refuses_before_the_dialog)
     EXPECT_FALSE(w.settings.contains("dir_save"));
 }
 
-// The box names the cause: the type, the folder, a name that is no file, a full disk.
+// The box names the cause: the folder, a name that is no file, a full disk.
 TEST_F(save_image, a_file_not_written_is_reported_after_the_saving_dialog_closed)
 {
     ASSERT_TRUE(w.load_image(write_scan(dir.path(), "scan.png")));
     QFile plain(path("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    const QString unknown_type = "The name does not end in a suffix of a type that can be written (.jpg, .jpeg, .png, "
-                                 ".tif, .tiff, .bmp, .tga, .tagra).";
 
     struct row {
         const char* name;
@@ -268,7 +274,6 @@ TEST_F(save_image, a_file_not_written_is_reported_after_the_saving_dialog_closed
     const row rows[] = {
         {"under a regular file", "plain/x.png", "plain", "The folder does not exist."},
         {"missing folder", "missing/x.png", "missing", "The folder does not exist."},
-        {"unknown suffix", "x.txt", "", unknown_type},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -328,24 +333,76 @@ TEST_F(save_image, a_full_disk_is_reported_and_keeps_the_earlier_file)
     }
 }
 
-// Qt's own dialog adds no suffix: a name typed without one takes the selected filter's.
-TEST_F(save_image, a_name_without_a_suffix_takes_the_selected_filters)
+// Only a name ending in a suffix of a type the program writes keeps it (in any case); any other
+// name, one with a dot in it too, takes the selected filter's first suffix.
+TEST_F(save_image, a_name_not_ending_in_a_written_suffix_takes_the_selected_filters)
 {
     ASSERT_TRUE(w.load_image(write_scan(dir.path(), "scan.png")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("roll.d"));
     struct row {
         const char* filter;   // picked in the dialog; nullptr: the one it offers first
         const char* typed;
         const char* written;
         const char* identified;
     };
-    for (const row& r : {row{nullptr, "Negative_scan", "Negative_scan.jpg", "JPEG"},
-                         row{"TIFF(*.tif *.tiff)", "second", "second.tif", "TIFF"}}) {
+    const row rows[] = {
+        {nullptr, "Negative_scan", "Negative_scan.jpg", "JPEG"},
+        {"TIFF(*.tif *.tiff)", "second", "second.tif", "TIFF"},
+        {nullptr, "2025.03.23", "2025.03.23.jpg", "JPEG"},
+        {"TIFF(*.tif *.tiff)", "dotted.name.v2", "dotted.name.v2.tif", "TIFF"},
+        {nullptr, "x.txt", "x.txt.jpg", "JPEG"},
+        {nullptr, "ends.", "ends.jpg", "JPEG"},
+        {"PNG(*.png)", "roll.d/frame", "roll.d/frame.png", "PNG"},   // the dot of the folder is none
+        // A suffix the program writes stays, also beside another filter and in capitals.
+        {nullptr, "kept.tiff", "kept.tiff", "TIFF"},
+        {"Bitmap(*.bmp)", "UPPER.PNG", "UPPER.PNG", "PNG"},
+    };
+    for (const row& r : rows) {
         SCOPED_TRACE(r.typed);
         const save_run run = save_through_dialogs(w, path(r.typed), r.filter ? QString(r.filter) : QString());
         EXPECT_FALSE(run.box) << run.box_facts.text.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(path(r.typed)));
+        EXPECT_TRUE(run.questions.isEmpty());
+        if (QString(r.typed) != r.written)
+            EXPECT_FALSE(QFileInfo::exists(path(r.typed)));
         EXPECT_EQ(identify(path(r.written), "%m"), r.identified);
     }
+}
+
+// The question whether to replace a file is asked for the name that is written, not for the
+// name as typed: a file of that name alone is never asked about, nor touched.
+TEST_F(save_image, the_dialog_asks_before_replacing_the_file_with_the_added_suffix)
+{
+    ASSERT_TRUE(w.load_image(write_scan(dir.path(), "scan.png")));
+    const QByteArray earlier = "the earlier file";
+    for (const char* name : {"2025.03.23.jpg", "roll.v2"}) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+    }
+    auto contents = [this](const char* name) {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // No: the dialog stays open (here cancelled), and nothing is written.
+    const save_run kept = save_through_dialogs(w, path("2025.03.23"), QString(), false);
+    EXPECT_EQ(kept.questions, QStringList{"2025.03.23.jpg already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(kept.file_dialog_answers, 2);
+    EXPECT_FALSE(kept.saving_dialog_seen);
+    EXPECT_FALSE(kept.box);
+    EXPECT_EQ(contents("2025.03.23.jpg"), earlier);
+    EXPECT_FALSE(QFileInfo::exists(path("2025.03.23")));
+
+    const save_run replaced = save_through_dialogs(w, path("2025.03.23"));
+    EXPECT_EQ(replaced.questions, kept.questions);
+    EXPECT_FALSE(replaced.box) << replaced.box_facts.text.toStdString();
+    EXPECT_EQ(identify(path("2025.03.23.jpg"), "%m"), "JPEG");
+
+    // The typed name is another program's file; the one written is new.
+    const save_run beside = save_through_dialogs(w, path("roll.v2"));
+    EXPECT_TRUE(beside.questions.isEmpty());
+    EXPECT_FALSE(beside.box) << beside.box_facts.text.toStdString();
+    EXPECT_EQ(contents("roll.v2"), earlier);
+    EXPECT_EQ(identify(path("roll.v2.jpg"), "%m"), "JPEG");
 }
 
 // A camera JPEG standing on its side (Orientation 6) with an Adobe RGB profile and an Artist:

@@ -13,10 +13,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDoubleSpinBox>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QtTest/QTest>
 
@@ -24,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -552,6 +555,43 @@ TEST_F(tools_window, auto_sets_the_finders_angle_absolutely)
     }
     EXPECT_NE(printed.find("calculated_angle: "), std::string::npos);
     EXPECT_EQ(window->last_angle, static_cast<float>(want)) << "the image was turned by it";
+}
+
+// Typed as a user types: the field shows the decimal mark of the interface's language and reads
+// the point and the comma alike as the decimal mark, since an angle has no thousands.
+TEST(angle_field, reads_the_point_and_the_comma_as_the_decimal_mark_in_each_language)
+{
+    struct row {
+        const char* lang;
+        const char* typed;
+        double want;
+        const char* shown;   // once the field lost the focus
+    };
+    const row rows[] = {
+        {"en", "12.5", 12.5, "12.50°"},   {"en", "12,5", 12.5, "12.50°"},   {"en", "-3,25", -3.25, "-3.25°"},
+        {"en", "1,234", 1.23, "1.23°"},  {"de", "12,5", 12.5, "12,50°"},   {"de", "12.5", 12.5, "12,50°"},
+        {"de", "-0.75", -0.75, "-0,75°"}, {"de", "1.234", 1.23, "1,23°"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.lang) + " " + r.typed);
+        QSettings().clear();
+        QSettings().setValue("lang", r.lang);
+        zo_test::stdout_capture out;   // the engine's diagnostics
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.button_align->click();
+        QDoubleSpinBox* field = window.spinbox_angle;
+        ASSERT_TRUE(field->isVisible());
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, r.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(field->value(), r.want);
+        field->clearFocus();
+        EXPECT_EQ(field->text().toStdString(), r.shown);
+    }
 }
 
 } // namespace

@@ -25,7 +25,13 @@ bool save_bytes(const QString& path, const QByteArray& bytes, const char* functi
         warn(function, QStringLiteral("Failed to open %1").arg(QLatin1String(what)), path, file);
         return false;
     }
-    if (file.device().write(bytes) != bytes.size() || !file.finish_writing()) {
+    // A write that fails (a full disk) must still leave its cause for the box the user sees.
+    if (file.device().write(bytes) != bytes.size()) {
+        file.cancel();
+        warn(function, QStringLiteral("Failed to write to"), path, file);
+        return false;
+    }
+    if (!file.finish_writing()) {
         warn(function, QStringLiteral("Failed to write to"), path, file);
         return false;   // the temporary file goes with file
     }
