@@ -174,6 +174,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     setMinimumSize(850, 400);
     resize(1050, 897);
+    fit_built_size_to_screen(*this);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons.icns")));
 
     auto* central = new lfgui::qt_hybrid();

@@ -4,7 +4,6 @@
 #include "mainwindow.h"
 
 #include "zo/core/message_handler.h"
-#include "zo/exif/exiftool_worker.h"
 #include "zo/frame/application.h"
 #include "zo/frame/application_log.h"
 #include "zo/frame/device_settings.h"
@@ -73,7 +72,6 @@ int qMain(int argc, char** argv)
     // ExifTool takes a fifth of a second to start, and as long again to load its writing on the
     // first write: both run while the window is built, rather than when the first file is opened
     // and the first image saved. A file opened at once has its tags read while its pixels decode.
-    zo::exiftool_worker_init();
     warm_up_exiftool_writing();
 
     auto* window = new MainWindow(nullptr);

@@ -15,11 +15,13 @@
 
 namespace zo_test {
 
-// A window on a settings store emptied first, laid out at its built size.
+// A window on a settings store emptied first, laid out at its built size (the test screen is
+// smaller, and the window shrinks to fit it when it is built).
 inline std::unique_ptr<MainWindow> fresh_window()
 {
     QSettings().clear();
     auto w = std::make_unique<MainWindow>();
+    w->resize(1050, 897);
     (void)w->grab();   // the containers place their children when they paint
     (void)w->grab();
     return w;

@@ -35,15 +35,7 @@
 
 namespace {
 
-// A window on a settings store emptied first, laid out at its built size.
-std::unique_ptr<MainWindow> fresh_window()
-{
-    QSettings().clear();
-    auto w = std::make_unique<MainWindow>();
-    (void)w->grab();   // the containers place their children when they paint
-    (void)w->grab();
-    return w;
-}
+using zo_test::fresh_window;
 
 int count_of(const std::string& text, const std::string& what)
 {
@@ -283,6 +275,7 @@ TEST(mainwindow, an_image_taken_in_while_building_fits_the_view_once_shown)
     QSettings().setValue("loaded_image", path);   // the restore takes it in before the first paint
 
     MainWindow w;
+    w.resize(1050, 897);
     w.show();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();

@@ -1,13 +1,17 @@
 // Logs through the program's message handler in one of a few ways chosen by argv[1]; the
 // process tests read what reached the console and how the process ended.
 
+#include "exiftool_warm_up.h"
+
 #include "zo/core/message_handler.h"
+#include "zo/exif/exiftool.h"
 #include "zo/frame/application_log.h"
 #include "zo/frame/fatal_box.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstring>
@@ -80,6 +84,17 @@ int main(int argc, char** argv)
         const bool captured = later->tabs_by_name().value(QCoreApplication::applicationName()).text.contains("three");
         std::cout << "later log captured: " << (captured ? "yes" : "no") << std::endl;
         return 0;
+    }
+    if (std::strcmp(mode, "warm-up-quit") == 0) {
+        // The program's start of ExifTool with its warm-up, and a quit at the first turn of the
+        // loop. Whatever starts the bridge after the quit logs "Worker started" once more.
+        warm_up_exiftool_writing();
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        const int code = app.exec();
+        QThreadPool::globalInstance()->waitForDone();
+        std::cout << "after the loop" << std::endl;
+        zo::exiftool::shutdown_if_running();
+        return code;
     }
     return 2;
 }

@@ -1,5 +1,5 @@
-// The end of the process while the thumbnail worker still has work: the quit must neither wait
-// for every queued render nor let one run on while the process tears down.
+// The end of the process while work is under way: the quit must neither wait for every queued
+// thumbnail render nor let one run on while the process tears down, nor start ExifTool anew.
 
 #include "support/process_runner.h"
 #include "support/test_env.h"
@@ -51,6 +51,24 @@ TEST(lifetime, a_quit_with_200_thumbnails_queued_ends_with_code_0)
     // The render running at the quit may finish; the queued ones return without rendering.
     ASSERT_TRUE(r.out.contains("DRIVER renders_after_quit=")) << r.out.toStdString();
     EXPECT_LT(driver_number(r.out, "renders_after_quit"), 10) << r.out.toStdString();
+}
+
+// A quit at the first turn of the loop, while ExifTool is starting and the warm-up is about to
+// write: the write ends before ExifTool is stopped or never begins, so nothing starts ExifTool
+// again once the program quits (the bridge logs "Worker started" each time it starts). A few
+// runs, since the warm-up may reach its write before the quit or after it.
+TEST(lifetime, a_quit_at_the_start_leaves_exiftool_stopped)
+{
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        QTemporaryDir home;
+        const auto r = zo_test::run_process(ZO_CONSOLE_PROBE, {"warm-up-quit"}, zo_test::child_environment(home.path()));
+        ASSERT_TRUE(r.finished) << r.out.toStdString();
+        EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+        const QString out = QString::fromUtf8(r.out);
+        ASSERT_TRUE(out.contains("after the loop")) << out.toStdString();
+        EXPECT_EQ(out.count("Worker started: Ok"), 1) << out.toStdString();
+    }
 }
 
 } // namespace

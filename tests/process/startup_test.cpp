@@ -3,6 +3,7 @@
 #include "support/size_bomb_fixtures.h"
 #include "support/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -125,26 +126,68 @@ TEST(startup, public_without_ini_file_changes_nothing)
 }
 
 // A settings file that is a FIFO would block the first read of the settings for ever; a folder
-// in its place would be no better. Either is refused with a warning, the program starts with its
-// defaults and the FIFO is left as it was.
-TEST(startup, a_settings_file_that_is_no_regular_file_is_refused)
+// in its place would be no better; a FIFO as the lock file beside it blocks the first write. Each
+// is refused with a warning, the program starts with its defaults and what is there stays as it
+// was. A regular lock file left behind by an earlier run is no reason to refuse anything (QSettings
+// takes one over once it is older than half a minute).
+TEST(startup, a_settings_file_or_lock_file_that_is_no_regular_file_is_refused)
 {
-    for (const bool is_fifo : {true, false}) {
-        SCOPED_TRACE(is_fifo ? "FIFO" : "folder");
-        QTemporaryDir home;
-        const QString conf = home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf";
-        ASSERT_TRUE(QDir().mkpath(home.path() + "/.config/Orvanta"));
-        ASSERT_EQ(is_fifo ? mkfifo(QFile::encodeName(conf).constData(), 0600) : (QDir().mkdir(conf) ? 0 : -1), 0);
+    enum class kind { fifo, folder, file };
+    struct row {
+        const char* name;
+        bool device_wide;   // the INI file under $PUBLIC, else the user's own
+        const char* suffix; // after the settings file's name
+        kind what;
+    };
+    for (const row& r : {row{"settings file a FIFO", false, "", kind::fifo},
+                         row{"settings file a folder", false, "", kind::folder},
+                         row{"lock file a FIFO", false, ".lock", kind::fifo},
+                         row{"lock file a folder", false, ".lock", kind::folder},
+                         row{"device-wide lock file a FIFO", true, ".lock", kind::fifo},
+                         row{"lock file a regular file", false, ".lock", kind::file},
+                         row{"device-wide lock file a regular file", true, ".lock", kind::file}}) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir home, pub;
+        const QString folder = r.device_wide ? pub.path() + "/Orvanta" : home.path() + "/.config/Orvanta";
+        const QString settings_file = folder + (r.device_wide ? "/Sarnel Zoze Dazaruvor.ini" : "/Sarnel Zoze Dazaruvor.conf");
+        const QString path = settings_file + r.suffix;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (r.device_wide) {
+            QFile ini(settings_file);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        }
+        switch (r.what) {
+        case kind::fifo: ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
+        case kind::folder: ASSERT_TRUE(QDir().mkdir(path)); break;
+        case kind::file: {
+            QFile left(path);
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(left.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+            break;
+        }
+        }
         auto env = child_environment(home.path());
+        if (r.device_wide)
+            env.insert("PUBLIC", pub.path());
         env.insert("ZO_DRIVER", "close");
-        const auto r = run_process(ZO_QMAIN_DRIVER, {}, env, 20000);
-        ASSERT_TRUE(r.finished) << "the start hangs\n" << r.err.toStdString();
-        EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
-        EXPECT_EQ(driver_value(r.out, "window"), "shown");
-        const QString all = QString::fromUtf8(r.out + r.err);
-        EXPECT_TRUE(all.contains("refuses the settings file " + conf + ": it is not a regular file")) << all.toStdString();
-        const QFileInfo after(conf);
-        EXPECT_TRUE(after.exists() && !after.isFile());
+        const auto result = run_process(ZO_QMAIN_DRIVER, {}, env, 20000);
+        if (!result.finished) {
+            ADD_FAILURE() << "the program hangs\n" << result.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+        EXPECT_EQ(driver_value(result.out, "window"), "shown");
+        const QString all = QString::fromUtf8(result.out + result.err);
+        const bool refused = r.what != kind::file;
+        EXPECT_EQ(all.contains("refuses the settings file " + path + ": it is not a regular file"), refused)
+            << all.toStdString();
+        // Refused: this run's settings went elsewhere. Else the closed window's geometry is stored.
+        const QFileInfo kept(settings_file);
+        EXPECT_EQ(kept.isFile() && QSettings(settings_file, QSettings::IniFormat).contains("window_geometry"), !refused);
+        if (refused) {
+            const QFileInfo after(path);
+            EXPECT_TRUE(after.exists() && !after.isFile());
+        }
     }
 }
 

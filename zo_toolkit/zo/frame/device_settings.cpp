@@ -42,9 +42,14 @@ bool refuse_irregular_settings_files()
     QStringList refused;
     for (const QString& folder : folders) {
         for (const QString& name : {organisation + "/" + QCoreApplication::applicationName(), organisation}) {
-            const QFileInfo file(folder + "/" + name + extension);
-            if (file.exists() && !file.isFile())
-                refused << file.absoluteFilePath();
+            // QSettings takes "<file>.lock" beside the file before it writes, and reads what a
+            // lock file that is already there holds: a FIFO there blocks that read for ever.
+            const QString path = folder + "/" + name + extension;
+            for (const QString& candidate : {path, path + QStringLiteral(".lock")}) {
+                const QFileInfo file(candidate);
+                if (file.exists() && !file.isFile())
+                    refused << file.absoluteFilePath();
+            }
         }
     }
     if (refused.isEmpty())
