@@ -1,6 +1,7 @@
 // A save killed midway, in a child process: before the first byte of the pixels reached the
 // file, in the middle of them, and while ExifTool had the tags to write. The target must be the
-// earlier file every time, and the next save into the folder must clear what the killed one left.
+// earlier file every time, and the next save into the folder must clear what the killed one left
+// and nothing else.
 
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
@@ -52,8 +53,10 @@ TEST(save_killed, leaves_the_earlier_file_and_the_next_save_clears_what_was_left
         const QString target = QDir(dir.path()).filePath("out.tif");
         const QByteArray earlier = "the earlier export";
         ASSERT_TRUE(zo_test::write_bytes(target, earlier));
-        // What an ExifTool killed in an earlier save of this target left.
-        ASSERT_TRUE(zo_test::write_bytes(target + "_exiftool_tmp", QByteArray()));
+        // Named like ExifTool's temporary file of the target, but no save leaves one there:
+        // the user's.
+        const QByteArray users = "the user's own file";
+        ASSERT_TRUE(zo_test::write_bytes(target + "_exiftool_tmp", users));
 
         QProcess probe;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -82,12 +85,19 @@ TEST(save_killed, leaves_the_earlier_file_and_the_next_save_clears_what_was_left
         ASSERT_TRUE(probe.waitForFinished(30000));
         EXPECT_EQ(probe.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(zo_test::read_bytes(target), earlier);
+        if (r.tags_pending) {
+            // What a real ExifTool killed in the middle leaves beside the temporary file.
+            const QStringList left = QDir(dir.path()).entryList({".out.tif.zo-saving-*"}, QDir::Files | QDir::Hidden);
+            ASSERT_EQ(left.size(), 1);
+            ASSERT_TRUE(zo_test::write_bytes(QDir(dir.path()).filePath(left[0] + "_exiftool_tmp"), "half"));
+        }
 
         // The next save into the folder, by this process with the real ExifTool.
         zo::image_unified<zo::image_freeimage> next(40, 30);
         next.tags[QStringLiteral("AltTextAccessibility")] = QStringLiteral("The next save");
         ASSERT_TRUE(next.save(target, QString(), -1, 1, true, true, false));
-        EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
+        EXPECT_EQ(everything_in(dir.path()), QStringList({"out.tif", "out.tif_exiftool_tmp"}));
+        EXPECT_EQ(zo_test::read_bytes(target + "_exiftool_tmp"), users);
         EXPECT_EQ(tag_values(target), "1\nThe next save");
     }
 
