@@ -3,6 +3,8 @@
 // earlier file every time, and the next save into the folder must clear what the killed one left
 // and nothing else.
 
+#include "zo/core/save_file.h"
+#include "zo/exif/exiftool.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
 
@@ -12,11 +14,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -111,6 +115,47 @@ TEST(save_killed, leaves_the_earlier_file_and_the_next_save_clears_what_was_left
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_EQ(tag_values(target), "1\nSaved by the probe");
+    EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
+}
+
+// An ExifTool that is still rewriting the new file when the reply's time-out ends the wait: the
+// save fails once ExifTool has ended, and keeps the earlier file; nothing is left beside it.
+TEST(save_stopped, a_tag_write_past_its_time_out_fails_and_keeps_the_earlier_file)
+{
+    QTemporaryDir dir;
+    QTemporaryDir tools;
+    const QString target = QDir(dir.path()).filePath("out.tif");
+    const QByteArray earlier = "the earlier export";
+    ASSERT_TRUE(zo_test::write_bytes(target, earlier));
+    const QString pid_file = QDir(tools.path()).filePath("pid");
+    zo::exiftool::shutdown_if_running();
+    zo::exiftool::set_program(ZO_FAKE_EXIFTOOL);
+    zo::exiftool::set_reply_timeout_ms(300);
+    qputenv("ZO_FAKE_EXIFTOOL_MODE", "slow_write");
+    qputenv("ZO_FAKE_EXIFTOOL_PID", QFile::encodeName(pid_file));
+    const auto restore = qScopeGuard([] {
+        zo::exiftool::shutdown_if_running();
+        zo::exiftool::set_program(QString());
+        zo::exiftool::set_reply_timeout_ms(60000);
+        qunsetenv("ZO_FAKE_EXIFTOOL_MODE");
+        qunsetenv("ZO_FAKE_EXIFTOOL_PID");
+    });
+
+    zo::image_unified<zo::image_freeimage> image(40, 30);
+    image.tags[QStringLiteral("AltTextAccessibility")] = QStringLiteral("Never in time");
+    EXPECT_FALSE(image.save(target, QString(), -1, 1, true, true, false));
+    EXPECT_EQ(zo::last_save_failure(), zo::save_failure::metadata_timeout);
+    // Ended and reaped, not merely told to stop.
+    const pid_t fake = static_cast<pid_t>(zo_test::read_bytes(pid_file).trimmed().toInt());
+    ASSERT_GT(fake, 0);
+    EXPECT_TRUE(::kill(fake, 0) != 0 && errno == ESRCH);
+    EXPECT_EQ(zo_test::read_bytes(target), earlier);
+    EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
+
+    // A tag write answered in time goes through as before.
+    zo::exiftool::set_reply_timeout_ms(20000);
+    EXPECT_TRUE(image.save(target, QString(), -1, 1, true, true, false));
+    EXPECT_EQ(zo_test::read_bytes(target).left(10), "rewritten ");
     EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
 }
 

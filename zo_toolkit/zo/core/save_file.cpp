@@ -203,10 +203,10 @@ bool status_of(const QByteArray& name, struct stat& s)
     return ::lstat(name.constData(), &s) == 0;
 }
 
+// Not written to for that long (its contents' time: a live writer or ExifTool changes it).
 bool unchanged_for(const struct stat& s, qint64 seconds)
 {
-    const qint64 changed = std::max<qint64>(s.st_mtime, s.st_ctime);
-    return QDateTime::currentSecsSinceEpoch() - changed >= seconds;
+    return QDateTime::currentSecsSinceEpoch() - static_cast<qint64>(s.st_mtime) >= seconds;
 }
 
 // A regular file of the user this process runs as.
@@ -261,11 +261,15 @@ struct save_file::state {
                                                    QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
             const QByteArray bytes = QFile::encodeName(folder.filePath(name));
-            const QString boot = boot_of_own_temporary(name);
-            if (!boot.isEmpty())
-                remove_if_abandoned(bytes, boot);
-            // ExifTool's file beside a temporary file that is gone already.
-            const QString base = name.endsWith(exiftool_temporary) ? name.chopped(exiftool_temporary.size()) : QString();
+            if (!name.endsWith(exiftool_temporary)) {
+                const QString boot = boot_of_own_temporary(name);
+                if (!boot.isEmpty())
+                    remove_if_abandoned(bytes, boot);
+                continue;
+            }
+            // ExifTool's file beside a temporary file that is gone already: nobody locks it, so
+            // only its age tells.
+            const QString base = name.chopped(exiftool_temporary.size());
             struct stat s {};
             if (!boot_of_own_temporary(base).isEmpty() && !status_of(QFile::encodeName(folder.filePath(base)), s) &&
                 errno == ENOENT && status_of(bytes, s) && is_own_file(s) &&
