@@ -252,5 +252,13 @@ Bitte stelle sicher, dass Adobe Photoshop läuft und ein Dokument geöffnet ist.
         <source>The name does not end in a suffix of a type that can be written (%1).</source>
         <translation>Der Name endet nicht auf die Endung eines Typs, der geschrieben werden kann (%1).</translation>
     </message>
+    <message>
+        <source>The file is write-protected.</source>
+        <translation>Die Datei ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <source>The metadata could not be written in time.</source>
+        <translation>Die Metadaten konnten nicht rechtzeitig geschrieben werden.</translation>
+    </message>
 </context>
 </TS>

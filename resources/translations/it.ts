@@ -242,5 +242,13 @@ Please make sure Adobe Photoshop is running and a document is open.%1</source>
         <source>The name does not end in a suffix of a type that can be written (%1).</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file is write-protected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The metadata could not be written in time.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
