@@ -32,11 +32,7 @@ QStringList everything_in(const QString& dir)
 
 QString tag_values(const QString& file)
 {
-    QByteArray out;
-    if (!zo_test::run_image_tool(QStringLiteral("exiftool"),
-                                 {"-s3", "-f", "-n", "-Orientation", "-AltTextAccessibility", file}, &out))
-        return QString();
-    return QString::fromUtf8(out).trimmed();
+    return zo_test::exiftool_numbers(file, {"Orientation", "AltTextAccessibility"});
 }
 
 TEST(save_killed, leaves_the_earlier_file_and_the_next_save_clears_what_was_left)

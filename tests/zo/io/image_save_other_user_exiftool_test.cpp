@@ -24,11 +24,7 @@ constexpr gid_t users = zo_test::other_second_gid;
 
 QString tag_values(const QString& file)
 {
-    QByteArray out;
-    if (!zo_test::run_image_tool(QStringLiteral("exiftool"),
-                                 {"-s3", "-f", "-n", "-Orientation", "-AltTextAccessibility", file}, &out))
-        return QString();
-    return QString::fromUtf8(out).trimmed();
+    return zo_test::exiftool_numbers(file, {"Orientation", "AltTextAccessibility"});
 }
 
 TEST(save_as_another_user, write_protection_mode_and_group_of_the_earlier_file)
