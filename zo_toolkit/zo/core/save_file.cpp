@@ -354,8 +354,10 @@ struct save_file::state {
                 return false;
             }
             // Another save's sweep may have found the file before the lock was taken: it holds
-            // the lock then and removes the file, or has removed it already.
-            const bool locked = ::flock(lock_fd, LOCK_EX | LOCK_NB) == 0;
+            // the lock then and removes the file, or has removed it already. A file system
+            // without locks refuses the lock with another error; the save goes on there, and no
+            // sweep can take its file (nor any other there) for abandoned.
+            const bool locked = ::flock(lock_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
             struct stat created {};
             struct stat named {};
             if (locked && ::fstat(lock_fd, &created) == 0 && status_of(temporary_bytes, named) &&

@@ -7,7 +7,8 @@
 //   starts a new one.
 // - Each operation sends one command and waits for its reply (reply_timeout_ms, 60 s unless a
 //   test set it) while the calling thread's events other than user input go on. Operations
-//   started meanwhile queue behind the one in flight.
+//   started meanwhile queue behind the one in flight. A command still in flight at the time-out
+//   is given up: ExifTool is killed, and the operation returns once it has ended.
 // - Failures (time-out, no process, refused text) give an empty map or false, never a throw.
 // - ExifTool reads one argument per line, so a path, tag name or value that holds CR, LF or
 //   NUL is refused with a warning before anything is sent: such text could add arguments of
