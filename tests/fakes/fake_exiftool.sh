@@ -53,18 +53,27 @@ while IFS= read -r line; do
         silent) ;;
         die) exit 3 ;;
         slow_write)
+            # Like ExifTool's copy back, which opens the file without creating it: a file removed
+            # meanwhile is an error.
+            summary='    1 image files updated'
             if [ -n "$writing" ]; then
                 cp "$file" "${file}_exiftool_tmp"
                 : > "$file"
                 i=0
                 while [ $i -lt 40 ]; do
+                    if [ ! -e "$file" ]; then
+                        printf 'Error: No such file or directory - %s\n' "$file" >&2
+                        summary='    0 image files updated
+    1 files weren'"'"'t updated due to errors'
+                        break
+                    fi
                     printf 'rewritten ' >> "$file"
                     sleep 0.05
                     i=$((i + 1))
                 done
                 rm -f "${file}_exiftool_tmp"
             fi
-            printf '    1 image files updated\n%s\n{ready%s}\n' "$seal" "$id"
+            printf '%s\n%s\n{ready%s}\n' "$summary" "$seal" "$id"
             [ -n "$error_end" ] && printf '%s\n' "$error_end" >&2
             ;;
         chunked)

@@ -155,4 +155,45 @@ TEST(save_stopped, a_tag_write_past_its_time_out_fails_and_keeps_the_earlier_fil
     EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
 }
 
+// A save of another pid namespace in the same folder (another container, a sandbox): its pid
+// means nothing here, and its file must survive the sweep of a save of this process meanwhile.
+TEST(save_meanwhile, a_save_in_another_pid_namespace_keeps_its_file)
+{
+    QTemporaryDir dir;
+    QTemporaryDir tools;
+    const QString target = QDir(dir.path()).filePath("out.tif");
+    const QString exiftool_log = QDir(tools.path()).filePath("log");
+    ASSERT_TRUE(QFile::link(ZO_FAKE_EXIFTOOL, QDir(tools.path()).filePath("exiftool")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", tools.path() + ":" + environment.value("PATH"));
+    environment.insert("ZO_FAKE_EXIFTOOL_MODE", "slow_write");   // 2 s at the tags
+    environment.insert("ZO_FAKE_EXIFTOOL_LOG", exiftool_log);
+
+    // In the new namespace the probe gets pid 32760, which no process here is likely to have.
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start("unshare", {"--pid", "--fork", "--mount-proc", "sh", "-c",
+                            "echo 32759 > /proc/sys/kernel/ns_last_pid; \"$0\" \"$1\"; exit $?", ZO_SAVE_PROBE, target});
+    ASSERT_TRUE(probe.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (!zo_test::read_bytes(exiftool_log).contains("-execute") && probe.state() == QProcess::Running &&
+           waited.elapsed() < 20000)
+        QThread::msleep(5);
+    if (probe.state() != QProcess::Running) {
+        GTEST_SKIP() << "no pid namespace here: " << probe.readAllStandardError().toStdString();
+    }
+    const QStringList theirs = QDir(dir.path()).entryList({".out.tif.zo-saving-*.tif"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(theirs.size(), 1);
+    EXPECT_TRUE(theirs[0].contains("-32760-")) << theirs[0].toStdString();
+
+    zo::image_unified<zo::image_freeimage> mine(8, 8);
+    ASSERT_TRUE(mine.save(QDir(dir.path()).filePath("mine.tif"), QString(), -1, 1, true, true, true));
+
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAll().toStdString();
+    EXPECT_EQ(everything_in(dir.path()), QStringList({"mine.tif", "out.tif"}));
+}
+
 } // namespace
