@@ -114,8 +114,9 @@ TEST(save_killed, leaves_the_earlier_file_and_the_next_save_clears_what_was_left
     EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
 }
 
-// An ExifTool that is still rewriting the new file when the reply's time-out ends the wait: the
-// save fails once ExifTool has ended, and keeps the earlier file; nothing is left beside it.
+// An ExifTool that is still rewriting the new file when the reply's time-out ends the wait, or
+// that ends in the middle: the save fails once ExifTool has ended, and keeps the earlier file;
+// nothing is left beside it.
 TEST(save_stopped, a_tag_write_past_its_time_out_fails_and_keeps_the_earlier_file)
 {
     QTemporaryDir dir;
@@ -148,7 +149,17 @@ TEST(save_stopped, a_tag_write_past_its_time_out_fails_and_keeps_the_earlier_fil
     EXPECT_EQ(zo_test::read_bytes(target), earlier);
     EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
 
+    // An ExifTool that ends while it has the write may have left the file half rewritten too.
+    qputenv("ZO_FAKE_EXIFTOOL_MODE", "die");
+    zo::exiftool::shutdown_if_running();
+    EXPECT_FALSE(image.save(target, QString(), -1, 1, true, true, false));
+    EXPECT_EQ(zo::last_save_failure(), zo::save_failure::other);
+    EXPECT_EQ(zo_test::read_bytes(target), earlier);
+    EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
+
     // A tag write answered in time goes through as before.
+    qputenv("ZO_FAKE_EXIFTOOL_MODE", "slow_write");
+    zo::exiftool::shutdown_if_running();
     zo::exiftool::set_reply_timeout_ms(20000);
     EXPECT_TRUE(image.save(target, QString(), -1, 1, true, true, false));
     EXPECT_EQ(zo_test::read_bytes(target).left(10), "rewritten ");
