@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -218,6 +219,20 @@ TEST_F(save_file_test, the_new_file_keeps_the_earlier_owner_and_mode_without_spe
     ASSERT_TRUE(save("shared.tif", "new"));
     EXPECT_EQ(read("shared.tif"), "new");
     EXPECT_EQ(read("other.tif"), "earlier");
+}
+
+// A program started while a save is open (ExifTool, started by the save's own tag write) holds
+// nothing of it: neither its lock, which would keep the file from the sweep once this process
+// was gone, nor a dropped file's space.
+TEST_F(save_file_test, a_program_started_during_a_save_holds_nothing_of_it)
+{
+    zo::save_file file(path("out.tif"));
+    ASSERT_TRUE(file.open());
+    QProcess child;
+    child.start("sh", {"-c", "ls -l /proc/self/fd/"});
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const QString fds = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_FALSE(fds.contains(QFileInfo(file.temporary_path()).fileName())) << fds.toStdString();
 }
 
 } // namespace

@@ -346,7 +346,9 @@ struct save_file::state {
                 warn(QStringLiteral("could not create a file beside %1").arg(path), error);
                 return false;
             }
-            lock_fd = ::dup(fd);
+            // Close-on-exec like the first: an ExifTool started meanwhile must not hold the lock,
+            // nor a removed file's space, for as long as it runs.
+            lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
             if (lock_fd < 0) {
                 const int error = errno;
                 drop_temporary();
