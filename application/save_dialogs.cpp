@@ -113,6 +113,10 @@ QString save_dialogs::failure_reason(zo::save_failure failure)
         return tr("The disk is full.");
     case zo::save_failure::not_a_file:
         return tr("The name belongs to a folder, a link or something else that is not a file.");
+    case zo::save_failure::write_protected:
+        return tr("The file is write-protected.");
+    case zo::save_failure::metadata_timeout:
+        return tr("The metadata could not be written in time.");
     case zo::save_failure::none:
     case zo::save_failure::other:
         break;

@@ -248,5 +248,13 @@ Bitte stelle sicher, dass Adobe Photoshop läuft und ein Dokument geöffnet ist.
         <source>The file could not be written.</source>
         <translation>Die Datei konnte nicht geschrieben werden.</translation>
     </message>
+    <message>
+        <source>The file is write-protected.</source>
+        <translation>Die Datei ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <source>The metadata could not be written in time.</source>
+        <translation>Die Metadaten konnten nicht rechtzeitig geschrieben werden.</translation>
+    </message>
 </context>
 </TS>

@@ -238,5 +238,13 @@ Please make sure Adobe Photoshop is running and a document is open.%1</source>
         <source>The file could not be written.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file is write-protected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The metadata could not be written in time.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

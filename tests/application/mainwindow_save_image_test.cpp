@@ -10,7 +10,9 @@
 #include "support/frame_dialogs.h"
 #include "support/image_load_fixtures.h"
 #include "support/message_capture.h"
+#include "support/other_user_process.h"
 
+#include "zo/exif/exiftool.h"
 #include "zo/views/widget_image_area.h"
 #include "zo/widgets/button_dark.h"
 #include "zo/widgets/fader.h"
@@ -22,6 +24,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -302,6 +306,76 @@ TEST_F(save_image, a_file_not_written_is_reported_after_the_saving_dialog_closed
                   .toStdString());
     EXPECT_TRUE(QFileInfo(path("link.png")).isSymLink());
     EXPECT_EQ(QFileInfo(path("plain")).size(), 0);
+}
+
+// An ExifTool still at the tags when its time is up: the box says so and the earlier file stays.
+TEST_F(save_image, metadata_not_written_in_time_is_reported_and_keeps_the_earlier_file)
+{
+    ASSERT_TRUE(w.load_image(write_scan(dir.path(), "scan.png")));
+    const QString target = path("x.tif");
+    ASSERT_TRUE(zo_test::write_bytes(target, "the earlier file"));
+    zo::exiftool::shutdown_if_running();
+    zo::exiftool::set_program(ZO_FAKE_EXIFTOOL);
+    zo::exiftool::set_reply_timeout_ms(300);
+    qputenv("ZO_FAKE_EXIFTOOL_MODE", "slow_write");
+    const auto restore = qScopeGuard([] {
+        zo::exiftool::shutdown_if_running();
+        zo::exiftool::set_program(QString());
+        zo::exiftool::set_reply_timeout_ms(60000);
+        qunsetenv("ZO_FAKE_EXIFTOOL_MODE");
+    });
+    const save_run run = save_through_dialogs(w, target);   // Yes to "replace it?"
+    ASSERT_TRUE(run.box);
+    EXPECT_EQ(run.box_facts.text.toStdString(),
+              QString("Could not save \"%1\". The metadata could not be written in time.").arg(target).toStdString());
+    EXPECT_EQ(zo_test::read_bytes(target), "the earlier file");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"scan.png", "x.tif"}));
+}
+
+// Run only as the child of the next test, as another user: saves the scan named in the
+// environment under the target named there, and prints the box's text.
+TEST_F(save_image, the_save_of_another_user)
+{
+    const QString target = qEnvironmentVariable("ZO_TEST_OTHER_USER_TARGET");
+    if (target.isEmpty())
+        GTEST_SKIP() << "the child of a_write_protected_file_is_reported_to_its_owner";
+    ASSERT_TRUE(w.load_image(qEnvironmentVariable("ZO_TEST_OTHER_USER_SCAN")));
+    const save_run run = save_through_dialogs(w, target);
+    std::printf("box: %s\n", qUtf8Printable(run.box_facts.text));
+}
+
+// An ordinary user's own read-only file: refused, with the cause in the box.
+TEST_F(save_image, a_write_protected_file_is_reported_to_its_owner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "switching to another user needs root";
+    if (!zo_test::has_other_user())
+        GTEST_SKIP() << "no second user (uid 65534) on this machine";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString scan = write_scan(dir.path(), "scan.png");
+    const QString target = path("x.tif");
+    ASSERT_TRUE(zo_test::write_bytes(target, "the earlier file"));
+    for (const QString& owned : {dir.path(), target})
+        ASSERT_EQ(::chown(QFile::encodeName(owned).constData(), zo_test::other_uid, zo_test::other_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+
+    zo_test::other_user_process child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZO_TEST_OTHER_USER_TARGET", target);
+    environment.insert("ZO_TEST_OTHER_USER_SCAN", scan);
+    environment.insert("HOME", dir.path());
+    environment.insert("XDG_CONFIG_HOME", dir.path());
+    environment.insert("TMPDIR", dir.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("XDG_RUNTIME_DIR");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=save_image.the_save_of_another_user"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QString("box: Could not save \"%1\". The file is write-protected.\n").arg(target)))
+        << out.toStdString();
+    EXPECT_EQ(zo_test::read_bytes(target), "the earlier file");
 }
 
 // A disk that fills up while the file is written, for every type the dialog offers: the box

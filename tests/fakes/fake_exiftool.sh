@@ -11,7 +11,10 @@
 #                          die: ends without a word when a command is complete
 #                          late_stderr: as echo, then, well after the ready line, prints
 #                                   "Warning: late for N" to standard error in two pieces
+#                          slow_write: as echo, but a write first rewrites its file in place
+#                                   for 2 s, as ExifTool copies its "_exiftool_tmp" back
 #   ZO_FAKE_EXIFTOOL_LOG   "#started" at each start, then every line read, is appended here
+#   ZO_FAKE_EXIFTOOL_PID   its process id is written here at each start
 # The text after "-echo3" comes right before the ready line, as with the real one, and the text
 # after "-echo4" last on standard error (where silent and die print nothing); the echo lines are
 # not counted as arguments.
@@ -24,6 +27,8 @@ writing=
 seal=
 error_end=
 printf '#started\n' >> "$log"
+[ -n "$ZO_FAKE_EXIFTOOL_PID" ] && printf '%s\n' "$$" > "$ZO_FAKE_EXIFTOOL_PID"
+file=
 while IFS= read -r line; do
     printf '%s\n' "$line" >> "$log"
     if [ "$previous" = "-stay_open" ] && [ "$line" = "0" ]; then
@@ -39,6 +44,7 @@ while IFS= read -r line; do
         previous=
         continue
     fi
+    before=$previous
     previous=$line
     case "$line" in
     -execute*)
@@ -46,6 +52,30 @@ while IFS= read -r line; do
         case "$mode" in
         silent) ;;
         die) exit 3 ;;
+        slow_write)
+            # Like ExifTool's copy back, which opens the file without creating it: a file removed
+            # meanwhile is an error.
+            summary='    1 image files updated'
+            if [ -n "$writing" ]; then
+                cp "$file" "${file}_exiftool_tmp"
+                : > "$file"
+                i=0
+                while [ $i -lt 40 ]; do
+                    if [ ! -e "$file" ]; then
+                        printf 'Error: No such file or directory - %s\n' "$file" >&2
+                        summary='    0 image files updated
+    1 files weren'"'"'t updated due to errors'
+                        break
+                    fi
+                    printf 'rewritten ' >> "$file"
+                    sleep 0.05
+                    i=$((i + 1))
+                done
+                rm -f "${file}_exiftool_tmp"
+            fi
+            printf '%s\n%s\n{ready%s}\n' "$summary" "$seal" "$id"
+            [ -n "$error_end" ] && printf '%s\n' "$error_end" >&2
+            ;;
         chunked)
             printf -- '-Make=Fake\n-Comm'
             sleep 0.05
@@ -78,7 +108,7 @@ while IFS= read -r line; do
         error_end=
         ;;
     -echo3 | -echo4) ;;
-    -overwrite_original_in_place) count=$((count + 1)); writing=1 ;;
+    -overwrite_original_in_place) count=$((count + 1)); writing=1; file=$before ;;
     *) count=$((count + 1)) ;;
     esac
 done

@@ -119,6 +119,17 @@ bool exiftool_write(const QString& file, const QStringList& assignments)
                               + QStringList {file});
 }
 
+QString exiftool_numbers(const QString& file, const QStringList& tags)
+{
+    QStringList arguments {QStringLiteral("-s3"), QStringLiteral("-f"), QStringLiteral("-n")};
+    for (const QString& tag : tags)
+        arguments << QLatin1Char('-') + tag;
+    QByteArray out;
+    if (!run_image_tool(QStringLiteral("exiftool"), arguments << file, &out))
+        return QString();
+    return QString::fromUtf8(out).trimmed();
+}
+
 bool exiftool_write_each(const std::vector<std::pair<QString, QStringList>>& files)
 {
     // One argument per line on standard input; -execute ends each file's command.

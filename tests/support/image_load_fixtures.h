@@ -59,6 +59,9 @@ QString magick(const QString& from, const QStringList& options, const QString& t
 
 // exiftool -overwrite_original <assignments> <file>, e.g. "-Orientation#=6".
 bool exiftool_write(const QString& file, const QStringList& assignments);
+// The real exiftool's values of tags in file as numbers (-s3 -f -n), one a line, "-" for a
+// missing tag; empty when exiftool failed.
+QString exiftool_numbers(const QString& file, const QStringList& tags);
 // The same for several files with their own assignments, in one ExifTool run.
 bool exiftool_write_each(const std::vector<std::pair<QString, QStringList>>& files);
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <FreeImage.h>
@@ -169,6 +170,19 @@ TEST_F(save_with_tags, a_refused_metadata_write_keeps_the_pixels)
     ASSERT_NE(bmp, nullptr);
     FreeImage_Unload(bmp);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"plain.bmp"});
+}
+
+// A name of 238 bytes, 78 CJK characters and ".tif": the temporary file beside it, and ExifTool's beside
+// that, fit the file system's 255 bytes, and the tags go in.
+TEST_F(save_with_tags, a_long_non_ascii_name_gets_its_tags)
+{
+    freeimage_record image(8, 8);
+    image.tags[QStringLiteral("AltTextAccessibility")] = QStringLiteral("Long name");
+    const QString file = path(QString(78, QChar(0x5199)) + QStringLiteral(".tif"));
+    ASSERT_EQ(QFile::encodeName(QFileInfo(file).fileName()).size(), 238);
+    ASSERT_TRUE(image.save(file, QString(), -1, 1, true, true, false));
+    EXPECT_EQ(tag_values(file, {"Orientation", "AltTextAccessibility"}, true), QStringLiteral("1\nLong name"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // A child process for the tests that kill a save midway: it saves a 400 x 300 TIFF with an
 // upright orientation and an "AltTextAccessibility" through the record's save, and exits 0 when
-// the save reported success. With ZO_PROBE_FILE_LIMIT set, the kernel ends it with SIGXFSZ as
+// the save reported success; otherwise it prints the failure's cause (zo::save_failure as a
+// number) and exits 1. With ZO_PROBE_FILE_LIMIT set, the kernel ends it with SIGXFSZ as
 // soon as a file it writes grows past that many bytes, as a kill in the middle of the write.
 //
 //   zo_save_probe <target>
 
+#include "zo/core/save_file.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
 
@@ -12,6 +14,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include <sys/resource.h>
@@ -38,5 +41,8 @@ int main(int argc, char** argv)
         if (setrlimit(RLIMIT_FSIZE, &bytes) != 0)
             return 3;
     }
-    return image.save(QString::fromLocal8Bit(argv[1]), QString(), -1, 1, true, true, false) ? 0 : 1;
+    if (image.save(QString::fromLocal8Bit(argv[1]), QString(), -1, 1, true, true, false))
+        return 0;
+    std::printf("failure %d\n", static_cast<int>(zo::last_save_failure()));
+    return 1;
 }

@@ -1,17 +1,19 @@
 #include "zo/core/save_file.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,62 @@ thread_local save_failure last_failure = save_failure::none;
 
 const QLatin1String own_marker(".zo-saving-");
 const QLatin1String exiftool_temporary("_exiftool_tmp");
+// A file name's limit on the file systems in use, bytes.
+constexpr int name_max_bytes = 255;
+// A leftover that may be another machine's, on a shared folder whose locks this one cannot see,
+// goes only after it was left unchanged this long.
+constexpr qint64 foreign_leftover_age_s = 24 * 3600;
+const QLatin1String unknown_boot("000000000000");
+
+// The first 12 hex digits of this boot's id: the same for every process under this kernel,
+// another after a reboot and on any other machine. unknown_boot when it can't be read.
+const QString& this_boot()
+{
+    static const QString id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString(unknown_boot);
+        const QString hex = QString::fromLatin1(file.read(64)).remove(QLatin1Char('-')).trimmed().toLower().left(12);
+        static const QRegularExpression form(QStringLiteral("^[0-9a-f]{12}$"));
+        return form.match(hex).hasMatch() ? hex : QString(unknown_boot);
+    }();
+    return id;
+}
+
+// The longest start of text, in whole characters, whose file-name bytes fit into max_bytes.
+QString prefix_within(const QString& text, int max_bytes)
+{
+    int end = 0;
+    while (end < text.size()) {
+        const int next = end + (text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1);
+        if (QFile::encodeName(text.left(next)).size() > max_bytes)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+
+// The name of a temporary file for target_name: see the header. The borrowed part is cut so that
+// the name plus ExifTool's "_exiftool_tmp" stays within name_max_bytes.
+QString temporary_name(const QString& target_name, const QString& suffix)
+{
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString random;
+    for (int i = 0; i < 8; ++i)
+        random += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
+    const QString tail = own_marker + this_boot() + QLatin1Char('-') + QString::number(::getpid()) +
+                         QLatin1Char('-') + random + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const int room = name_max_bytes - exiftool_temporary.size() - 1 - QFile::encodeName(tail).size();
+    return QLatin1Char('.') + prefix_within(target_name, room) + tail;
+}
+
+// The boot id in name when the whole name has the form of a temporary file of ours, else empty.
+QString boot_of_own_temporary(const QString& name)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\..+\\.zo-saving-([0-9a-f]{12})-[1-9][0-9]{0,9}-[0-9a-z]{8}(\\.[^./]+)?$"));
+    return form.match(name).captured(1);
+}
 
 save_failure failure_of(int error)
 {
@@ -139,18 +197,22 @@ private:
     QByteArray buffer_;
 };
 
-// Whether the process that wrote a temporary file of ours is gone. Our own process's files are
-// another save's in progress.
-bool writer_is_gone(const QString& name)
+// The file's status without following a link; false when there is none.
+bool status_of(const QByteArray& name, struct stat& s)
 {
-    const int at = name.indexOf(own_marker);
-    if (at < 0)
-        return false;
-    bool ok = false;
-    const qint64 pid = name.mid(at + own_marker.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-    if (!ok || pid <= 0 || pid == ::getpid())
-        return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return ::lstat(name.constData(), &s) == 0;
+}
+
+// Not written to for that long (its contents' time: a live writer or ExifTool changes it).
+bool unchanged_for(const struct stat& s, qint64 seconds)
+{
+    return QDateTime::currentSecsSinceEpoch() - static_cast<qint64>(s.st_mtime) >= seconds;
+}
+
+// A regular file of the user this process runs as.
+bool is_own_file(const struct stat& s)
+{
+    return S_ISREG(s.st_mode) && s.st_uid == ::geteuid();
 }
 
 } // namespace
@@ -172,6 +234,9 @@ struct save_file::state {
     QString temporary;
     QByteArray temporary_bytes;
     int fd = -1;
+    // A second descriptor of the temporary file: it holds the lock from the creation to the
+    // rename or the removal, also after the writing one is closed.
+    int lock_fd = -1;
     std::unique_ptr<fd_device> device;
     bool committed = false;
 
@@ -187,25 +252,57 @@ struct save_file::state {
         error_text = QStringLiteral("%1 is a link, a folder or something else that is not a regular file").arg(path);
     }
 
-    // Leftovers of saves that were killed: our temporary files whose process is gone (with what
-    // ExifTool left beside them), and ExifTool's temporary file of this target.
+    // Leftovers of saves that were killed or ended by a power cut: see the header for when a
+    // file counts as one. Anything else in the folder stays, whatever its name.
     void sweep_leftovers() const
     {
-        const QFileInfo target(path);
-        const QDir folder = target.absoluteDir();
+        const QDir folder = QFileInfo(path).absoluteDir();
         const QStringList names = folder.entryList(QStringList{QStringLiteral(".*") + own_marker + QLatin1Char('*')},
                                                    QDir::Files | QDir::Hidden | QDir::System);
-        QStringList doomed;
         for (const QString& name : names) {
-            if (writer_is_gone(name))
-                doomed << name;
-        }
-        doomed << target.fileName() + exiftool_temporary;
-        for (const QString& name : doomed) {
             const QByteArray bytes = QFile::encodeName(folder.filePath(name));
-            if (kind_of(bytes) == S_IFREG)
+            if (!name.endsWith(exiftool_temporary)) {
+                const QString boot = boot_of_own_temporary(name);
+                if (!boot.isEmpty())
+                    remove_if_abandoned(bytes, boot);
+                continue;
+            }
+            // ExifTool's file beside a temporary file that is gone already: nobody locks it, so
+            // only its age tells.
+            const QString base = name.chopped(exiftool_temporary.size());
+            struct stat s {};
+            if (!boot_of_own_temporary(base).isEmpty() && !status_of(QFile::encodeName(folder.filePath(base)), s) &&
+                errno == ENOENT && status_of(bytes, s) && is_own_file(s) &&
+                unchanged_for(s, foreign_leftover_age_s))
                 ::unlink(bytes.constData());
         }
+    }
+
+    // Removes the temporary file at name, and ExifTool's beside it, when its writer is gone: its
+    // lock is free (taken here, so no save can start on it meanwhile), and it was made under this
+    // boot or is unchanged for long.
+    static void remove_if_abandoned(const QByteArray& name, const QString& boot)
+    {
+        struct stat before {};
+        if (!status_of(name, before) || !is_own_file(before))
+            return;
+        // For writing: a lock on a network file system is a write lock, which needs it.
+        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        struct stat held {};
+        const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+                               held.st_dev == before.st_dev && held.st_ino == before.st_ino &&
+                               ((boot == this_boot() && boot != unknown_boot) ||
+                                unchanged_for(held, foreign_leftover_age_s));
+        if (abandoned) {
+            const QByteArray beside = name + exiftool_temporary.data();
+            struct stat s {};
+            if (status_of(beside, s) && is_own_file(s))
+                ::unlink(beside.constData());
+            ::unlink(name.constData());
+        }
+        ::close(fd);
     }
 
     void drop_temporary()
@@ -220,7 +317,75 @@ struct save_file::state {
             // What ExifTool may have left beside it.
             ::unlink((temporary_bytes + exiftool_temporary.data()).constData());
         }
+        release_lock();
         temporary.clear();
+    }
+
+    void release_lock()
+    {
+        if (lock_fd >= 0) {
+            ::close(lock_fd);
+            lock_fd = -1;
+        }
+    }
+
+    // Creates and locks a new temporary file beside the target. False with the failure noted.
+    bool create_temporary()
+    {
+        const QFileInfo target(path);
+        const QString suffix = prefix_within(target.suffix(), 32);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary = target.absoluteDir().filePath(temporary_name(target.fileName(), suffix));
+            temporary_bytes = QFile::encodeName(temporary);
+            fd = ::open(temporary_bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0) {
+                const int error = errno;
+                temporary.clear();
+                warn(QStringLiteral("could not create a file beside %1").arg(path), error);
+                return false;
+            }
+            // Close-on-exec like the first: an ExifTool started meanwhile must not hold the lock,
+            // nor a removed file's space, for as long as it runs.
+            lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (lock_fd < 0) {
+                const int error = errno;
+                drop_temporary();
+                warn(QStringLiteral("could not create a file beside %1").arg(path), error);
+                return false;
+            }
+            // Another save's sweep may have found the file before the lock was taken: it holds
+            // the lock then and removes the file, or has removed it already. A file system
+            // without locks refuses the lock with another error; the save goes on there, and no
+            // sweep can take its file (nor any other there) for abandoned.
+            const bool locked = ::flock(lock_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+            struct stat created {};
+            struct stat named {};
+            if (locked && ::fstat(lock_fd, &created) == 0 && status_of(temporary_bytes, named) &&
+                named.st_dev == created.st_dev && named.st_ino == created.st_ino)
+                return true;
+            ::close(fd);
+            fd = -1;
+            release_lock();
+        }
+        temporary.clear();
+        warn(QStringLiteral("could not create a file beside %1").arg(path), EEXIST);
+        return false;
+    }
+
+    // The earlier file's owner, group and permission bits for the finished temporary file, as
+    // far as this process may set them; never setuid, setgid or sticky.
+    void take_attributes_of_target() const
+    {
+        struct stat earlier {};
+        struct stat mine {};
+        if (!status_of(path_bytes, earlier) || !S_ISREG(earlier.st_mode) || ::fstat(lock_fd, &mine) != 0)
+            return;
+        if ((earlier.st_uid != mine.st_uid || earlier.st_gid != mine.st_gid) &&
+            ::fchown(lock_fd, earlier.st_uid, earlier.st_gid) != 0)
+            (void)::fchown(lock_fd, static_cast<uid_t>(-1), earlier.st_gid);
+        (void)::fchmod(lock_fd, earlier.st_mode & 0777);
     }
 };
 
@@ -249,33 +414,19 @@ bool save_file::open()
         d->warn(QStringLiteral("could not write %1").arg(d->path), ENOENT);
         return false;
     }
-    d->sweep_leftovers();
-
-    // Long names are cut so that ours stays within the file system's limit.
-    const QString suffix = target.suffix().isEmpty() ? QString() : QLatin1Char('.') + target.suffix().left(16);
-    const QString stem = QLatin1Char('.') + target.fileName().left(120) + own_marker + QString::number(::getpid()) +
-                         QLatin1Char('-');
-    for (int attempt = 0; attempt < 100 && d->fd < 0; ++attempt) {
-        const QString random = QString::number(QRandomGenerator::global()->generate() % 0x1000000u, 36);
-        d->temporary = target.absoluteDir().filePath(stem + random + suffix);
-        d->temporary_bytes = QFile::encodeName(d->temporary);
-        d->fd = ::open(d->temporary_bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (d->fd < 0 && errno != EEXIST) {
-            const int error = errno;
-            d->temporary.clear();
-            d->warn(QStringLiteral("could not create a file beside %1").arg(d->path), error);
-            return false;
+    if (kind == S_IFREG && ::faccessat(AT_FDCWD, d->path_bytes.constData(), W_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM) {
+            last_failure = save_failure::write_protected;
+            d->error_text = QStringLiteral("%1 is write-protected").arg(d->path);
+        } else {
+            d->warn(QStringLiteral("could not write %1").arg(d->path), error);
         }
-    }
-    if (d->fd < 0) {
-        d->temporary.clear();
-        d->warn(QStringLiteral("could not create a file beside %1").arg(d->path), EEXIST);
         return false;
     }
-    // The new file gets the permissions of the one it replaces.
-    struct stat old {};
-    if (::lstat(d->path_bytes.constData(), &old) == 0 && S_ISREG(old.st_mode))
-        (void)::fchmod(d->fd, old.st_mode & 07777);
+    d->sweep_leftovers();
+    if (!d->create_temporary())
+        return false;
     d->device = std::make_unique<fd_device>(d->fd);
     return true;
 }
@@ -314,17 +465,15 @@ bool save_file::commit()
 {
     if (d->temporary.isEmpty() || d->device)
         return false;
+    // The earlier file's attributes only now: ExifTool has written the tags, and a mode without
+    // write permission would have kept them out.
+    d->take_attributes_of_target();
     // What a killed process or a power cut leaves must be the old file or the whole new one.
-    const int fd = ::open(d->temporary_bytes.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        d->warn(QStringLiteral("could not write %1 for %2 to the disk").arg(d->temporary, d->path), error);
+    if (::fsync(d->lock_fd) != 0) {
+        d->warn(QStringLiteral("could not write %1 for %2 to the disk").arg(d->temporary, d->path), errno);
         d->drop_temporary();
         return false;
     }
-    ::close(fd);
     // Checked again at the last moment: a link put there since the start is refused. rename()
     // itself never follows a link at the new name.
     const mode_t kind = kind_of(d->path_bytes);
@@ -340,6 +489,7 @@ bool save_file::commit()
     }
     d->committed = true;
     d->temporary.clear();
+    d->release_lock();
     const int folder = ::open(QFile::encodeName(QFileInfo(d->path).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -353,6 +503,13 @@ bool save_file::commit()
 QString save_file::error_string() const
 {
     return d->error_text;
+}
+
+void save_file::cancel(save_failure reason, const QString& why)
+{
+    d->drop_temporary();
+    last_failure = reason;
+    d->error_text = why;
 }
 
 void save_file::cancel()

@@ -9,10 +9,23 @@
 // never written. A target that exists but is not a regular file (a link, a folder, a device) is
 // refused, when the save starts and again right before the rename.
 //
-// Temporary files are named "." + the target's name + ".zo-saving-<pid>-<random>" + the
+// Temporary files are named "." + the target's name + ".zo-saving-<kernel>-<pid>-<random>" + the
 // target's suffix, so that ExifTool, which picks a format by the suffix, can write the tags into
-// one before the rename. A leftover of that naming whose process is gone (killed during a save),
-// and ExifTool's own "<target>_exiftool_tmp", are removed at the next save into the folder.
+// one before the rename. <kernel> is 12 hex digits of this boot's id, <random> 8 letters or
+// digits; the borrowed name is shortened so that the whole name, and ExifTool's
+// "<temporary>_exiftool_tmp" beside it, stay within the file system's 255 bytes.
+//
+// While a save lives it holds an exclusive lock (flock) on its temporary file, also while
+// ExifTool rewrites it in place. The next save into the folder removes a leftover only when the
+// whole name has that form, it is a regular file of the same owner, its lock is free, and it was
+// made under this very boot, or is unchanged for 24 hours (another machine may write into a
+// shared folder whose locks it cannot see). With it goes the "_exiftool_tmp" ExifTool left
+// beside it; nothing else in the folder is ever removed.
+//
+// The new file gets the earlier file's owner and group where the process may set them (as root
+// always; an ordinary user keeps the group where a member) and its permission bits without
+// setuid, setgid and sticky, applied right before the rename, after the tags went in. A hard link
+// at the target is split: the target's name gets the new file, other names keep the earlier one.
 
 #include <QString>
 
@@ -29,6 +42,8 @@ enum class save_failure {
     not_writable,     // no permission, a read-only file system
     disk_full,        // no space left, a quota, a file size limit
     not_a_file,       // the name belongs to a folder, a link or another thing that is no regular file
+    write_protected,  // the earlier file is one the user may not write
+    metadata_timeout, // ExifTool did not finish the tags in time; it was stopped and the file not replaced
     other,
 };
 
@@ -45,7 +60,8 @@ public:
     save_file& operator=(const save_file&) = delete;
 
     // Sweeps leftovers of earlier saves from the folder and creates the temporary file. False
-    // when the target can't be written. Failures are not logged here: error_string() says what
+    // when the target can't be written, also when it is a file the user may not write (by the
+    // system's own answer: root may write a read-only file, as an open for writing would). Failures are not logged here: error_string() says what
     // failed, for the caller's message.
     [[nodiscard]] bool open();
     // The temporary file, open for writing (seekable). Valid between open and finish_writing.
@@ -62,6 +78,8 @@ public:
     // Drops the temporary file; the target stays as it was. The reason is a failed write to
     // device() if there was one.
     void cancel();
+    // Drops the temporary file for a reason of the caller's, why in words.
+    void cancel(save_failure reason, const QString& why);
     // What the last failure was, with the system's reason.
     QString error_string() const;
 

@@ -48,6 +48,7 @@ public:
     std::atomic<bool> is_ready{false};    // the reply arrived and was accepted
     std::atomic<bool> is_aborted{false};  // abandoned: nothing completes, fails or emits any more
     std::atomic<bool> is_failed{false};   // the worker gave the command up; wait ends at once
+    std::atomic<bool> is_sent{false};     // ExifTool got the whole command and may act on its files
     QByteArray data;                      // everything ExifTool printed before the ready line
     const qint64 created_ms;              // ms since the Unix epoch
 

@@ -142,21 +142,24 @@ int count_in_reply(const QString& reply, const char* what)
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+enum class reply_state { in, timed_out, failed };
+
 // Waits for the reply. A command whose caller gave up on it is cancelled: the worker drops it,
-// or stops the process that is stuck on it, so the commands behind it are not held up.
-bool await_reply(const exif_response_ptr& response)
+// or stops the process that is stuck on it, so the commands behind it are not held up. The
+// cancel is waited for: when this returns timed_out, ExifTool no longer works on the command.
+reply_state await_reply(const exif_response_ptr& response)
 {
     if (response->wait(reply_timeout_ms.load()))
-        return true;
-    if (!response->is_failed.load(std::memory_order_acquire) && !response->is_aborted.load(std::memory_order_acquire)) {
-        response->abort();
-        QMutexLocker lock(&bridge().mutex);
-        if (bridge().worker) {
-            QMetaObject::invokeMethod(bridge().worker, "cancel_task", Qt::QueuedConnection,
-                                      Q_ARG(zo::exif_response_ptr, response));
-        }
+        return reply_state::in;
+    if (response->is_failed.load(std::memory_order_acquire) || response->is_aborted.load(std::memory_order_acquire))
+        return reply_state::failed;
+    response->abort();
+    QMutexLocker lock(&bridge().mutex);
+    if (bridge().worker) {
+        QMetaObject::invokeMethod(bridge().worker, "cancel_task", Qt::BlockingQueuedConnection,
+                                  Q_ARG(zo::exif_response_ptr, response));
     }
-    return false;
+    return reply_state::timed_out;
 }
 
 } // namespace
@@ -319,7 +322,7 @@ exif_response_ptr exiftool::begin_read_tags(const QString& path, bool group_name
 exif_tag_map exiftool::finish_read_tags(const exif_response_ptr& pending, const QString& path, bool debug_dump)
 {
     exif_tag_map tags;
-    if (pending && await_reply(pending)) {
+    if (pending && await_reply(pending) == reply_state::in) {
         tags = parse_reply(pending->data);
         if (debug_dump)
             qDebug() << path << tags;
@@ -345,26 +348,38 @@ exif_tag_map exiftool::read_selected_tags(const QString& path, const std::vector
     const exif_response_ptr response = start_task(command);
 
     exif_tag_map tags;
-    if (await_reply(response))
+    if (await_reply(response) == reply_state::in)
         tags = parse_reply(response->data);
     return tags;
 }
 
 bool exiftool::write_tags(const QString& path, const exif_tag_map& tags, bool keep_file_name)
 {
+    return write_tags_reporting(Q_FUNC_INFO, path, tags, keep_file_name) == write_outcome::written;
+}
+
+exiftool::write_outcome exiftool::write_tags_checked(const QString& path, const exif_tag_map& tags,
+                                                     bool keep_file_name)
+{
+    return write_tags_reporting(Q_FUNC_INFO, path, tags, keep_file_name);
+}
+
+exiftool::write_outcome exiftool::write_tags_reporting(const char* function, const QString& path,
+                                                       const exif_tag_map& tags, bool keep_file_name)
+{
     const QString file = absolute(path);
-    if (refuse_unless_one_line(Q_FUNC_INFO, file) || refuse_unless_regular_file(Q_FUNC_INFO, file))
-        return false;
+    if (refuse_unless_one_line(function, file) || refuse_unless_regular_file(function, file))
+        return write_outcome::refused;
     for (const auto& [key, value] : tags) {
-        if (refuse_unless_one_line(Q_FUNC_INFO, key) || refuse_unless_one_line(Q_FUNC_INFO, value) ||
-            refuse_unless_tag_name(Q_FUNC_INFO, key))
-            return false;
+        if (refuse_unless_one_line(function, key) || refuse_unless_one_line(function, value) ||
+            refuse_unless_tag_name(function, key))
+            return write_outcome::refused;
         const bool is_asked_rename =
             keep_file_name && key.section(QLatin1Char(':'), -1).startsWith(QLatin1String("filename"), Qt::CaseInsensitive);
         if (is_file_name_tag(key) && !is_asked_rename) {
             qWarning().noquote() << QStringLiteral("%1: Not sent to exiftool: writing '%2' would rename, move or link '%3'.")
-                                        .arg(QString::fromUtf8(Q_FUNC_INFO), key, path);
-            return false;
+                                        .arg(QString::fromUtf8(function), key, path);
+            return write_outcome::refused;
         }
     }
     exiftool_worker_init();
@@ -376,8 +391,15 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags, bool ke
     for (const auto& [key, value] : tags)
         command += '-' + key.toUtf8() + "= " + value.toUtf8() + '\n';
     const exif_response_ptr response = start_task(command);
-    if (!await_reply(response))
-        return false;
+    switch (await_reply(response)) {
+    case reply_state::in:
+        break;
+    case reply_state::timed_out:
+        return write_outcome::timed_out;
+    case reply_state::failed:
+        return response->is_sent.load(std::memory_order_acquire) ? write_outcome::interrupted
+                                                                  : write_outcome::refused;
+    }
 
     const QString reply = text_before_nul(response->data);
     if (reply.contains(QLatin1String("files weren't updated due to errors"))) {
@@ -385,7 +407,7 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags, bool ke
         qWarning().noquote() << QStringLiteral("%1: Failed to execute command on '%2': '%3'.")
                                     .arg(QLatin1String("static bool zo::exiftool::write_tags(const QString&, const exif_tag_map&)"),
                                          path, reply);
-        return false;
+        return write_outcome::refused;
     }
     // With no tags the command only reads the file. Otherwise ExifTool refused every tag (an
     // unknown or read-only tag, a value it cannot convert) when it counts no file as updated or
@@ -393,10 +415,10 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags, bool ke
     if (!tags.empty() && count_in_reply(reply, "image files updated") == 0 &&
         count_in_reply(reply, "image files unchanged") == 0) {
         qWarning().noquote() << QStringLiteral("%1: exiftool wrote none of the tags into '%2': '%3'.")
-                                    .arg(QString::fromUtf8(Q_FUNC_INFO), path, reply);
-        return false;
+                                    .arg(QString::fromUtf8(function), path, reply);
+        return write_outcome::refused;
     }
-    return true;
+    return write_outcome::written;
 }
 
 } // namespace zo

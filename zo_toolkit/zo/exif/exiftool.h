@@ -7,7 +7,8 @@
 //   starts a new one.
 // - Each operation sends one command and waits for its reply (reply_timeout_ms, 60 s unless a
 //   test set it) while the calling thread's events other than user input go on. Operations
-//   started meanwhile queue behind the one in flight.
+//   started meanwhile queue behind the one in flight. A command still in flight at the time-out
+//   is given up: ExifTool is killed, and the operation returns once it has ended.
 // - Failures (time-out, no process, refused text) give an empty map or false, never a throw.
 // - ExifTool reads one argument per line, so a path, tag name or value that holds CR, LF or
 //   NUL is refused with a warning before anything is sent: such text could add arguments of
@@ -75,6 +76,18 @@ public:
     // "TestName", any case, any group) refuses the whole write.
     [[nodiscard]] static bool write_tags(const QString& path, const exif_tag_map& tags, bool keep_file_name = false);
 
+    // What became of a tag write, for a caller that must know whether the file can be trusted.
+    enum class write_outcome {
+        written,       // the tags went in (a tag refused beside others is logged)
+        refused,       // refused here, by ExifTool, or never sent: the file is as it was
+        timed_out,     // no reply in time: ExifTool was stopped, perhaps in the middle of the file
+        interrupted,   // ExifTool ended while it had the command: the file may be half rewritten
+    };
+    // write_tags with its outcome. After timed_out and interrupted ExifTool has ended (or was
+    // killed 30 s before), so the file may be removed without ExifTool writing on.
+    [[nodiscard]] static write_outcome write_tags_checked(const QString& path, const exif_tag_map& tags,
+                                                          bool keep_file_name = false);
+
     // ExifTool's "-args" reply ("-Name=value" lines) as a map; values keep their blanks (only
     // a CR line end goes); text after a NUL is ignored.
     [[nodiscard]] static exif_tag_map parse_reply(const QByteArray& reply);
@@ -100,6 +113,11 @@ public:
     static const std::set<std::string_view> file_extensions;
     // "FileAccessDate", "FileCreateDate", "FileModifyDate", in this order.
     static const std::vector<std::string_view> file_date_tags;
+
+private:
+    // The body of both writes; function starts the warnings.
+    static write_outcome write_tags_reporting(const char* function, const QString& path, const exif_tag_map& tags,
+                                              bool keep_file_name);
 };
 
 } // namespace zo

@@ -21,6 +21,8 @@ namespace {
 constexpr int read_chunk = 2048;
 // Write attempts before a command counts as not sent.
 constexpr int write_attempts = 11;
+// How long a killed ExifTool may take to end (a slow network share can hold it in a write), ms.
+constexpr int stop_wait_ms = 30000;
 
 // The ExifTool process ends with the program, also when the program is killed or crashes:
 // left behind, a stay-open ExifTool would poll its closed input for ever. The kernel signals
@@ -159,8 +161,11 @@ void exiftool_worker::cancel_task(zo::exif_response_ptr response)
         if (i == 0 && busy) {
             qWarning("%s: exiftool gave no reply to command %d; stopping it.", Q_FUNC_INFO, response->id);
             fail_head(exif_error::timeout);
+            // Until it has really ended: it may be rewriting a file, which its caller is about
+            // to remove or keep.
             process->kill();
-            (void)process->waitForFinished(1000);
+            if (!process->waitForFinished(stop_wait_ms))
+                qWarning("%s: exiftool did not end within %d ms of being killed.", Q_FUNC_INFO, stop_wait_ms);
             execute_task();
         } else {
             tasks.removeAt(i);
@@ -188,8 +193,10 @@ void exiftool_worker::execute_task()
         output.expect(id, seal);
         forget_head_state();
         error_end = seal + ' ' + QByteArray::number(id);
-        if (!write(QString::fromUtf8(tasks.first().data + "\n-echo3\n" + seal + "\n-echo4\n" + error_end +
-                                     execute_line(id)))) {
+        if (write(QString::fromUtf8(tasks.first().data + "\n-echo3\n" + seal + "\n-echo4\n" + error_end +
+                                    execute_line(id)))) {
+            tasks.first().response->is_sent.store(true, std::memory_order_release);
+        } else {
             fail_head(exif_error::process_failed);
             // A process that cannot be written to is of no further use; the next command
             // starts a new one.

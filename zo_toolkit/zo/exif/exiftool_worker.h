@@ -62,7 +62,8 @@ public slots:
     bool shutdown();
     void add_task(zo::exif_response_ptr response, QByteArray data);
     // Gives up a command whose caller stopped waiting. Still queued: it is dropped. In flight:
-    // the process is taken as stuck and killed, so the commands behind it can go on.
+    // the process is taken as stuck and killed, so the commands behind it can go on; the slot
+    // returns once it has ended (or after 30 s, with a warning).
     void cancel_task(zo::exif_response_ptr response);
     void verbose(bool value = true);
     void do_ping(bool value = true);

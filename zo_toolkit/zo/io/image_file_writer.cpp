@@ -64,7 +64,7 @@ long DLL_CALLCONV sink_tell(fi_handle handle)
 } // namespace
 
 bool write_file_whole(const QString& path, const char* caller, const std::function<bool(QIODevice& file)>& write,
-                      const std::function<void(const QString& written)>& before_commit)
+                      const std::function<save_failure(const QString& written)>& before_commit)
 {
     const QString who = QString::fromUtf8(caller);
     save_file file(path);
@@ -84,8 +84,15 @@ bool write_file_whole(const QString& path, const char* caller, const std::functi
             << QString("%1 could not write %2: %3; the file is left as it was").arg(who, path, file.error_string());
         return false;
     }
-    if (before_commit)
-        before_commit(file.temporary_path());
+    if (before_commit) {
+        const save_failure refused = before_commit(file.temporary_path());
+        if (refused != save_failure::none) {
+            file.cancel(refused, QStringLiteral("given up before the rename"));
+            qWarning().noquote() << QString("%1 gave up %2 before it replaced the file; the file is left as it was")
+                                        .arg(who, path);
+            return false;
+        }
+    }
     if (!file.commit()) {
         qWarning().noquote()
             << QString("%1 could not complete %2: %3; the file is left as it was").arg(who, path, file.error_string());

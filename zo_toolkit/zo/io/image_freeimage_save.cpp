@@ -86,7 +86,7 @@ bool image_freeimage::save(const QString& path, int quality, int mode, const QSt
 }
 
 bool write_freeimage_file(const image_freeimage& image, const QString& path, int quality, int mode,
-                          const QString& format, const std::function<void(const QString& written)>& before_commit,
+                          const QString& format, const std::function<save_failure(const QString& written)>& before_commit,
                           const char* caller)
 {
     FIBITMAP* const bitmap = image.bitmap;

@@ -26,8 +26,10 @@ namespace zo {
 
 namespace {
 
+// What runs on the finished file before it takes the target's name; save_failure::none goes on.
+using commit_step = std::function<save_failure(const QString& written)>;
+
 // Qt's writer of the format (the path's suffix when empty) writes image to path whole.
-using commit_step = std::function<void(const QString& written)>;
 
 bool write_qimage(const QImage& image, const QString& path, const QString& format, int quality,
                   const commit_step& before_commit)
@@ -122,7 +124,7 @@ bool image_unified<Impl>::save(const QString& path, const QString& format, int q
     // only ever the earlier file or the new one with its tags, even when the process is killed.
     const commit_step write_tags_into = [&](const QString& written) {
         if (skip_tags)
-            return;
+            return save_failure::none;
         exif_tag_map map;
         if (copy_tags)
             map = tags;
@@ -135,12 +137,34 @@ bool image_unified<Impl>::save(const QString& path, const QString& format, int q
         map[QStringLiteral("ExifImageWidth")] = QString::number(area.width());
         map[QStringLiteral("ExifImageHeight")] = QString::number(area.height());
         map = exiftool::filter_tags(map, false);
-        // A file whose metadata could not be written still holds the pixels (the bridge logs why).
-        (void)exiftool::write_tags(written, map);
+        // Refused tags leave the file as it was: it still holds the pixels (the bridge logs why).
+        // An ExifTool stopped or ended in the middle may have left it half rewritten: the file
+        // is dropped and the earlier one kept.
+        save_failure refused = save_failure::none;
+        switch (exiftool::write_tags_checked(written, map)) {
+        case exiftool::write_outcome::written:
+        case exiftool::write_outcome::refused:
+            break;
+        case exiftool::write_outcome::timed_out:
+            refused = save_failure::metadata_timeout;
+            break;
+        case exiftool::write_outcome::interrupted:
+            refused = save_failure::other;
+            break;
+        }
+        if (refused != save_failure::none) {
+            qWarning().noquote() << QString("%1 could not write the metadata of %2: ExifTool %3")
+                                        .arg(Q_FUNC_INFO, path,
+                                             refused == save_failure::metadata_timeout
+                                                 ? QStringLiteral("did not finish in time")
+                                                 : QStringLiteral("ended in the middle"));
+            return refused;
+        }
         // ExifTool's backup of the file it rewrote, if it kept one: this save's own file.
         const QString backup = written + QStringLiteral("_original");
         if (file_name_taken(backup))
             QFile::remove(backup);
+        return save_failure::none;
     };
     const Impl& store = *this;
     return write_pixels(store, path, format, quality, mode, write_tags_into);
