@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,7 @@ TEST_F(ipc_v2_server_test, a_second_client_replaces_the_first)
 
 TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_peers)
 {
-    enum class end { close, reset, replaced };
+    enum class end { close, reset, replaced, replaced_unread };
     struct row {
         const char* name;
         int sent;
@@ -196,6 +197,7 @@ TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_p
         {"sent 20, then closed", 20, end::close, 20},
         {"sent 20, then reset", 20, end::reset, 20},
         {"sent 20, then replaced by the next peer", 20, end::replaced, 20},
+        {"sent 20, replaced before the server read them", 20, end::replaced_unread, 20},
         {"sent 40, then closed: only those that may wait run", 40, end::close, zo::ipc_v2::max_waiting_commands},
     };
     const QString dropping = "Dropping what a closed connection sent beyond the 32 commands that may wait.";
@@ -211,25 +213,48 @@ TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_p
         SCOPED_TRACE(r.name);
         order.clear();
         const int drops = capture.count_containing(dropping);
-        // Paused, every frame is read and queued before the peer goes.
+        // Paused, nothing runs before the peer goes.
         server.pause();
         auto first = connect_raw();
         QByteArray bytes;
         for (int i = 0; i < r.sent; ++i)
             bytes += qt_command_frame(i + 1, "Note", QVariantMap{{"n", i}});
-        send(*first, bytes);
-        ASSERT_TRUE(wait_until([&] { return first->bytesToWrite() == 0; }));
-        ipc_test::spin(30);
+        // Sent and, the server running events, read and queued.
+        const auto send_and_queue = [&] {
+            send(*first, bytes);
+            const bool written = wait_until([&] { return first->bytesToWrite() == 0; });
+            ipc_test::spin(30);
+            return written;
+        };
         std::unique_ptr<QTcpSocket> second;
-        if (r.how == end::replaced) {
-            second = connect_raw();
-        } else {
+        switch (r.how) {
+        case end::close:
+        case end::reset:
+            ASSERT_TRUE(send_and_queue());
             if (r.how == end::reset)
                 first->abort();
             else
                 first->disconnectFromHost();
             ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
             second = connect_raw();
+            break;
+        case end::replaced:
+            ASSERT_TRUE(send_and_queue());
+            second = connect_raw();
+            break;
+        case end::replaced_unread:
+            // No events run here: the next peer's connection and the first's bytes both wait
+            // for the server, which takes the connection first.
+            second = std::make_unique<QTcpSocket>();
+            second->connectToHost(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(endpoint));
+            ASSERT_TRUE(second->waitForConnected(2000));
+            send(*first, bytes);
+            QThread::msleep(100);
+            ASSERT_TRUE(wait_until([&] {
+                return capture.count_containing(
+                           QStringLiteral("Peer connected from 127.0.0.1:%1").arg(second->localPort())) == 1;
+            }));
+            break;
         }
         send(*second, qt_command_frame(5, "Note", QVariantMap{{"n", 100}}));
         ipc_test::spin(30);
