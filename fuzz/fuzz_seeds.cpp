@@ -163,6 +163,10 @@ int main(int argc, char** argv)
          encode_command_frame(">", 1, encode_command_payload("open", args)) + encode_command_frame("<", 1, QByteArray("ok")));
     seed("ipc_wire", QByteArray(1, 1), encode_call_frame("develop", encode_variant(args)));
     seed("ipc_wire", QByteArray(1, 2), encode_variant(QVariantList {args, QString("é"), qint64(-5)}));
+    seed("ipc_wire", QByteArray(1, 3),
+         "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+         "   1: 0100007F:A028 0100007F:0F33 01 00000000:00000000 00:00000000 00000000  1000        0 2 1\n"
+         "   2: 0100007F:0F33 0100007F:A028 06 00000000:00000000 00:00000000 00000000     0        0 3 1\n");
 
     const QByteArray pattern = zo_test::read_bytes(zo_test::write_pattern_png(work.path(), "p.png", 7, 5));
     const QByteArray grey = grey_png(work.path());
