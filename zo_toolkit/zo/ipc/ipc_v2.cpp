@@ -119,12 +119,13 @@ bool ipc_v2::read_more()
     if (!connection_device)
         return false;
     const qint64 available = std::min(connection_device->bytesAvailable(), read_chunk_bytes);
-    if (available <= 0)
+    const QByteArray more = available > 0 ? connection_device->read(available) : QByteArray();
+    if (more.isEmpty())
         return false;
     // Only a frame not yet whole is left in front: drop what was taken before it first.
     input.remove(0, static_cast<int>(input_offset));
     input_offset = 0;
-    input += connection_device->read(available);
+    input += more;
     return true;
 }
 
