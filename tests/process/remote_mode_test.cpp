@@ -92,6 +92,13 @@ bool connect_to_program(QTcpSocket& socket, QProcess& program)
     return false;
 }
 
+// Every command of the remote mode is answered with an invalid value: the reply to `id`.
+QByteArray reply(int id)
+{
+    return qt_reply_frame(id, QVariant());
+}
+const int reply_size = reply(1).size();
+
 // Writes one command frame and reads back exactly `want`.
 QByteArray exchange(QTcpSocket& socket, const QByteArray& frame, int want)
 {
@@ -138,9 +145,6 @@ TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_pro
     QTcpSocket socket;
     ASSERT_TRUE(start_remote(program, socket, home.path()));
 
-    // Every command here is answered with an invalid value.
-    const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
-    const int reply_size = reply(1).size();
     const auto hex = [](const QByteArray& bytes) { return bytes.toHex(' ').toStdString(); };
 
     EXPECT_EQ(hex(exchange(socket, qt_command_frame(1, "SetPath", QVariantMap{{"Name", "ExportLocation"}, {"Value", out}}),
@@ -219,8 +223,6 @@ TEST(remote_mode, a_peer_that_sends_its_commands_and_closes_has_them_all_run)
     const program_guard guard{program};
     QTcpSocket first;
     ASSERT_TRUE(start_remote(program, first, home.path()));
-    const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
-    const int reply_size = reply(1).size();
     // One exchange: the program has taken the connection before the peer closes it.
     ASSERT_EQ(exchange(first, qt_command_frame(1, "LoadFiles", QVariantMap{{"Files", QStringList{negative}}}), reply_size),
               reply(1));
@@ -261,8 +263,6 @@ TEST(remote_mode, a_flood_leaves_the_programs_memory_near_where_it_was)
     const program_guard guard{program};
     QTcpSocket flood;
     ASSERT_TRUE(start_remote(program, flood, home.path()));
-    const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
-    const int reply_size = reply(1).size();
     ASSERT_EQ(exchange(flood, qt_command_frame(1, "SetPath", QVariantMap{{"Name", "OutputFolder"}, {"Value", "/tmp"}}),
                        reply_size),
               reply(1));
@@ -322,8 +322,6 @@ TEST(remote_mode, files_claiming_a_huge_size_are_refused_at_once_with_little_mem
     const program_guard guard{program};
     QTcpSocket socket;
     ASSERT_TRUE(start_remote(program, socket, home.path()));
-    const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
-    const int reply_size = reply(1).size();
 
     int id = 1;
     ASSERT_EQ(exchange(socket, qt_command_frame(id, "LoadFiles", QVariantMap{{"Files", QStringList{negative}}}), reply_size),
