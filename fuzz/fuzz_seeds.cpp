@@ -163,6 +163,18 @@ int main(int argc, char** argv)
          encode_command_frame(">", 1, encode_command_payload("open", args)) + encode_command_frame("<", 1, QByteArray("ok")));
     seed("ipc_wire", QByteArray(1, 1), encode_call_frame("develop", encode_variant(args)));
     seed("ipc_wire", QByteArray(1, 2), encode_variant(QVariantList {args, QString("é"), qint64(-5)}));
+    // Forty commands, a reply nobody waits for, and a frame no reader takes.
+    QByteArray stream;
+    for (int id = 1; id <= 40; ++id)
+        stream += encode_command_frame(">", id, encode_command_payload("open", args));
+    stream += encode_command_frame("<", 7, encode_variant(QVariant()));
+    for (const char* choice : {"\x00\x01", "\x05\x03", "\x01\x80"})
+        seed("ipc_stream", QByteArray(choice, 2), stream);
+    seed("ipc_stream", QByteArray("\x02\x00", 2), stream + QByteArray::fromHex("000000013e"));
+    seed("ipc_wire", QByteArray(1, 3),
+         "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+         "   1: 0100007F:A028 0100007F:0F33 01 00000000:00000000 00:00000000 00000000  1000        0 2 1\n"
+         "   2: 0100007F:0F33 0100007F:A028 06 00000000:00000000 00:00000000 00000000     0        0 3 1\n");
 
     const QByteArray pattern = zo_test::read_bytes(zo_test::write_pattern_png(work.path(), "p.png", 7, 5));
     const QByteArray grey = grey_png(work.path());

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <cstring>
 
 namespace {
@@ -90,6 +92,13 @@ bool connect_to_program(QTcpSocket& socket, QProcess& program)
     return false;
 }
 
+// Every command of the remote mode is answered with an invalid value: the reply to `id`.
+QByteArray reply(int id)
+{
+    return qt_reply_frame(id, QVariant());
+}
+const int reply_size = reply(1).size();
+
 // Writes one command frame and reads back exactly `want`.
 QByteArray exchange(QTcpSocket& socket, const QByteArray& frame, int want)
 {
@@ -136,9 +145,6 @@ TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_pro
     QTcpSocket socket;
     ASSERT_TRUE(start_remote(program, socket, home.path()));
 
-    // Every command here is answered with an invalid value.
-    const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
-    const int reply_size = reply(1).size();
     const auto hex = [](const QByteArray& bytes) { return bytes.toHex(' ').toStdString(); };
 
     EXPECT_EQ(hex(exchange(socket, qt_command_frame(1, "SetPath", QVariantMap{{"Name", "ExportLocation"}, {"Value", out}}),
@@ -204,6 +210,95 @@ long peak_kib_of(qint64 pid)
     return -1;
 }
 
+// A scanning station that sends its commands and exits without waiting for the replies: every
+// command it sent still runs, ahead of the next peer's. The exports' "ActionDone" frames are
+// dropped with their connection; the next peer gets only its own reply.
+TEST(remote_mode, a_peer_that_sends_its_commands_and_closes_has_them_all_run)
+{
+    QTemporaryDir home, files;
+    const QString negative = write_negative(files, "Remote test negative");
+    ASSERT_FALSE(negative.isEmpty());
+
+    QProcess program;
+    const program_guard guard{program};
+    QTcpSocket first;
+    ASSERT_TRUE(start_remote(program, first, home.path()));
+    // One exchange: the program has taken the connection before the peer closes it.
+    ASSERT_EQ(exchange(first, qt_command_frame(1, "LoadFiles", QVariantMap{{"Files", QStringList{negative}}}), reply_size),
+              reply(1));
+
+    constexpr int exports = 10;
+    QStringList outs;
+    QByteArray bytes;
+    for (int i = 0; i < exports; ++i) {
+        outs << files.filePath(QStringLiteral("developed_%1.png").arg(i));
+        bytes += qt_command_frame(2 + 2 * i, "SetPath", QVariantMap{{"Name", "ExportLocation"}, {"Value", outs.last()}});
+        bytes += qt_command_frame(3 + 2 * i, "DoAction", QVariantMap{{"Name", "Export"}});
+    }
+    first.write(bytes);
+    first.disconnectFromHost();
+    ASSERT_TRUE(first.state() == QAbstractSocket::UnconnectedState || first.waitForDisconnected(5000));
+
+    QTcpSocket next;
+    ASSERT_TRUE(connect_to_program(next, program));
+    EXPECT_EQ(exchange(next, qt_command_frame(1, "DoAction", QVariantMap{{"Name", "Quit"}}), reply_size).toHex(' '),
+              reply(1).toHex(' '));
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString log = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    for (const QString& out : outs) {
+        SCOPED_TRACE(out.toStdString());
+        EXPECT_EQ(QImage(out).size(), QSize(24, 40)) << log.toStdString();
+    }
+    EXPECT_FALSE(log.contains("Dropping what a closed connection sent"));
+}
+
+// A flood of commands from a peer of the same user: the program reads ahead no more than the
+// commands that may wait, so its peak memory stays near where it was however much is sent.
+// The next peer is answered once the flooder has gone.
+TEST(remote_mode, a_flood_leaves_the_programs_memory_near_where_it_was)
+{
+    QTemporaryDir home;
+    QProcess program;
+    const program_guard guard{program};
+    QTcpSocket flood;
+    ASSERT_TRUE(start_remote(program, flood, home.path()));
+    ASSERT_EQ(exchange(flood, qt_command_frame(1, "SetPath", QVariantMap{{"Name", "OutputFolder"}, {"Value", "/tmp"}}),
+                       reply_size),
+              reply(1));
+    const long baseline_kib = peak_kib_of(program.processId());
+    ASSERT_GT(baseline_kib, 0);
+
+    // Unknown commands, 2 KB each, written straight to the socket for at most 3 s.
+    constexpr qint64 offered = 256 * 1024 * 1024;
+    const QByteArray chunk =
+        qt_command_frame(2, "Flood", QVariantMap{{"pad", QString(1000, QLatin1Char('x'))}}).repeated(32);
+    const int fd = static_cast<int>(flood.socketDescriptor());
+    qint64 handed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (handed < offered && clock.elapsed() < 3000) {
+        const int at = static_cast<int>(handed % chunk.size());
+        const ssize_t n = ::send(fd, chunk.constData() + at, static_cast<size_t>(chunk.size() - at),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0)
+            handed += n;
+        else
+            QThread::msleep(5);
+    }
+    EXPECT_LT(peak_kib_of(program.processId()), baseline_kib + 64 * 1024)
+        << "handed over " << handed << " bytes";
+
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    flood.abort();
+    QTcpSocket next;
+    ASSERT_TRUE(connect_to_program(next, program));
+    EXPECT_EQ(exchange(next, qt_command_frame(1, "DoAction", QVariantMap{{"Name", "Quit"}}), reply_size), reply(1));
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 // Files of every suffix of the open dialog whose headers claim 60000 x 60000 pixels, loaded one
 // after the other over the remote channel: each reply comes at once, each load is refused (or
 // fails) in the log, and the program's peak memory stays near what a small scan took.
@@ -227,8 +322,6 @@ TEST(remote_mode, files_claiming_a_huge_size_are_refused_at_once_with_little_mem
     const program_guard guard{program};
     QTcpSocket socket;
     ASSERT_TRUE(start_remote(program, socket, home.path()));
-    const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
-    const int reply_size = reply(1).size();
 
     int id = 1;
     ASSERT_EQ(exchange(socket, qt_command_frame(id, "LoadFiles", QVariantMap{{"Files", QStringList{negative}}}), reply_size),

@@ -101,12 +101,13 @@ TEST(ipc_other_user, the_server_refuses_strangers_and_keeps_its_peer)
     own.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(own.waitForConnected(2000));
     ASSERT_TRUE(wait_until([&] { return server.is_connected(); }));
-    const auto refused = [&] { return capture.count_containing("refused: the connection is not of this user"); };
+    const auto refused = [&] { return capture.count_containing(" refused: "); };
 
     // One that stays connected.
     stranger other(port, false);
     ASSERT_TRUE(other.ready());
     ASSERT_TRUE(wait_until([&] { return refused() == 1; }));
+    EXPECT_EQ(capture.count_containing("refused: the connection is not of this user"), 1);
 
     // Ones that send a command and close while the GUI thread runs no events: by the time it
     // could look, their connections are closed, and a closed socket is listed under user 0, the

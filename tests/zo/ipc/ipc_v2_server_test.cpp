@@ -8,12 +8,20 @@
 
 #include <QDataStream>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -176,74 +184,164 @@ TEST_F(ipc_v2_server_test, a_second_client_replaces_the_first)
     EXPECT_TRUE(server.is_connected());
 }
 
-TEST_F(ipc_v2_server_test, commands_of_a_peer_that_has_gone_are_dropped)
+TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_peers)
 {
-    for (const bool replaced : {false, true}) {
-        SCOPED_TRACE(replaced ? "peer replaced" : "peer left");
-        const int dropped = capture.count_containing("Dropping 1 queued command(s) of a closed connection.");
+    enum class end { close, reset, replaced, replaced_unread };
+    struct row {
+        const char* name;
+        int sent;
+        end how;
+        int run;  // how many of them run
+    };
+    const row rows[] = {
+        {"sent 20, then closed", 20, end::close, 20},
+        {"sent 20, then reset", 20, end::reset, 20},
+        {"sent 20, then replaced by the next peer", 20, end::replaced, 20},
+        {"sent 20, replaced before the server read them", 20, end::replaced_unread, 20},
+        {"sent 40, then closed: only those that may wait run", 40, end::close, zo::ipc_v2::max_waiting_commands},
+    };
+    const QString dropping = "Dropping what a closed connection sent beyond the 32 commands that may wait.";
+    QList<int> order;
+    int last_seen = 0;
+    // Each command also sends one of this side's own, as an export sends "ActionDone": it must
+    // not reach the next peer either.
+    server.register_void_command("Note", [&](QVariantMap args) {
+        order << args.value("n").toInt();
+        last_seen = server.send_command("Seen", QVariantMap())->id;
+    });
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        order.clear();
+        const int drops = capture.count_containing(dropping);
+        // Paused, nothing runs before the peer goes.
         server.pause();
-        int runs = 0;
-        server.register_void_command("Slow", [&](QVariantMap) { ++runs; });
         auto first = connect_raw();
-        send(*first, qt_command_frame(5, "Slow", QVariantMap()));
-        ASSERT_TRUE(wait_until([&] { return first->bytesToWrite() == 0; }));
-        ipc_test::spin(30);  // the frame is read and queued
-        std::unique_ptr<QTcpSocket> second;
-        if (replaced) {
-            second = connect_raw();
-        } else {
-            first->disconnectFromHost();
-            ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
-        }
-        server.resume();
-        ipc_test::spin(30);
-        EXPECT_EQ(runs, 0);
-        EXPECT_EQ(capture.count_containing("Dropping 1 queued command(s) of a closed connection."), dropped + 1);
-        if (second) {
-            EXPECT_EQ(second->bytesAvailable(), 0);
-            // The new peer's own command with the same id is run and answered once, to it.
-            send(*second, qt_command_frame(5, "Slow", QVariantMap()));
-            const QByteArray want = qt_reply_frame(5, QVariant());
-            EXPECT_EQ(read_exactly(*second, want.size()), want);
+        QByteArray bytes;
+        for (int i = 0; i < r.sent; ++i)
+            bytes += qt_command_frame(i + 1, "Note", QVariantMap{{"n", i}});
+        // Sent and, the server running events, read and queued.
+        const auto send_and_queue = [&] {
+            send(*first, bytes);
+            const bool written = wait_until([&] { return first->bytesToWrite() == 0; });
             ipc_test::spin(30);
-            EXPECT_EQ(second->bytesAvailable(), 0);
-            EXPECT_EQ(runs, 1);
+            return written;
+        };
+        std::unique_ptr<QTcpSocket> second;
+        switch (r.how) {
+        case end::close:
+        case end::reset:
+            ASSERT_TRUE(send_and_queue());
+            if (r.how == end::reset)
+                first->abort();
+            else
+                first->disconnectFromHost();
+            ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
+            second = connect_raw();
+            break;
+        case end::replaced:
+            ASSERT_TRUE(send_and_queue());
+            second = connect_raw();
+            break;
+        case end::replaced_unread:
+            // No events run here: the next peer's connection and the first's bytes both wait
+            // for the server, which takes the connection first.
+            second = std::make_unique<QTcpSocket>();
+            second->connectToHost(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(endpoint));
+            ASSERT_TRUE(second->waitForConnected(2000));
+            send(*first, bytes);
+            QThread::msleep(100);
+            ASSERT_TRUE(wait_until([&] {
+                return capture.count_containing(
+                           QStringLiteral("Peer connected from 127.0.0.1:%1").arg(second->localPort())) == 1;
+            }));
+            break;
         }
+        send(*second, qt_command_frame(5, "Note", QVariantMap{{"n", 100}}));
+        ipc_test::spin(30);
+        server.resume();
+        // The next peer gets its own command's frames only: its "Seen", then its reply.
+        const int reply_size = qt_reply_frame(5, QVariant()).size();
+        const QByteArray got = read_exactly(*second, qt_command_frame(1, "Seen", QVariantMap()).size() + reply_size);
+        EXPECT_EQ(got.toHex(' '), (qt_command_frame(last_seen, "Seen", QVariantMap()) + qt_reply_frame(5, QVariant()))
+                                      .toHex(' '));
+        QList<int> want;
+        for (int i = 0; i < r.run; ++i)
+            want << i;
+        want << 100;
+        EXPECT_EQ(order, want);
+        EXPECT_EQ(capture.count_containing(dropping), drops + (r.run < r.sent ? 1 : 0));
+        ipc_test::spin(30);
+        EXPECT_EQ(second->bytesAvailable(), 0);
         server.disconnect_peer();
     }
     // No peer at all: a command to send is dropped without a write.
-    EXPECT_EQ(server.send_command("Nobody", QVariantMap())->id, 1);
+    EXPECT_GT(server.send_command("Nobody", QVariantMap())->id, 0);
 }
 
-TEST_F(ipc_v2_server_test, a_flood_left_behind_does_not_hold_up_the_next_peer)
+namespace {
+
+// Bytes the system holds for a socket: sent and not yet acknowledged (outgoing), or received
+// and not yet read by its program (incoming).
+qint64 queued_in_system(qintptr fd, bool outgoing)
 {
-    // Commands 5 ms apart: the flood alone would keep the channel busy for about 50 s.
+    int bytes = 0;
+    return ::ioctl(static_cast<int>(fd), outgoing ? SIOCOUTQ : SIOCINQ, &bytes) == 0 ? bytes : -1;
+}
+
+} // namespace
+
+TEST_F(ipc_v2_server_test, a_flood_is_read_ahead_only_as_far_as_the_bound_and_does_not_hold_up_the_next_peer)
+{
+    // Commands 5 ms apart: the flood alone would keep the channel busy for minutes.
     int flood_runs = 0;
-    server.register_void_command(QString(1000, QLatin1Char('F')), [&](QVariantMap) { ++flood_runs; });
+    const QString flood_name(1000, QLatin1Char('F'));
+    server.register_void_command(flood_name, [&](QVariantMap) { ++flood_runs; });
     server.register_command("Ping", [](QVariantMap) { return QVariant(QStringLiteral("pong")); });
+    // Paused, nothing runs: only the bound can stop the reading.
+    server.pause();
     auto flood = connect_raw();
-    const QByteArray one = qt_command_frame(1, QString(1000, QLatin1Char('F')), QVariantMap());
-    QByteArray bytes;
-    for (int i = 0; i < 10000; ++i)
-        bytes += one;
-    send(*flood, bytes);
-    // Its replies are never read; it leaves once everything is written.
-    ASSERT_TRUE(wait_until([&] { return flood->bytesToWrite() == 0; }, 20000));
+    const QList<QTcpSocket*> taken = server.findChildren<QTcpSocket*>();
+    ASSERT_EQ(taken.size(), 1);
+    const qintptr flood_fd = flood->socketDescriptor();
+
+    // Written straight to the socket, past Qt's buffer, until the system takes no more.
+    constexpr qint64 offered = 64 * 1024 * 1024;
+    const QByteArray chunk = qt_command_frame(1, flood_name, QVariantMap()).repeated(32);
+    qint64 handed = 0;
+    QElapsedTimer since_progress;
+    since_progress.start();
+    while (handed < offered && since_progress.elapsed() < 300) {
+        const int at = static_cast<int>(handed % chunk.size());
+        const ssize_t n = ::send(static_cast<int>(flood_fd), chunk.constData() + at, static_cast<size_t>(chunk.size() - at),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            handed += n;
+            since_progress.restart();
+        } else {
+            ipc_test::spin(5);
+        }
+    }
+    // What the server holds is what was handed over less what the system still holds on
+    // either side: a frame, a read chunk and the waiting commands, not the flood.
+    const qint64 held = handed - queued_in_system(flood_fd, true) - queued_in_system(taken[0]->socketDescriptor(), false);
+    EXPECT_LT(handed, offered);
+    EXPECT_LT(held, 1024 * 1024) << "handed over " << handed << " bytes";
+
+    // The flooder leaves with a reset; what it sent beyond the bound is dropped.
+    server.resume();
+    const linger reset{1, 0};
+    ::setsockopt(static_cast<int>(flood_fd), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     flood->abort();
-    ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
+    ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }, 10000));
     const int runs_when_gone = flood_runs;
-    // What was read ahead of the handlers is bounded, and dropped with the connection.
-    const QStringList dropping = capture.messages().filter("queued command(s) of a closed connection");
-    ASSERT_EQ(dropping.size(), 1);
-    const int dropped = dropping[0].section("Dropping ", 1).section(' ', 0, 0).toInt();
-    EXPECT_GT(dropped, 0);
-    EXPECT_LE(dropped, zo::ipc_v2::max_waiting_commands);
+    EXPECT_EQ(capture.count_containing("Dropping what a closed connection sent beyond the 32 commands that may wait."),
+              1);
 
     auto next = connect_raw();
     send(*next, qt_command_frame(2, "Ping", QVariantMap()));
     const QByteArray want = qt_reply_frame(2, QStringLiteral("pong"));
     EXPECT_EQ(read_exactly(*next, want.size(), 10000), want);
-    EXPECT_EQ(flood_runs, runs_when_gone);
+    EXPECT_LE(flood_runs - runs_when_gone, zo::ipc_v2::max_waiting_commands);
 }
 
 TEST_F(ipc_v2_server_test, payloads_are_read_up_to_their_value)
@@ -359,4 +457,47 @@ TEST_F(ipc_v2_server_test, an_unreadable_frame_closes_only_its_connection)
         const QByteArray want = qt_reply_frame(9, QStringLiteral("pong"));
         EXPECT_EQ(read_exactly(*good, want.size()), want);
     }
+}
+
+TEST(ipc_v2_server_owner, a_peer_closed_before_its_owner_is_read_is_refused_for_that_reason)
+{
+    message_capture capture;
+    zo::ipc_v2_server server;
+    // The accepting thread reads the owner only once the test has closed its first peer.
+    std::promise<void> closed;
+    const std::shared_future<void> first_closed = closed.get_future().share();
+    server.set_owner_lookup([first_closed](const zo::tcp4_end& peer, const zo::tcp4_end& local) {
+        first_closed.wait_for(std::chrono::seconds(10));
+        return zo::tcp4_socket_owner(peer, local);
+    });
+    const QString endpoint = ipc_test::listen_anywhere(server);
+    ASSERT_FALSE(endpoint.isEmpty());
+    int runs = 0;
+    server.register_command("Ping", [&](QVariantMap) { ++runs; return QVariant(QStringLiteral("pong")); });
+    const quint16 port = zo::ipc_v2::port_from_endpoint(endpoint);
+
+    QTcpSocket quick;
+    quick.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(quick.waitForConnected(2000));
+    const quint16 quick_port = quick.localPort();
+    quick.write(qt_command_frame(1, "Ping", QVariantMap()));
+    quick.disconnectFromHost();
+    ASSERT_TRUE(quick.state() == QAbstractSocket::UnconnectedState || quick.waitForDisconnected(2000));
+    closed.set_value();
+    EXPECT_TRUE(wait_until([&] {
+        return capture.count_containing(
+                   QStringLiteral("Info: Peer 127.0.0.1:%1 refused: its owner could not be read because the connection "
+                                  "had closed")
+                       .arg(quick_port)) == 1;
+    }));
+    EXPECT_EQ(capture.count_containing("not of this user"), 0);
+
+    // A peer still open when its owner is read is taken.
+    QTcpSocket open;
+    open.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(open.waitForConnected(2000));
+    open.write(qt_command_frame(2, "Ping", QVariantMap()));
+    const QByteArray want = qt_reply_frame(2, QStringLiteral("pong"));
+    EXPECT_EQ(read_exactly(open, want.size()), want);
+    EXPECT_EQ(runs, 1);
 }

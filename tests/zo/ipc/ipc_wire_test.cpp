@@ -217,13 +217,30 @@ TEST(ipc_wire, socket_owner_from_the_table)
         "   2: 0100007F:0F33 0100007F:A028 01 00000000:00000000 00:00000000 00000000     0        0 3 1\n";
     const zo::tcp4_end client{0x7F000001, 41000};
     const zo::tcp4_end server{0x7F000001, 3891};
-    EXPECT_EQ(zo::tcp4_socket_owner_in_table(table, client, server), std::optional<unsigned>(1000));
-    EXPECT_EQ(zo::tcp4_socket_owner_in_table(table, server, client), std::optional<unsigned>(0));
-    EXPECT_EQ(zo::tcp4_socket_owner_in_table(table, {0x7F000001, 41001}, server), std::nullopt);
-    EXPECT_EQ(zo::tcp4_socket_owner_in_table("heading only\n", client, server), std::nullopt);
     // A connection its program has closed is listed under user 0: it tells no owner.
     const QByteArray closed =
         "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
         "   0: 0100007F:A028 0100007F:0F33 05 00000000:00000000 03:00000000 00000000     0        0 0 3\n";
-    EXPECT_EQ(zo::tcp4_socket_owner_in_table(closed, client, server), std::nullopt);
+    using state = zo::tcp4_owner::state;
+    struct row {
+        const char* name;
+        QByteArray table;
+        zo::tcp4_end local, remote;
+        state status;
+        unsigned uid;
+    };
+    const row rows[] = {
+        {"the client's end", table, client, server, state::open, 1000},
+        {"the server's end", table, server, client, state::open, 0},
+        {"not listed: gone after a reset", table, {0x7F000001, 41001}, server, state::closed, 0},
+        {"heading only", "heading only\n", client, server, state::closed, 0},
+        {"listed, no longer open", closed, client, server, state::closed, 0},
+        {"nothing read", "", client, server, state::unknown, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const zo::tcp4_owner owner = zo::tcp4_socket_owner_in_table(r.table, r.local, r.remote);
+        EXPECT_EQ(owner.status, r.status);
+        EXPECT_EQ(owner.uid, r.uid);
+    }
 }

@@ -60,28 +60,36 @@ void ipc_v2::set_verbose(bool on)
     verbose = on;
 }
 
-void ipc_v2::begin_connection()
+void ipc_v2::begin_connection(QIODevice* device)
 {
-    ++connection_number;
-    connection_open = true;
-    connection_closing = false;
-    connection_device = nullptr;
-    input.clear();
-    input_offset = 0;
+    switch_connection(device);
 }
 
 void ipc_v2::end_connection()
 {
-    // Commands of a peer that has gone are not run: a flood it left behind must not hold up the
-    // next peer. Replies stay queued; they answer this side's own commands.
-    if (connection_open && !command_queue.isEmpty())
-        qDebug("%s: Dropping %d queued command(s) of a closed connection.", qUtf8Printable(name()),
-               static_cast<int>(command_queue.size()));
-    command_queue.clear();
+    if (!connection_open)
+        return;
+    // A peer may send its commands and close without waiting for the replies: what it sent
+    // still runs, as far as the bound allows, ahead of any later connection's commands. The
+    // rest of a flood is dropped, so that it cannot hold up the next peer.
+    if (!connection_closing) {
+        ending_connection = true;  // an unreadable frame at the end needs no close of its own
+        take_frames(!executing_command && command_queue.isEmpty());
+        ending_connection = false;
+        const bool unread = input.size() > input_offset || (connection_device && connection_device->bytesAvailable() > 0);
+        if (unread && waiting_commands_of(connection_number) >= max_waiting_commands)
+            qDebug("%s: Dropping what a closed connection sent beyond the %d commands that may wait.",
+                   qUtf8Printable(name()), max_waiting_commands);
+    }
+    switch_connection(nullptr);
+}
+
+void ipc_v2::switch_connection(QIODevice* device)
+{
     ++connection_number;
-    connection_open = false;
+    connection_open = device != nullptr;
     connection_closing = false;
-    connection_device = nullptr;
+    connection_device = device;
     input.clear();
     input_offset = 0;
 }
@@ -91,31 +99,51 @@ void ipc_v2::schedule_next_command(int delay_ms)
     QTimer::singleShot(delay_ms, Qt::PreciseTimer, this, [this] { execute_next_command(); });
 }
 
+int ipc_v2::waiting_commands_of(quint64 connection) const
+{
+    return static_cast<int>(std::count_if(command_queue.cbegin(), command_queue.cend(),
+                                          [connection](const queued_command& c) { return c.connection == connection; }));
+}
+
 void ipc_v2::read_data(QIODevice* device)
 {
-    if (!device)
-        return;
-    const QByteArray arrived = device->readAll();
     // After an unreadable frame nothing more of the connection is read.
-    if (!connection_open || connection_closing)
+    if (!device || !connection_open || connection_closing)
         return;
     connection_device = device;
-    input += arrived;
     take_frames(true);
+}
+
+bool ipc_v2::read_more()
+{
+    if (!connection_device)
+        return false;
+    const qint64 available = std::min(connection_device->bytesAvailable(), read_chunk_bytes);
+    const QByteArray more = available > 0 ? connection_device->read(available) : QByteArray();
+    if (more.isEmpty())
+        return false;
+    // Only a frame not yet whole is left in front: drop what was taken before it first.
+    input.remove(0, static_cast<int>(input_offset));
+    input_offset = 0;
+    input += more;
+    return true;
 }
 
 void ipc_v2::take_frames(bool schedule)
 {
-    // Only commands of the current connection wait in the queue (end_connection drops the rest).
-    // Past the bound the frames stay unread until the queue has room again.
-    while (connection_open && !connection_closing && command_queue.size() < max_waiting_commands) {
+    // While the queue is full nothing is read, and a socket stops reading once its own buffer
+    // is full: the rest waits in the system's buffers, and the sender is held up.
+    while (connection_open && !connection_closing && waiting_commands_of(connection_number) < max_waiting_commands) {
         const QByteArray rest = QByteArray::fromRawData(input.constData() + input_offset,
                                                         static_cast<int>(input.size() - input_offset));
         ipc_wire::command_frame frame;
         qint64 consumed = 0;
         const ipc_wire::read_status status = ipc_wire::read_command_frame(rest, frame, consumed);
-        if (status == ipc_wire::read_status::incomplete)
+        if (status == ipc_wire::read_status::incomplete) {
+            if (read_more())
+                continue;
             break;
+        }
         QString why;
         if (status == ipc_wire::read_status::complete && dispatch(frame, schedule, why)) {
             input_offset += consumed;
@@ -125,12 +153,6 @@ void ipc_v2::take_frames(bool schedule)
             why = QStringLiteral("a count no frame may hold");
         refuse_connection(why.isEmpty() ? QStringLiteral("unreadable payload") : why);
         return;
-    }
-    // Drop what was taken once it is most of the buffer: amortised linear however many frames
-    // one arrival brings.
-    if (input_offset > 0 && input_offset * 2 >= input.size()) {
-        input.remove(0, static_cast<int>(input_offset));
-        input_offset = 0;
     }
 }
 
@@ -147,7 +169,8 @@ void ipc_v2::refuse_connection(const QString& why)
 
 void ipc_v2::close_if_done()
 {
-    if (!connection_closing || !command_queue.isEmpty())
+    if (!connection_closing || ending_connection || waiting_commands_of(connection_number) > 0 ||
+        (executing_command && executing_connection == connection_number))
         return;
     QIODevice* device = connection_device;
     if (!device)
@@ -212,6 +235,7 @@ void ipc_v2::execute_next_command()
         return;
     executing_command = true;
     const queued_command entry = command_queue.takeFirst();
+    executing_connection = entry.connection;
     const QByteArray command = entry.command.toUtf8();
 
     const auto found = handlers.constFind(entry.command);
@@ -243,6 +267,7 @@ void ipc_v2::execute_next_command()
     if (!alive)
         return;
     executing_command = false;
+    executing_connection = 0;
     // The queue has room again for frames that waited; they follow at the usual 5 ms.
     take_frames(false);
     if (!command_queue.isEmpty() && !paused)
@@ -271,8 +296,14 @@ ipc_v2_response* ipc_v2::send_command(const QString& command, const QVariantMap&
     response->sent_ms = QDateTime::currentMSecsSinceEpoch();
     response->command = command;
     qDebug("%s: Sending command '%s' (%d)", qUtf8Printable(name()), qUtf8Printable(command), response->id);
-    send_data(ipc_wire::encode_command_frame(QStringLiteral(">"), response->id,
-                                             ipc_wire::encode_command_payload(command, args)));
+    // Sent while a command executes, it belongs to that command's peer, not to a later one.
+    if (executing_command && (!connection_open || executing_connection != connection_number)) {
+        qDebug("%s: Dropping command '%s' (%d): the connection it answers has ended.", qUtf8Printable(name()),
+               qUtf8Printable(command), response->id);
+    } else {
+        send_data(ipc_wire::encode_command_frame(QStringLiteral(">"), response->id,
+                                                 ipc_wire::encode_command_payload(command, args)));
+    }
     pending.insert(response->id, response);
     return response;
 }

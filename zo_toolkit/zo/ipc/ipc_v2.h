@@ -7,12 +7,15 @@
 // signals and the channel's own zero-delay and 5 ms timers.
 //
 // Commands run one at a time in the order their frames arrived, at least 5 ms apart once a
-// backlog exists; a command's reply leaves before the next command starts. A reply goes only
-// to the connection its command came from, and is dropped when that connection has gone.
+// backlog exists; a command's reply leaves before the next command starts. A reply goes only to
+// the connection its command came from, and is dropped when that connection has gone; so is a
+// command this side sends while it executes a command of a connection that has gone.
 // A frame that can never be read closes its connection with a warning, once the frames before
-// it are answered. Commands of a connection that has ended are dropped, not run, and at most
-// `max_waiting_commands` of one connection wait at once: further frames stay unread until
-// there is room.
+// it are answered. At most `max_waiting_commands` of one connection wait at once: further
+// frames stay unread, in the socket and the system's buffers, until there is room, so what is
+// read ahead never exceeds one frame and one read chunk. When a connection closes, the commands
+// it sent still run, up to that bound and before those of any later connection; what it sent
+// beyond the bound is dropped with a debug line.
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -48,6 +51,8 @@ public:
     };
     // Commands of one connection read and not yet executed; more frames wait unread.
     static constexpr int max_waiting_commands = 32;
+    // Bytes a connection's socket holds before the channel takes them; more wait in the system.
+    static constexpr qint64 read_chunk_bytes = 64 * 1024;
 
     struct queued_reply {
         int id = 0;
@@ -94,9 +99,11 @@ signals:
     void ready();
 
 protected:
-    // Subclasses mark each connection's start and end. Every start and end gives connections
-    // a new number, so a reply never reaches a later connection than its command's.
-    void begin_connection();
+    // Subclasses mark each connection's start, with the device its frames come from, and its
+    // end, while that device still holds what it has read. Every start and end gives
+    // connections a new number, so a reply never reaches a later connection than its
+    // command's. Ending twice does nothing more.
+    void begin_connection(QIODevice* device);
     void end_connection();
 
     // Sends a reply to the command `id` that came over `connection`; dropped when that
@@ -109,6 +116,7 @@ protected:
     bool verbose = false;
     bool paused = false;
     bool executing_command = false;
+    quint64 executing_connection = 0;  // the connection of the command executing
     QList<queued_command> command_queue;
     bool executing_reply = false;
     QList<queued_reply> reply_queue;
@@ -118,11 +126,17 @@ protected:
 
 private:
     void schedule_next_command(int delay_ms);
+    // Gives connections the next number; a connection of `device` is open, or none with null.
+    void switch_connection(QIODevice* device);
     // Queues one frame's command or reply, scheduling a run of a command when `schedule`; false,
     // with the reason, when its payload does not decode.
     bool dispatch(const ipc_wire::command_frame& frame, bool schedule, QString& why);
-    // Takes the whole frames of `input` while the queue has room.
+    // Takes the current connection's whole frames while the queue has room for them, reading
+    // its device only for a frame not yet whole.
     void take_frames(bool schedule);
+    // Moves at most read_chunk_bytes of the device into `input`; false when it holds nothing.
+    bool read_more();
+    int waiting_commands_of(quint64 connection) const;
     // Reads nothing more of the connection and closes it once its queued commands are answered.
     void refuse_connection(const QString& why);
     void close_if_done();
@@ -131,8 +145,10 @@ private:
     bool connection_open = false;
     // An unreadable frame came: the connection closes after its queued commands.
     bool connection_closing = false;
+    bool ending_connection = false;
     QPointer<QIODevice> connection_device;
-    // Bytes of the current connection not yet taken as frames, from input_offset on.
+    // Bytes of the current connection not yet taken as frames, from input_offset on: at most
+    // one frame not yet whole and one read chunk.
     QByteArray input;
     qint64 input_offset = 0;
 };

@@ -15,22 +15,25 @@ ipc_v2_client::ipc_v2_client(QObject* parent) : ipc_v2(parent), socket(new QTcpS
         end_connection();
     });
     connect(socket, &QTcpSocket::readyRead, this, [this] { read_data(socket); });
+    // Closed here, or by Qt when a write fails: the connection ends while what it read is still
+    // there to take.
+    connect(socket, &QIODevice::aboutToClose, this, [this] { end_connection(); });
+    socket->setReadBufferSize(read_chunk_bytes);
 }
 
 void ipc_v2_client::on_connected()
 {
     // Any user may listen on a port of 127.0.0.1: the commands of a stranger are not run.
-    const std::optional<unsigned> owner =
-        tcp4_socket_owner({socket->peerAddress().toIPv4Address(), socket->peerPort()},
-                          {socket->localAddress().toIPv4Address(), socket->localPort()});
-    if (!owner || *owner != current_user_id()) {
+    const tcp4_owner owner = tcp4_socket_owner({socket->peerAddress().toIPv4Address(), socket->peerPort()},
+                                               {socket->localAddress().toIPv4Address(), socket->localPort()});
+    if (!owner.is_open_and_of(current_user_id())) {
         qWarning("%s: The server at port %d is not of this user; disconnecting.", qUtf8Printable(name()),
                  socket->peerPort());
         socket->abort();
         return;
     }
     qDebug("Connected to %s.", qUtf8Printable(name()));
-    begin_connection();
+    begin_connection(socket);
     emit ready();
 }
 

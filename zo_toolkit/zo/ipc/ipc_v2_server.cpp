@@ -30,10 +30,12 @@ public:
         int fd = -1;  // -1 when refused (already closed here)
         QString address;
         quint16 port = 0;
+        QString refusal;  // why it was refused, for the log line
     };
 
-    acceptor(int listen_fd, ipc_v2_server* owner)
-        : listen_fd(listen_fd), wake_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), owner(owner)
+    acceptor(int listen_fd, ipc_v2_server* owner, owner_lookup lookup)
+        : listen_fd(listen_fd), wake_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), owner(owner),
+          lookup(std::move(lookup))
     {
         thread = std::thread([this] { run(); });
     }
@@ -94,40 +96,64 @@ private:
         }
     }
 
-    static connection judge(int fd)
+    connection judge(int fd) const
     {
         sockaddr_in local{}, remote{};
         socklen_t local_size = sizeof local, remote_size = sizeof remote;
         connection c;
-        const bool named = ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) == 0 &&
-                           ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remote_size) == 0 &&
-                           local.sin_family == AF_INET && remote.sin_family == AF_INET;
+        const bool local_named = ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) == 0;
+        const bool peer_named = local_named && ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remote_size) == 0;
+        // A connection reset before it was accepted has no peer name any more.
+        const bool reset = local_named && !peer_named && errno == ENOTCONN;
+        const bool named = peer_named && local.sin_family == AF_INET && remote.sin_family == AF_INET;
         c.address = QHostAddress(ntohl(remote.sin_addr.s_addr)).toString();
         c.port = ntohs(remote.sin_port);
         // 127.0.0.1 is open to every user of the machine; the peer socket's owner says whose it is.
-        const std::optional<unsigned> peer_owner =
-            named ? tcp4_socket_owner({ntohl(remote.sin_addr.s_addr), ntohs(remote.sin_port)},
-                                      {ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)})
-                  : std::nullopt;
-        if (peer_owner && *peer_owner == current_user_id()) {
+        tcp4_owner peer_owner;
+        if (named)
+            peer_owner = lookup({ntohl(remote.sin_addr.s_addr), ntohs(remote.sin_port)},
+                                {ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)});
+        else if (reset)
+            peer_owner.status = tcp4_owner::state::closed;
+        if (peer_owner.is_open_and_of(current_user_id())) {
             c.fd = fd;
-        } else {
-            const linger reset{1, 0};  // refuse with a reset, as an abort would
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            ::close(fd);
+            return c;
         }
+        switch (peer_owner.status) {
+        case tcp4_owner::state::open:
+            c.refusal = QStringLiteral("the connection is not of this user");
+            break;
+        case tcp4_owner::state::closed:
+            c.refusal = QStringLiteral("its owner could not be read because the connection had closed");
+            break;
+        case tcp4_owner::state::unknown:
+            c.refusal = QStringLiteral("its owner could not be read");
+            break;
+        }
+        const linger reset_on_close{1, 0};  // refuse with a reset, as an abort would
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset_on_close, sizeof reset_on_close);
+        ::close(fd);
         return c;
     }
 
     const int listen_fd;
     const int wake_fd;
     ipc_v2_server* const owner;
+    const owner_lookup lookup;
     std::mutex mutex;
     std::vector<connection> judged;
     std::thread thread;
 };
 
-ipc_v2_server::ipc_v2_server(QObject* parent) : ipc_v2(parent), server(new QTcpServer(this)) {}
+ipc_v2_server::ipc_v2_server(QObject* parent)
+    : ipc_v2(parent), server(new QTcpServer(this)), lookup(&tcp4_socket_owner)
+{
+}
+
+void ipc_v2_server::set_owner_lookup(owner_lookup replacement)
+{
+    lookup = std::move(replacement);
+}
 
 // The accepting thread stops before `server` closes the socket it polls.
 ipc_v2_server::~ipc_v2_server() = default;
@@ -139,7 +165,7 @@ bool ipc_v2_server::listen(const QString& endpoint, bool paused_)
         return false;
     // The server keeps the listening socket; the accepting thread takes its connections.
     server->pauseAccepting();
-    accepting = std::make_unique<acceptor>(static_cast<int>(server->socketDescriptor()), this);
+    accepting = std::make_unique<acceptor>(static_cast<int>(server->socketDescriptor()), this, lookup);
     return true;
 }
 
@@ -150,6 +176,7 @@ bool ipc_v2_server::is_listening() const
 
 void ipc_v2_server::disconnect_peer()
 {
+    read_rest_of_peer();
     if (!peer)
         return;
     QTcpSocket* old = peer;
@@ -185,7 +212,7 @@ void ipc_v2_server::take_accepted()
         return;
     for (const acceptor::connection& c : accepting->take()) {
         if (c.fd < 0) {
-            qInfo("Peer %s:%d refused: the connection is not of this user", qUtf8Printable(c.address), c.port);
+            qInfo("Peer %s:%d refused: %s", qUtf8Printable(c.address), c.port, qUtf8Printable(c.refusal));
             continue;
         }
         auto* next = new QTcpSocket(server);
@@ -198,17 +225,37 @@ void ipc_v2_server::take_accepted()
         }
         const QString address = c.address;
         const quint16 port = c.port;
+        read_rest_of_peer();
         if (peer)
-            peer->close();  // its disconnected() logs and releases it
+            peer->close();  // its aboutToClose() ends its connection, its disconnected() releases it
         peer = next;
-        begin_connection();
+        // While the channel takes nothing, the socket stops reading once this much waits.
+        next->setReadBufferSize(read_chunk_bytes);
+        begin_connection(next);
         connect(next, &QTcpSocket::readyRead, this, [this, next] {
             if (next == peer)
                 read_data(next);
         });
+        // Closed here, or by Qt when a write fails: its connection ends while what it read is
+        // still there to take.
+        connect(next, &QIODevice::aboutToClose, this, [this, next] {
+            if (next == peer)
+                end_connection();
+        });
         connect(next, &QTcpSocket::disconnected, this,
                 [this, next, address, port] { on_peer_disconnected(next, address, port); });
         qInfo("Peer connected from %s:%d", qUtf8Printable(address), port);
+    }
+}
+
+void ipc_v2_server::read_rest_of_peer()
+{
+    // Each round reads what the system holds, up to the socket's buffer, and hands it to
+    // read_data through readyRead; it stops once the queue or the socket's buffer is full, or
+    // at the connection's end, which disconnects the peer.
+    QTcpSocket* const current = peer;
+    while (current && peer == current && current->state() == QAbstractSocket::ConnectedState &&
+           current->waitForReadyRead(0)) {
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 
-#include <optional>
 
 namespace zo {
 
@@ -15,16 +14,26 @@ struct tcp4_end {
     quint16 port = 0;
 };
 
-// The user id that owns the socket whose local end is `local` and whose remote end is `remote`,
-// from the system's table of IPv4 TCP sockets; empty when no such socket is listed, when it is
-// not an open (established) connection, or when the table can't be read. A socket its program
-// has closed is listed under user 0 whoever owned it, so only an open one tells.
-std::optional<unsigned> tcp4_socket_owner(const tcp4_end& local, const tcp4_end& remote);
+// What the system's table of IPv4 TCP sockets tells about one socket.
+struct tcp4_owner {
+    enum class state {
+        open,     // an open (established) connection, owned by `uid`
+        closed,   // listed as no longer open, or not listed at all: its program has closed it
+        unknown,  // the table could not be read, or the socket's line not understood
+    };
+    state status = state::unknown;
+    unsigned uid = 0;  // only for an open socket
+
+    bool is_open_and_of(unsigned user) const { return status == state::open && uid == user; }
+};
+
+// The owner of the socket whose local end is `local` and whose remote end is `remote`. A socket
+// its program has closed is listed under user 0 whoever owned it, so only an open one tells.
+tcp4_owner tcp4_socket_owner(const tcp4_end& local, const tcp4_end& remote);
 
 // The same lookup over the text of such a table, in the layout of Linux's /proc/net/tcp
 // (a heading line, then "sl local rem st queues timer retransmits uid ..." per socket).
-std::optional<unsigned> tcp4_socket_owner_in_table(const QByteArray& table, const tcp4_end& local,
-                                                   const tcp4_end& remote);
+tcp4_owner tcp4_socket_owner_in_table(const QByteArray& table, const tcp4_end& local, const tcp4_end& remote);
 
 // The effective user id of this process.
 unsigned current_user_id();

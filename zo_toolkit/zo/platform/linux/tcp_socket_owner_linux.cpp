@@ -27,10 +27,11 @@ bool matches(const QByteArray& field, const tcp4_end& end)
 
 } // namespace
 
-std::optional<unsigned> tcp4_socket_owner_in_table(const QByteArray& table, const tcp4_end& local,
-                                                   const tcp4_end& remote)
+tcp4_owner tcp4_socket_owner_in_table(const QByteArray& table, const tcp4_end& local, const tcp4_end& remote)
 {
     const QList<QByteArray> lines = table.split('\n');
+    if (lines.size() < 2)
+        return {};
     for (int i = 1; i < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].simplified().split(' ');
         if (fields.size() < 8 || !matches(fields[1], local) || !matches(fields[2], remote))
@@ -38,21 +39,23 @@ std::optional<unsigned> tcp4_socket_owner_in_table(const QByteArray& table, cons
         // Once its program has closed it, a socket is listed under user 0 (the kernel keeps no
         // owner for it): only an open connection says whose it is.
         if (fields[3] != established)
-            return std::nullopt;
+            return {tcp4_owner::state::closed, 0};
         bool ok = false;
         const unsigned uid = fields[7].toUInt(&ok, 10);
-        if (ok)
-            return uid;
+        if (!ok)
+            return {};
+        return {tcp4_owner::state::open, uid};
     }
-    return std::nullopt;
+    // A socket torn down by a reset, or gone after its close, is no longer listed.
+    return {tcp4_owner::state::closed, 0};
 }
 
-std::optional<unsigned> tcp4_socket_owner(const tcp4_end& local, const tcp4_end& remote)
+tcp4_owner tcp4_socket_owner(const tcp4_end& local, const tcp4_end& remote)
 {
     // A file of the proc file system reports size 0: read it to its end.
     QFile file(QStringLiteral("/proc/net/tcp"));
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {};
     return tcp4_socket_owner_in_table(file.readAll(), local, remote);
 }
 
