@@ -124,7 +124,7 @@ QByteArray exr_of(unsigned width, unsigned height)
     attribute("screenWindowCenter", "v2f", QByteArray(8, '\0'));
     attribute("screenWindowWidth", "float", one.out);
     w.zeros(1);
-    w.le(static_cast<quint64>(w.out.size()) + 8, 8); // the first line's offset; the rest are missing
+    w.out.append(QByteArray(8 * static_cast<int>(height), '\0')); // the offset table, of lines not written
     return w.out;
 }
 

@@ -25,6 +25,9 @@ struct header_claim {
     std::uint64_t width = 0;
     std::uint64_t height = 0;
     unsigned decoded_bits = 0; // bits per pixel the decoder keeps, the widest it may choose
+    // Where not empty, the whole file as the decoder must be given it: the program rewrote what
+    // the decoder would misread (a PICT's one-byte row counts where it reads two bytes).
+    QByteArray rewritten;
 };
 
 // The claim of the file open in `source` read as `format`, a lower-case format name as FreeImage
