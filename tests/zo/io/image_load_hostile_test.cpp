@@ -168,6 +168,8 @@ int exr_levels(int size, bool round_up)
 struct tiled_exr {
     QByteArray bytes;
     int table_end = 0; // the offset of the first chunk
+    int chunks = 0;
+    int last_chunk = 0; // its offset
 };
 
 // A tiled OpenEXR file of width x height float pixels in tiles of 2 x 2, level_mode 0 (one
@@ -216,9 +218,11 @@ tiled_exr tiled_exr_file(int width, int height, int level_mode, bool round_up)
         }
     }
     tiled_exr file;
-    file.table_end = w.out.size() + 8 * static_cast<int>(chunks.size());
+    file.chunks = static_cast<int>(chunks.size());
+    file.table_end = w.out.size() + 8 * file.chunks;
     quint64 at = static_cast<quint64>(file.table_end);
     for (const QByteArray& chunk : chunks) {
+        file.last_chunk = static_cast<int>(at);
         w.le(at, 8);
         at += static_cast<quint64>(chunk.size());
     }
@@ -501,7 +505,7 @@ TEST_F(hostile_files, xbm_values_are_counted_as_the_decoder_reads_them)
 
 // Tiled OpenEXR files of every level mode load; their offset tables must lie whole within the
 // file, counted as OpenEXR counts the tiles of each level: one byte short is refused, and a file
-// that ends right after its table passes the header check.
+// that ends right after its table passes the header check. A chunk must lie within the file too.
 TEST_F(hostile_files, tiled_openexr_files_load_and_need_their_whole_offset_table)
 {
     struct row { const char* name; int level_mode; bool round_up; };
@@ -527,6 +531,18 @@ TEST_F(hostile_files, tiled_openexr_files_load_and_need_their_whole_offset_table
         }
         EXPECT_EQ(claim_of(exr.bytes.left(exr.table_end - 1), "exr").result, zo::header_claim::state::unreadable);
         EXPECT_EQ(claim_of(exr.bytes.left(exr.table_end), "exr").result, zo::header_claim::state::read);
+        // The last chunk's size one byte past the end, found through the table and, with the
+        // table zeroed, through the walk over the chunks by which OpenEXR rebuilds it.
+        QByteArray past = exr.bytes;
+        const int size_at = exr.last_chunk + 16;
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(past.constData() + size_at) + 1, past.data() + size_at);
+        QByteArray zeroed = exr.bytes;
+        zeroed.replace(exr.table_end - 8 * exr.chunks, 8 * exr.chunks, QByteArray(8 * exr.chunks, '\0'));
+        QByteArray zeroed_past = past;
+        zeroed_past.replace(exr.table_end - 8 * exr.chunks, 8 * exr.chunks, QByteArray(8 * exr.chunks, '\0'));
+        EXPECT_EQ(claim_of(past, "exr").result, zo::header_claim::state::unreadable);
+        EXPECT_EQ(claim_of(zeroed, "exr").result, zo::header_claim::state::read);
+        EXPECT_EQ(claim_of(zeroed_past, "exr").result, zo::header_claim::state::unreadable);
     }
 }
 

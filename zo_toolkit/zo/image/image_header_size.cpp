@@ -744,46 +744,43 @@ std::uint64_t exr_chunks(const exr_part& p)
 
 // Each chunk the offset tables point at lies within the bytes. OpenEXR reads a chunk's declared
 // size (up to the size of a block of scan lines or a tile of all channels, however many the
-// header lists) into a buffer, and FreeImage's stream reads zeros past the end: a chunk past the
-// end would take memory the file does not hold and load as blank pixels. Where a single-part
-// table holds an offset outside the chunks, OpenEXR rebuilds the table by walking the chunks one
-// after the other from its end, and so does this check. Deep parts, which FreeImage does not
-// read, are passed over.
+// header lists) into a buffer, and FreeImage's stream reads zeros past the end: a chunk that runs
+// past the end would take memory the file does not hold and load as blank pixels. An offset past
+// the end reads a size of 0. Where a single-part table holds an offset of 0, OpenEXR rebuilds the
+// table by walking the chunks one after the other from its end, and so does this check. Deep
+// parts, which FreeImage does not read, are passed over.
 bool exr_chunks_within_data(bytes_at& in, const std::vector<exr_part>& parts, qint64 tables, bool multi_part)
 {
-    qint64 table = tables;
     qint64 chunks_start = tables;
     for (const exr_part& part : parts)
         chunks_start += 8 * static_cast<qint64>(exr_chunks(part));
-    // The coordinates before a chunk's size: a part number, then y or four tile numbers.
-    const auto size_field = [multi_part](const exr_part& part) { return (multi_part ? 4 : 0) + (part.is_tiled ? 16 : 4); };
-    const auto chunk_fits = [&in](qint64 chunk, qint64 size_at, std::uint64_t& size) {
-        return in.le(chunk + size_at, 4, size) && size <= 0x7FFFFFFF
-            && static_cast<qint64>(size) <= in.size() - chunk - size_at - 4;
+    // A chunk begins with a part number (in a multi-part file), then y or four tile numbers.
+    const auto chunk_fits = [&in](qint64 chunk, qint64 size_at, qint64& end) {
+        std::uint64_t size = 0;
+        if (!in.le(chunk + size_at, 4, size) || size > 0x7FFFFFFF || static_cast<qint64>(size) > in.size() - chunk - size_at - 4)
+            return false;
+        end = chunk + size_at + 4 + static_cast<qint64>(size);
+        return true;
     };
+    qint64 table = tables;
     for (const exr_part& part : parts) {
         const qint64 entries = static_cast<qint64>(exr_chunks(part));
-        const qint64 size_at = size_field(part);
+        const qint64 size_at = (multi_part ? 4 : 0) + (part.is_tiled ? 16 : 4);
         bool rebuilt = false;
-        for (qint64 i = 0; i < entries; ++i) {
-            std::uint64_t offset = 0, size = 0;
+        for (qint64 i = 0; i < entries && !part.is_deep; ++i) {
+            std::uint64_t offset = 0;
+            qint64 end;
             in.le(table + 8 * i, 8, offset);
-            if (part.is_deep)
-                continue;
-            if (offset < static_cast<std::uint64_t>(chunks_start) || offset >= static_cast<std::uint64_t>(in.size())) {
+            if (offset == 0)
                 rebuilt = true;
-                continue;
-            }
-            if (!chunk_fits(static_cast<qint64>(offset), size_at, size))
+            else if (offset < static_cast<std::uint64_t>(in.size()) && !chunk_fits(static_cast<qint64>(offset), size_at, end))
                 return false;
         }
-        if (rebuilt && !multi_part && !part.is_deep) {
+        if (rebuilt && !multi_part) {
             qint64 chunk = chunks_start;
-            for (qint64 i = 0; i < entries && chunk + size_at + 4 <= in.size(); ++i) {
-                std::uint64_t size = 0;
-                if (!chunk_fits(chunk, size_at, size))
+            for (qint64 i = 0; i < entries && chunk < in.size(); ++i) {
+                if (!chunk_fits(chunk, size_at, chunk))
                     return false;
-                chunk += size_at + 4 + static_cast<qint64>(size);
             }
         }
         table += 8 * entries;
