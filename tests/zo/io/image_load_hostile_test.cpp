@@ -262,15 +262,22 @@ QByteArray exr_chunk_past_the_end()
     return w.out + QByteArray(64, '\0');
 }
 
-// A 32 x 32 PICT of 32-bit pixels in three planes, which the decoder unpacks row by row into a
-// line buffer of 4 x 32 bytes; every row packed as `row`.
+// A width x height PICT of 32-bit pixels in three planes, which the decoder unpacks row by row
+// into a line buffer of 4 x width bytes, followed by `rows` as they are packed.
+QByteArray pict_32_bit(int width, int height, const QByteArray& rows)
+{
+    QByteArray out = zo_test::file_claiming(QStringLiteral("pict"), static_cast<unsigned>(width), static_cast<unsigned>(height));
+    out.chop(16); // the fixture's stand-in for the rows
+    return out + rows;
+}
+
+// 32 x 32, every row packed as `row` with its one-byte count.
 QByteArray pict_32_bit_with_rows(const QByteArray& row)
 {
-    QByteArray out = zo_test::file_claiming(QStringLiteral("pict"), 32, 32);
-    out.chop(16); // the fixture's stand-in for the rows
+    QByteArray rows;
     for (int y = 0; y < 32; ++y)
-        out += static_cast<char>(row.size()) + row;
-    return out;
+        rows += static_cast<char>(row.size()) + row;
+    return pict_32_bit(32, 32, rows);
 }
 
 // A 3 x 1 signed 16-bit grey TIFF: -32768, 0, 32767. It used to load as 2 bytes per pixel, which
@@ -578,6 +585,21 @@ TEST_F(hostile_files, imagemagick_24_bit_picts_load_at_every_width)
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// The rewrite of one-byte row counts keeps each row whole as the decoder reads it: a row whose
+// last literal run reaches past its count (the decoder reads the run whole) keeps the run, and the
+// next row begins after it, as in the file. Copying only what the count says shifted every later
+// row, and FreeImage then unpacked them past its line buffer.
+TEST_F(hostile_files, a_pict_rewritten_with_two_byte_counts_keeps_its_rows_whole)
+{
+    const QByteArray run = bytes_of({2, 0xC1, 0x00}); // 64 bytes of one value
+    const QByteArray overshooting = bytes_of({1, 0x7F, 0xFF}) + QByteArray(127, '\x7F'); // a run of 128 in a count of 1
+    const QByteArray file = pict_32_bit(64, 3, overshooting + run + run);
+    const zo::header_claim claim = claim_of(file, "pict");
+    ASSERT_EQ(claim.result, zo::header_claim::state::read);
+    const int rows = file.size() - overshooting.size() - 2 * run.size();
+    EXPECT_EQ(claim.rewritten, file.left(rows) + '\0' + overshooting + '\0' + run + '\0' + run);
 }
 
 // The PICT decoder unpacks each row into a buffer of the row's size, trusting the packed data to

@@ -425,9 +425,11 @@ constexpr int pict_lengths[0xA2] = {
 // row (its own line buffer for 32-bit pixels, else the bitmap's row); false where a row would
 // run past that buffer, where the rows run past the end of the bytes, or for a pixel size the
 // decoder has no routine for. row_bytes as the file has it, 0 where the decoder works it out.
-// With byte_counts, each row's count is read as one byte, whatever the row bytes.
+// With byte_counts, each row's count is read as one byte, whatever the row bytes; row_ends, where
+// given, receives the offset after each packed row.
 bool pict_rows_fit(bytes_at& in, qint64 at, std::uint64_t width, std::uint64_t height, std::uint64_t pixel_size,
-                   std::uint64_t row_bytes, std::uint64_t planes, bool byte_counts = false)
+                   std::uint64_t row_bytes, std::uint64_t planes, bool byte_counts = false,
+                   std::vector<qint64>* row_ends = nullptr)
 {
     const bool line_buffer = pixel_size == 8 || pixel_size == 32; // bytes copied as unpacked
     std::uint64_t unit = 1;     // source bytes of a packed unit
@@ -511,32 +513,36 @@ bool pict_rows_fit(bytes_at& in, qint64 at, std::uint64_t width, std::uint64_t h
             if (extent > capacity || at > in.size())
                 return false;
         }
+        if (row_ends)
+            row_ends->push_back(at);
     }
     return true;
 }
 
-// The rows of a PICT of 32-bit pixels from `at`, checked as pict_rows_fit does. The decoder reads
-// each row's count as two bytes where the row bytes exceed 250, as Apple specifies; ImageMagick
-// decides by the packed planes instead (more than 200 bytes), so its rows of 63 to 66 pixels in
-// three planes carry one-byte counts that the decoder misreads, unpacking past its line buffer.
-// Such rows are rewritten with two-byte counts: `rewritten` then holds the whole file to decode.
-bool pict_32_bit_rows_fit(bytes_at& in, qint64 at, const claim& c, std::uint64_t row_bytes, std::uint64_t planes,
+// The rows of a PICT of 32-bit pixels from `rows`, checked as pict_rows_fit does. The decoder
+// reads each row's count as two bytes where the row bytes exceed 250, as Apple specifies;
+// ImageMagick decides by the packed planes instead (more than 200 bytes), so its rows of 63 to 66
+// pixels in three planes carry one-byte counts that the decoder misreads, unpacking past its line
+// buffer. Such rows are rewritten with two-byte counts: `rewritten` then holds the whole file to
+// decode. Each row keeps every byte its runs take, which may reach past its count (the decoder
+// reads a run whole), so the decoder reads the rewrite as the check read the file.
+bool pict_32_bit_rows_fit(bytes_at& in, qint64 rows, const claim& c, std::uint64_t row_bytes, std::uint64_t planes,
                           QByteArray& rewritten)
 {
-    if (pict_rows_fit(in, at, c.width, c.height, 32, row_bytes, planes))
+    if (pict_rows_fit(in, rows, c.width, c.height, 32, row_bytes, planes))
         return true;
     const std::uint64_t decoder_row_bytes = row_bytes != 0 ? row_bytes : (c.width * 4) & 0xFFFF;
+    std::vector<qint64> row_ends;
     if (decoder_row_bytes <= 250 || in.size() > (qint64(1) << 30)
-        || !pict_rows_fit(in, at, c.width, c.height, 32, row_bytes, planes, true))
+        || !pict_rows_fit(in, rows, c.width, c.height, 32, row_bytes, planes, true, &row_ends))
         return false;
-    rewritten = in.head(at);
-    for (std::uint64_t y = 0; y < c.height; ++y) {
-        std::uint64_t count = 0;
-        in.be(at, 1, count);
-        QByteArray row(static_cast<int>(count), '\0');
-        in.read(at + 1, row.data(), static_cast<qint64>(count));
-        rewritten.append('\0').append(static_cast<char>(count)).append(row);
-        at += 1 + static_cast<qint64>(count);
+    rewritten = in.head(rows);
+    qint64 at = rows;
+    for (const qint64 end : row_ends) {
+        QByteArray row(static_cast<int>(end - at), '\0'); // the one-byte count and the runs
+        in.read(at, row.data(), row.size());
+        rewritten.append('\0').append(row);
+        at = end;
     }
     QByteArray rest(static_cast<int>(in.size() - at), '\0');
     in.read(at, rest.data(), rest.size());
