@@ -553,6 +553,33 @@ TEST_F(hostile_files, tiled_openexr_files_load_and_need_their_whole_offset_table
     }
 }
 
+// OpenEXR reads a value of a known type by the type's own size and the next attribute after it,
+// whatever size the attribute declares: a declared size that differs is refused, so that the
+// check reads the attributes OpenEXR reads. A fuzzed header whose v2f declared 136 bytes hid an
+// attribute of 1.8 GB from the check.
+TEST_F(hostile_files, openexr_values_of_known_types_must_fill_their_declared_size)
+{
+    const QByteArray one_channel = QByteArray("Y", 2) + QByteArray::fromRawData("\x01\0\0\0\0\0\0\0\x01\0\0\0\x01\0\0\0", 16) + '\0';
+    struct row { const char* name; const char* type; QByteArray value; bool fits; };
+    const row rows[] = {
+        {"a v2f of 8 bytes", "v2f", QByteArray(8, '\0'), true},
+        {"a v2f declaring 16", "v2f", QByteArray(16, '\0'), false},
+        {"a float vector of two floats", "floatvector", QByteArray(8, '\0'), true},
+        {"a float vector of 6 bytes", "floatvector", QByteArray(6, '\0'), false},
+        {"a channel list", "chlist", one_channel, true},
+        {"a channel list with a byte after its end", "chlist", one_channel + 'x', false},
+        {"a type nobody knows, of any size", "mystery", QByteArray(13, 'x'), true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        exr_writer w;
+        w.header(2, {"B", "G", "R"}, 1, 4, 1).attribute("extra", r.type, r.value);
+        w.out += '\0';
+        w.le(0, 8); // the offset of the one line, not written
+        EXPECT_EQ(claim_of(w.out, "exr").result, r.fits ? zo::header_claim::state::read : zo::header_claim::state::unreadable);
+    }
+}
+
 // ImageMagick counts the packed bytes of 32-bit PICT rows with one byte up to 200 (three planes:
 // up to 66 pixels), where FreeImage reads two bytes from 63 pixels on, as Apple specifies: those
 // rows are rewritten with two-byte counts before decoding. Every width around the switch loads as

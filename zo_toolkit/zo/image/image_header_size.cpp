@@ -673,6 +673,45 @@ claim pict(bytes_at& in)
     return unreadable();
 }
 
+// OpenEXR reads a value of a known type by the type's own size, whatever size the attribute
+// declares, and reads the next attribute after it: where the two differ, OpenEXR reads the rest
+// of the header as attributes other than the ones walked here (one of which declared 1.8 GB).
+// So a value of a known type must fill its declared size: the fixed-size types exactly, a float
+// vector in whole floats, a channel list by its entries. Strings, string vectors, previews and
+// unknown types are read by their declared size.
+bool exr_value_fills(bytes_at& in, qint64 at, const QByteArray& type, std::uint64_t size)
+{
+    static const struct { const char* type; std::uint64_t size; } fixed[] = {
+        {"box2i", 16}, {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
+        {"double", 8}, {"envmap", 1}, {"float", 4}, {"int", 4}, {"keycode", 28}, {"lineOrder", 1},
+        {"m33d", 72}, {"m33f", 36}, {"m44d", 128}, {"m44f", 64}, {"rational", 8}, {"tiledesc", 9},
+        {"timecode", 8}, {"v2d", 16}, {"v2f", 8}, {"v2i", 8}, {"v3d", 24}, {"v3f", 12}, {"v3i", 12},
+    };
+    for (const auto& f : fixed) {
+        if (type == f.type)
+            return size == f.size;
+    }
+    if (type == "floatvector")
+        return size % 4 == 0;
+    if (type != "chlist")
+        return true;
+    // Entries of a name (at most 255 characters and its NUL) and 16 bytes, ended by an empty name.
+    const qint64 end = at + static_cast<qint64>(size);
+    for (;;) {
+        int length = 0;
+        std::uint64_t c = 1;
+        while (length <= 255 && at < end && in.le(at++, 1, c) && c != 0)
+            ++length;
+        if (c != 0)
+            return false;
+        if (length == 0)
+            return at == end;
+        at += 16;
+        if (at > end)
+            return false;
+    }
+}
+
 // What OpenEXR keeps of one part's header to size its offset table.
 struct exr_part {
     std::int64_t min_x = 0, min_y = 0, max_x = -1, max_y = -1; // the data window
@@ -836,6 +875,8 @@ claim exr(bytes_at& in)
             if (!text(at, type) || !in.le(at, 4, size) || size > 0x7FFFFFFF || static_cast<qint64>(size) > in.size() - at - 4)
                 return unreadable();
             at += 4;
+            if (!exr_value_fills(in, at, type, size))
+                return unreadable();
             if (name == "dataWindow" && type == "box2i" && size == 16) {
                 std::uint64_t corner[4];
                 for (int i = 0; i < 4; ++i)
