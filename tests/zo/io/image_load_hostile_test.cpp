@@ -715,6 +715,28 @@ TEST_F(hostile_files, a_tiff_whose_exif_directory_is_past_the_end_loads)
         EXPECT_EQ(std::memcmp(image.scanline(y), plain.scanline(y), 640 * 4), 0) << y;
 }
 
+// FreeImage's CUT reader moves down a row at each row end (a count of 0) without looking where it
+// is: a file of more row ends than rows wrote before the bitmap. The rows are walked first; a
+// file whose rows fit loads.
+TEST_F(hostile_files, cut_rows_past_the_last_are_refused)
+{
+    const QByteArray header = bytes_of({3, 0, 2, 0, 0, 0, 0, 0}); // 3 x 2
+    const QByteArray fits = header + bytes_of({0x83, 0x40, 0, 0, 0, 0x03, 0x10, 0x20, 0x30, 0, 0, 0});
+    const QByteArray past = header + bytes_of({0, 0, 0, 0, 0, 0, 0, 0, 0, 0x83, 0x40, 0x83, 0x40});
+    {
+        zo_test::stdout_capture out;
+        const zo::image_freeimage image(write(QStringLiteral("fits.cut"), fits), exif_tag_map());
+        ASSERT_EQ(image.width(), 3);
+        ASSERT_EQ(image.height(), 2);
+        EXPECT_EQ(image.get(2, 0).argb(), qRgb(0x40, 0x40, 0x40));
+        EXPECT_EQ(image.get(2, 1).argb(), qRgb(0x30, 0x30, 0x30));
+    }
+    const probe_result refused = probe("freeimage", write(QStringLiteral("past.cut"), past));
+    ASSERT_TRUE(refused.finished) << refused.err;
+    EXPECT_FALSE(refused.holds_pixels);
+    EXPECT_NE(refused.err.find("its CUT header"), std::string::npos) << refused.err;
+}
+
 TEST_F(hostile_files, a_signed_16_bit_tiff_loads_as_grey)
 {
     const QString tiff = write(QStringLiteral("signed.tif"), signed_16_bit_tiff());

@@ -260,6 +260,37 @@ claim xbm(bytes_at& in)
     return found(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), 1);
 }
 
+// A Dr. Halo CUT file: an 8-byte header of width, height and 4 bytes not used, then runs of one row after another
+// from the top, each row ended by a count of 0 and two bytes. FreeImage's reader moves down a row
+// at each 0 without looking where it is: more rows than the height write before its bitmap. The
+// runs are walked as it walks them; a run past the last row, or past a row's width (which the
+// reader refuses), is unreadable.
+claim cut(bytes_at& in)
+{
+    std::uint64_t width, height;
+    if (in.size() < 8 || !in.le(0, 2, width) || !in.le(2, 2, height) || width == 0 || height == 0)
+        return unreadable();
+    std::uint64_t row = 0, x = 0, count = 0;
+    qint64 at = 8;
+    for (std::uint64_t done = 0; done < width * height;) {
+        if (!in.byte(at++, count))
+            return unreadable();
+        if (count == 0) {
+            ++row;
+            x = 0;
+            at += 2;
+            continue;
+        }
+        const std::uint64_t n = count & 0x7F;
+        at += (count & 0x80) ? 1 : static_cast<qint64>(n);
+        if (row >= height || x + n > width || at > in.size())
+            return unreadable();
+        x += n;
+        done += n;
+    }
+    return found(width, height, 8);
+}
+
 claim sgi(bytes_at& in)
 {
     std::uint64_t magic, bpc, width, height, channels;
@@ -1005,6 +1036,8 @@ header_claim read_header_claim(QIODevice& source, const QByteArray& format)
         c = icns(in);
     else if (format == "exr")
         c = exr(in);
+    else if (format == "cut")
+        c = cut(in);
     source.seek(0);
     return c;
 }

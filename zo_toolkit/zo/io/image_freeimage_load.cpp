@@ -476,6 +476,10 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     // are the sizes of the chunks the tables point at.
     if (fif == FIF_EXR && !header_claim_fits(Q_FUNC_INFO, fif, source, name))
         return false;
+    // The CUT reader moves down a row at each row end without looking where it is: the rows are
+    // walked first.
+    if (fif == FIF_CUT && !header_claim_fits(Q_FUNC_INFO, fif, source, name))
+        return false;
 
     // A header may claim any size and the decoders allocate what it claims before they find out
     // that the data is missing, so the size is read and checked first. A header that can't be
