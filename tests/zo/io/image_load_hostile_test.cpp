@@ -120,32 +120,14 @@ public:
     }
     exr_writer& attribute(const char* name, const char* type, const QByteArray& value)
     {
-        out += QByteArray(name) + '\0' + type + '\0';
-        le(static_cast<quint64>(value.size()), 4);
-        out += value;
+        out += zo_test::exr_attribute(name, type, value);
         return *this;
     }
     // The required attributes of a window of width x height, channels of `type` (1 half, 2 float).
     exr_writer& header(unsigned flags, const QStringList& channels, int type, quint64 width, quint64 height)
     {
-        out = bytes_of({0x76, 0x2F, 0x31, 0x01});
-        le(flags, 4);
-        exr_writer list, window, one;
-        for (const QString& c : channels) {
-            list.out += c.toLatin1() + '\0';
-            list.le(static_cast<quint64>(type), 4).le(0, 4).le(1, 4).le(1, 4); // type, linear, sampled 1:1
-        }
-        list.out += '\0';
-        window.le(0, 4).le(0, 4).le(width - 1, 4).le(height - 1, 4);
-        one.le(0x3F800000, 4);
-        attribute("channels", "chlist", list.out);
-        attribute("compression", "compression", QByteArray(1, '\0'));
-        attribute("dataWindow", "box2i", window.out);
-        attribute("displayWindow", "box2i", window.out);
-        attribute("lineOrder", "lineOrder", QByteArray(1, '\0'));
-        attribute("pixelAspectRatio", "float", one.out);
-        attribute("screenWindowCenter", "v2f", QByteArray(8, '\0'));
-        return attribute("screenWindowWidth", "float", one.out);
+        out = zo_test::exr_header_start(flags, channels, type, width, height);
+        return *this;
     }
     QByteArray out;
 };
