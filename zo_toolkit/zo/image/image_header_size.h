@@ -34,10 +34,10 @@ struct header_claim {
 
 // The claim of the file open in `source` read as `format`, a lower-case format name as FreeImage
 // (lower-cased) and Qt name them: "gif", "wbmp", "xbm", "sgi", "dds", "iff", "mng", "j2k", "jp2",
-// "pict", "icns", "exr", "cut". Where a decoder takes its size from more than one field (a GIF's screen
-// and its first image, an MNG's frame and its first image, the icons of an Apple icon file, the
-// parts of an OpenEXR file), the claim is the largest of them. The source is left at its start.
-// Any thread.
+// "pict", "icns", "exr", "cut". Where a decoder takes its size from more than one field (a GIF's
+// screen and its first image, an MNG's frame and its first image, the icons of an Apple icon file,
+// the parts of an OpenEXR file), the claim is the largest of them. The source is left at its
+// start. Any thread.
 header_claim read_header_claim(QIODevice& source, const QByteArray& format);
 
 } // namespace zo
