@@ -109,7 +109,7 @@ QByteArray xbm_short_last_row_with_0x0x54()
     return xbm_text(32, 32, values + "};\n");
 }
 
-// An uncompressed OpenEXR file of half-float B, G and R channels, little-endian throughout.
+// Builds an uncompressed OpenEXR file: its header's attributes, then little-endian fields.
 class exr_writer {
 public:
     exr_writer& le(quint64 value, int bytes)
