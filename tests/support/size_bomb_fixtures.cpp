@@ -101,31 +101,9 @@ QByteArray j2k_codestream(unsigned width, unsigned height)
 
 QByteArray exr_of(unsigned width, unsigned height)
 {
-    writer w;
-    w.bytes({0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0});
-    const auto attribute = [&w](const char* name, const char* type, const QByteArray& value) {
-        w.text(name).zeros(1).text(type).zeros(1).le(static_cast<quint64>(value.size()), 4);
-        w.out.append(value);
-    };
-    writer channels;
-    for (const char* c : {"B", "G", "R"})
-        channels.text(c).zeros(1).le(1, 4).zeros(4).le(1, 4).le(1, 4); // half, sampled 1:1
-    channels.zeros(1);
-    writer window;
-    window.le(0, 4).le(0, 4).le(width - 1, 4).le(height - 1, 4);
-    writer one;
-    one.le(0x3F800000, 4);
-    attribute("channels", "chlist", channels.out);
-    attribute("compression", "compression", QByteArray(1, '\0'));
-    attribute("dataWindow", "box2i", window.out);
-    attribute("displayWindow", "box2i", window.out);
-    attribute("lineOrder", "lineOrder", QByteArray(1, '\0'));
-    attribute("pixelAspectRatio", "float", one.out);
-    attribute("screenWindowCenter", "v2f", QByteArray(8, '\0'));
-    attribute("screenWindowWidth", "float", one.out);
-    w.zeros(1);
-    w.le(static_cast<quint64>(w.out.size()) + 8, 8); // the first line's offset; the rest are missing
-    return w.out;
+    QByteArray out = exr_header_start(2, {"B", "G", "R"}, 1, width, height) + '\0';
+    out.append(QByteArray(8 * static_cast<int>(height), '\0')); // the offset table, of lines not written
+    return out;
 }
 
 } // namespace
@@ -139,6 +117,33 @@ quint32 png_crc32(const QByteArray& bytes)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
+}
+
+QByteArray exr_attribute(const char* name, const char* type, const QByteArray& value)
+{
+    writer w;
+    w.text(name).zeros(1).text(type).zeros(1).le(static_cast<quint64>(value.size()), 4);
+    w.out.append(value);
+    return w.out;
+}
+
+QByteArray exr_header_start(unsigned flags, const QStringList& channels, int type, quint64 width, quint64 height)
+{
+    writer w;
+    w.bytes({0x76, 0x2F, 0x31, 0x01}).le(flags, 4);
+    writer list;
+    for (const QString& c : channels)
+        list.text(c.toLatin1().constData()).zeros(1).le(static_cast<quint64>(type), 4).zeros(4).le(1, 4).le(1, 4); // sampled 1:1
+    list.zeros(1);
+    writer window;
+    window.le(0, 4).le(0, 4).le(width - 1, 4).le(height - 1, 4);
+    writer one;
+    one.le(0x3F800000, 4);
+    w.out += exr_attribute("channels", "chlist", list.out) + exr_attribute("compression", "compression", QByteArray(1, '\0'))
+        + exr_attribute("dataWindow", "box2i", window.out) + exr_attribute("displayWindow", "box2i", window.out)
+        + exr_attribute("lineOrder", "lineOrder", QByteArray(1, '\0')) + exr_attribute("pixelAspectRatio", "float", one.out)
+        + exr_attribute("screenWindowCenter", "v2f", QByteArray(8, '\0')) + exr_attribute("screenWindowWidth", "float", one.out);
+    return w.out;
 }
 
 QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height)

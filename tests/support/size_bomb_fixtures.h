@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace zo_test {
 
@@ -14,6 +15,14 @@ namespace zo_test {
 // suffix without a size in its header that the file could make large (fixed-size formats such as
 // Koala and Photo CD, and G3 faxes, whose height is what the data holds).
 QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height);
+
+// One OpenEXR header attribute: its name, its type, the size of its value and the value.
+QByteArray exr_attribute(const char* name, const char* type, const QByteArray& value);
+
+// The start of an OpenEXR header: the magic number, the version `flags` and the attributes every
+// file has, for a data window of width x height pixels and `channels` of one pixel `type` (1 half,
+// 2 float), uncompressed. More attributes may follow; a NUL ends the header.
+QByteArray exr_header_start(unsigned flags, const QStringList& channels, int type, quint64 width, quint64 height);
 
 // The CRC-32 of PNG chunks (type and data).
 quint32 png_crc32(const QByteArray& bytes);

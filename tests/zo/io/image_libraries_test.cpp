@@ -51,6 +51,31 @@ TEST(image_library_messages, libtiff_lines_but_the_harmless_unknown_tags)
     }
 }
 
+// Errors of reading strips and tiles mean pixels the file can't give; errors of reading a
+// directory (the EXIF one of a photo whose pixels are whole) and warnings don't count.
+TEST(image_library_messages, only_errors_of_reading_strips_and_tiles_are_pixel_errors)
+{
+    struct row { const char* module; bool is_error; bool counts; };
+    const row rows[] = {
+        {"TIFFFillStrip", true, true},           {"TIFFFillTile", true, true},
+        {"TIFFReadEncodedStrip", true, true},    {"TIFFReadEncodedTile", true, true},
+        {"TIFFReadRawStrip1", true, true},       {"TIFFReadRawTile", true, true},
+        {"TIFFReadScanline", true, true},        {"TIFFReadRGBAImage", true, true},
+        {"TIFFReadTile", true, true},            {"TIFFStartTile", true, true},
+        {"TIFFReadCustomDirectory", true, false}, {"TIFFReadDirectory", true, false},
+        {"TIFFReadEXIFDirectory", true, false},  {"TIFFReadGPSDirectory", true, false},
+        {"TIFFReadDirEntryArray", true, false},  {"TIFFFetchDirectory", true, false},
+        {"TIFFFillStrip", false, false},         {nullptr, true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.module ? r.module : "no module");
+        zo_test::image_stderr_capture capture;
+        const std::uint64_t before = zo::pixel_read_error_count();
+        zo::tiff_message_handler(r.is_error, r.module, "Read error");
+        EXPECT_EQ(zo::pixel_read_error_count() - before, r.counts ? 1u : 0u);
+    }
+}
+
 TEST(image_library_messages, the_set_up_routes_both_libraries_into_the_handlers)
 {
     const zo::image_freeimage any; // constructing an image runs the one-time set-up

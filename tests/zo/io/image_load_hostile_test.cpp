@@ -4,6 +4,7 @@
 // Every fixture is made here from its bytes or with ImageMagick.
 
 #include "zo/image/image_crossbreed.h"
+#include "zo/image/image_header_size.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
@@ -15,6 +16,7 @@
 #include "support/process_runner.h"
 #include "support/stream_capture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -82,15 +85,181 @@ QByteArray exr_with_huge_attribute()
     return bytes_of({0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0, 'x', 0, 'y', 0, 0, 0, 0, 0x60});
 }
 
-// A 32 x 32 PICT of 32-bit pixels in three planes, which the decoder unpacks row by row into a
-// line buffer of 4 x 32 bytes; every row packed as `row`.
+// XBM text of a width x height bitmap whose array holds `values`, as C "static char" values.
+QByteArray xbm_text(int width, int height, const QByteArray& values)
+{
+    return "#define a_width " + QByteArray::number(width) + "\n#define a_height " + QByteArray::number(height)
+        + "\nstatic char a_bits[] = {\n" + values;
+}
+
+// 86 bytes: a 16 x 2 XBM whose array holds 3 of its 4 bytes. FreeImage's XBM reader looks for the
+// fourth past the end and never stops.
+QByteArray xbm_three_of_four_bytes()
+{
+    return xbm_text(16, 2, "0x0f, 0xf0, 0x3c,   };\n");
+}
+
+// A 32 x 32 XBM of 127 values where 128 are needed, one of them written "0x0x54": the file holds
+// 128 "0x", but the reader takes "0x0x54" for one value and loops for ever after the last.
+QByteArray xbm_short_last_row_with_0x0x54()
+{
+    QByteArray values;
+    for (int i = 0; i < 127; ++i)
+        values += (i == 40 ? QByteArray("0x0x54") : "0x" + QByteArray::number((i * 37) & 255, 16).rightJustified(2, '0')) + ", ";
+    return xbm_text(32, 32, values + "};\n");
+}
+
+// Builds an uncompressed OpenEXR file: its header's attributes, then little-endian fields.
+class exr_writer {
+public:
+    exr_writer& le(quint64 value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            out.append(static_cast<char>(value >> (8 * i)));
+        return *this;
+    }
+    exr_writer& attribute(const char* name, const char* type, const QByteArray& value)
+    {
+        out += zo_test::exr_attribute(name, type, value);
+        return *this;
+    }
+    // The required attributes of a window of width x height, channels of `type` (1 half, 2 float).
+    exr_writer& header(unsigned flags, const QStringList& channels, int type, quint64 width, quint64 height)
+    {
+        out = zo_test::exr_header_start(flags, channels, type, width, height);
+        return *this;
+    }
+    QByteArray out;
+};
+
+// OpenEXR's levels: a level's size along one axis, and the number of levels of `size` pixels.
+int exr_level_size(int size, int level, bool round_up)
+{
+    const int s = size >> level;
+    return std::max(1, round_up && (s << level) < size ? s + 1 : s);
+}
+
+int exr_levels(int size, bool round_up)
+{
+    int y = 0;
+    while ((2 << y) <= size)
+        ++y;
+    return (round_up && (1 << y) < size ? y + 1 : y) + 1;
+}
+
+struct tiled_exr {
+    QByteArray bytes;
+    int table_end = 0; // the offset of the first chunk
+    int chunks = 0;
+    int last_chunk = 0; // its offset
+};
+
+// A tiled OpenEXR file of width x height float pixels in tiles of 2 x 2, level_mode 0 (one
+// level), 1 (mipmap) or 2 (ripmap). Level 0 holds R = x / 8, G = y / 8, B = 0.5; the other
+// levels hold 1.
+tiled_exr tiled_exr_file(int width, int height, int level_mode, bool round_up)
+{
+    exr_writer w;
+    w.header(2 | 0x200, {"B", "G", "R"}, 2, static_cast<quint64>(width), static_cast<quint64>(height));
+    exr_writer tiles;
+    tiles.le(2, 4).le(2, 4).le(static_cast<quint64>(level_mode | (round_up ? 16 : 0)), 1);
+    w.attribute("tiles", "tiledesc", tiles.out);
+    w.out += '\0';
+    std::vector<std::pair<int, int>> levels;
+    if (level_mode == 0) {
+        levels = {{0, 0}};
+    } else if (level_mode == 1) {
+        for (int l = 0; l < exr_levels(std::max(width, height), round_up); ++l)
+            levels.emplace_back(l, l);
+    } else {
+        for (int ly = 0; ly < exr_levels(height, round_up); ++ly)
+            for (int lx = 0; lx < exr_levels(width, round_up); ++lx)
+                levels.emplace_back(lx, ly);
+    }
+    std::vector<QByteArray> chunks;
+    for (const auto& [lx, ly] : levels) {
+        const int lw = exr_level_size(width, lx, round_up), lh = exr_level_size(height, ly, round_up);
+        for (int ty = 0; ty < (lh + 1) / 2; ++ty) {
+            for (int tx = 0; tx < (lw + 1) / 2; ++tx) {
+                exr_writer data;
+                for (int y = 2 * ty; y < std::min(lh, 2 * ty + 2); ++y) {
+                    for (int c = 0; c < 3; ++c) {
+                        for (int x = 2 * tx; x < std::min(lw, 2 * tx + 2); ++x) {
+                            const float v = lx || ly ? 1.0f : c == 0 ? 0.5f : c == 1 ? y / 8.0f : x / 8.0f;
+                            quint32 bits;
+                            std::memcpy(&bits, &v, 4);
+                            data.le(bits, 4);
+                        }
+                    }
+                }
+                exr_writer chunk;
+                chunk.le(static_cast<quint64>(tx), 4).le(static_cast<quint64>(ty), 4).le(static_cast<quint64>(lx), 4);
+                chunk.le(static_cast<quint64>(ly), 4).le(static_cast<quint64>(data.out.size()), 4);
+                chunks.push_back(chunk.out + data.out);
+            }
+        }
+    }
+    tiled_exr file;
+    file.chunks = static_cast<int>(chunks.size());
+    file.table_end = w.out.size() + 8 * file.chunks;
+    quint64 at = static_cast<quint64>(file.table_end);
+    for (const QByteArray& chunk : chunks) {
+        file.last_chunk = static_cast<int>(at);
+        w.le(at, 8);
+        at += static_cast<quint64>(chunk.size());
+    }
+    for (const QByteArray& chunk : chunks)
+        w.out += chunk;
+    file.bytes = w.out;
+    return file;
+}
+
+// About 1.3 KB: a tiled OpenEXR header of 1 x 10000000 pixels in mipmapped tiles of 1 x 1. OpenEXR
+// allocates a table of 20 million tile offsets, a vector per row of tiles, before it reads any:
+// 1.2 GB and seconds for a file whose pixels pass the size rule of the fuzz target.
+QByteArray exr_tile_table_of_10_million_rows()
+{
+    exr_writer w;
+    w.header(2 | 0x200, {"B", "G", "R"}, 1, 1, 10000000);
+    exr_writer tiles;
+    tiles.le(1, 4).le(1, 4).le(1, 1);
+    w.attribute("tiles", "tiledesc", tiles.out);
+    w.out += '\0';
+    return w.out + QByteArray(1000, '\0');
+}
+
+// A 100000 x 1 OpenEXR of RGBA and 196 more half channels, whose one chunk declares all its 40 MB
+// and holds none. OpenEXR reads the declared size, and the stream reads zeros past the end: the
+// 4 KB file took 40 MB and loaded as a black image.
+QByteArray exr_chunk_past_the_end()
+{
+    QStringList channels = {"A", "B", "G", "R"};
+    for (int i = 0; i < 196; ++i)
+        channels << QString::number(i);
+    channels.sort();
+    exr_writer w;
+    w.header(2, channels, 1, 100000, 1);
+    w.out += '\0';
+    w.le(static_cast<quint64>(w.out.size()) + 8, 8).le(0, 4).le(100000 * 200 * 2, 4);
+    return w.out + QByteArray(64, '\0');
+}
+
+// A width x height PICT of 32-bit pixels in three planes, which the decoder unpacks row by row
+// into a line buffer of 4 x width bytes, followed by `rows` as they are packed.
+QByteArray pict_32_bit(int width, int height, const QByteArray& rows)
+{
+    QByteArray out = zo_test::file_claiming(QStringLiteral("pict"), static_cast<unsigned>(width), static_cast<unsigned>(height));
+    out.chop(16); // the fixture's stand-in for the rows
+    return out + rows;
+}
+
+// 32 x 32, every row packed as `row` with its one-byte count.
 QByteArray pict_32_bit_with_rows(const QByteArray& row)
 {
-    QByteArray out = zo_test::file_claiming(QStringLiteral("pict"), 32, 32);
-    out.chop(16); // the fixture's stand-in for the rows
+    QByteArray rows;
     for (int y = 0; y < 32; ++y)
-        out += static_cast<char>(row.size()) + row;
-    return out;
+        rows += static_cast<char>(row.size()) + row;
+    return pict_32_bit(32, 32, rows);
 }
 
 // A 3 x 1 signed 16-bit grey TIFF: -32768, 0, 32767. It used to load as 2 bytes per pixel, which
@@ -150,6 +319,10 @@ TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
     const QString gif = write(QStringLiteral("comment.gif"), gif_with_comment_past_the_end());
     const QString png = write(QStringLiteral("text.png"), png_with_huge_text_chunk());
     const QString exr = write(QStringLiteral("attribute.exr"), exr_with_huge_attribute());
+    const QString xbm_bytes = write(QStringLiteral("bytes.xbm"), xbm_three_of_four_bytes());
+    const QString xbm_values = write(QStringLiteral("values.xbm"), xbm_short_last_row_with_0x0x54());
+    const QString exr_tiles = write(QStringLiteral("tiles.exr"), exr_tile_table_of_10_million_rows());
+    const QString exr_chunk = write(QStringLiteral("chunk.exr"), exr_chunk_past_the_end());
     const QString small_png = zo_test::write_pattern_png(dir.path(), QStringLiteral("small.png"), 4, 4);
 
     struct row { const char* name; QString file; std::vector<const char*> stores; };
@@ -160,6 +333,10 @@ TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
         {"GIF whose comment runs past the end", gif, {"freeimage", "freeimage-memory"}},
         {"PNG with a text chunk of 2 GiB", png, {"freeimage", "freeimage-memory", "decode-png", "simple4", "crossbreed"}},
         {"OpenEXR header with an attribute of 1.5 GiB", exr, {"freeimage", "freeimage-memory"}},
+        {"XBM holding 3 of its 4 bytes", xbm_bytes, every_store},
+        {"XBM with a value 0x0x54 and a short last row", xbm_values, every_store},
+        {"OpenEXR of 1 x 10000000 pixels in tiles of one", exr_tiles, {"freeimage", "freeimage-memory"}},
+        {"OpenEXR whose chunk declares 40 MB past the end", exr_chunk, {"freeimage", "freeimage-memory"}},
     };
     constexpr long allowance_kib = 24 * 1024;
     for (const row& r : rows) {
@@ -268,6 +445,172 @@ TEST_F(hostile_files, small_files_of_the_formats_whose_header_the_program_reads_
     }
 }
 
+zo::header_claim claim_of(const QByteArray& bytes, const char* format)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return zo::read_header_claim(buffer, format);
+}
+
+// FreeImage's XBM reader never stops when it looks for a value past the end of the bytes. The
+// values are counted as it reads them, so a file is refused exactly when it is cut before the
+// last value begins: a "static char" value cut after its first character ends on the zeros the
+// reader sees past the end. A "static short" word cut short is a syntax error to the reader, and
+// refused here too.
+TEST_F(hostile_files, xbm_values_are_counted_as_the_decoder_reads_them)
+{
+    struct row { const char* name; QByteArray bytes; QByteArray last_value; int needed; int width, height; };
+    const row rows[] = {
+        {"static char", xbm_text(16, 2, "0x0f, 0xf0, 0x3c, 0x81 };\n"), "0x81", 1, 16, 2},
+        {"a value written 0x0x54", xbm_text(12, 2, "0x0f, 0x0x54, 0x3c, 0x81, };\n"), "0x81", 1, 12, 2},
+        {"the last define counts", "#define a_width 3\n" + xbm_text(8, 1, "0x41 };\n"), "0x41", 1, 8, 1},
+        {"static short, rows padded to words", "#define s_width 8\n#define s_height 2\nstatic short s_bits[] = {\n0x0f0f, 0xf0f0 };\n",
+         "0xf0f0", 6, 8, 2},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const zo::header_claim whole = claim_of(r.bytes, "xbm");
+        ASSERT_EQ(whole.result, zo::header_claim::state::read);
+        EXPECT_EQ(whole.width, static_cast<std::uint64_t>(r.width));
+        EXPECT_EQ(whole.height, static_cast<std::uint64_t>(r.height));
+        const int complete = r.bytes.lastIndexOf(r.last_value) + r.needed;
+        for (int length = 0; length < r.bytes.size(); ++length) {
+            SCOPED_TRACE(length);
+            const bool cut = claim_of(r.bytes.left(length), "xbm").result == zo::header_claim::state::unreadable;
+            ASSERT_EQ(cut, length < complete);
+        }
+    }
+    // The reader's own reading of "0x0x54": one value, the pixels 0x54 gives.
+    const QString file = write(QStringLiteral("values.xbm"), xbm_text(8, 1, "0x0x54 };\n"));
+    zo_test::stdout_capture out;
+    const zo::image_freeimage image(file, exif_tag_map());
+    ASSERT_EQ(image.width(), 8);
+    QString bits;
+    for (int x = 0; x < 8; ++x)
+        bits += image.get(x, 0).argb() == qRgb(0, 0, 0) ? '1' : '0';
+    EXPECT_EQ(bits, QStringLiteral("00101010")); // 0x54, least significant bit first
+}
+
+// Tiled OpenEXR files of every level mode load; their offset tables must lie whole within the
+// file, counted as OpenEXR counts the tiles of each level: one byte short is refused, and a file
+// that ends right after its table passes the header check. A chunk must lie within the file too.
+TEST_F(hostile_files, tiled_openexr_files_load_and_need_their_whole_offset_table)
+{
+    struct row { const char* name; int level_mode; bool round_up; };
+    const row rows[] = {
+        {"one level", 0, false}, {"mipmap rounded down", 1, false}, {"mipmap rounded up", 1, true},
+        {"ripmap rounded down", 2, false}, {"ripmap rounded up", 2, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const tiled_exr exr = tiled_exr_file(5, 3, r.level_mode, r.round_up);
+        const QString file = write(QStringLiteral("tiled.exr"), exr.bytes);
+        {
+            zo_test::stdout_capture out;
+            zo_test::load_warning_capture warnings;
+            zo::image_freeimage image(file, exif_tag_map());
+            ASSERT_EQ(image.width(), 5);
+            ASSERT_EQ(image.height(), 3);
+            EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
+            ASSERT_EQ(image.bytes_per_pixel(), 8); // 16-bit R, G, B, A
+            const auto* p = reinterpret_cast<const quint16*>(image.scanline(2)) + 4 * 4;
+            EXPECT_NEAR(p[0], 0.5 * 65535, 300); // R = x / 8 at x = 4
+            EXPECT_NEAR(p[1], 0.25 * 65535, 300); // G = y / 8 at y = 2
+        }
+        EXPECT_EQ(claim_of(exr.bytes.left(exr.table_end - 1), "exr").result, zo::header_claim::state::unreadable);
+        EXPECT_EQ(claim_of(exr.bytes.left(exr.table_end), "exr").result, zo::header_claim::state::read);
+        // The last chunk's size one byte past the end, found through the table and, with the
+        // table zeroed, through the walk over the chunks by which OpenEXR rebuilds it.
+        QByteArray past = exr.bytes;
+        const int size_at = exr.last_chunk + 16;
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(past.constData() + size_at) + 1, past.data() + size_at);
+        QByteArray zeroed = exr.bytes;
+        zeroed.replace(exr.table_end - 8 * exr.chunks, 8 * exr.chunks, QByteArray(8 * exr.chunks, '\0'));
+        QByteArray zeroed_past = past;
+        zeroed_past.replace(exr.table_end - 8 * exr.chunks, 8 * exr.chunks, QByteArray(8 * exr.chunks, '\0'));
+        EXPECT_EQ(claim_of(past, "exr").result, zo::header_claim::state::unreadable);
+        EXPECT_EQ(claim_of(zeroed, "exr").result, zo::header_claim::state::read);
+        EXPECT_EQ(claim_of(zeroed_past, "exr").result, zo::header_claim::state::unreadable);
+    }
+}
+
+// OpenEXR reads a value of a known type by the type's own size and the next attribute after it,
+// whatever size the attribute declares: a declared size that differs is refused, so that the
+// check reads the attributes OpenEXR reads. A fuzzed header whose v2f declared 136 bytes hid an
+// attribute of 1.8 GB from the check.
+TEST_F(hostile_files, openexr_values_of_known_types_must_fill_their_declared_size)
+{
+    const QByteArray one_channel = QByteArray("Y", 2) + QByteArray::fromRawData("\x01\0\0\0\0\0\0\0\x01\0\0\0\x01\0\0\0", 16) + '\0';
+    struct row { const char* name; const char* type; QByteArray value; bool fits; };
+    const row rows[] = {
+        {"a v2f of 8 bytes", "v2f", QByteArray(8, '\0'), true},
+        {"a v2f declaring 16", "v2f", QByteArray(16, '\0'), false},
+        {"a float vector of two floats", "floatvector", QByteArray(8, '\0'), true},
+        {"a float vector of 6 bytes", "floatvector", QByteArray(6, '\0'), false},
+        {"a channel list", "chlist", one_channel, true},
+        {"a channel list with a byte after its end", "chlist", one_channel + 'x', false},
+        {"a type nobody knows, of any size", "mystery", QByteArray(13, 'x'), true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        exr_writer w;
+        w.header(2, {"B", "G", "R"}, 1, 4, 1).attribute("extra", r.type, r.value);
+        w.out += '\0';
+        w.le(0, 8); // the offset of the one line, not written
+        EXPECT_EQ(claim_of(w.out, "exr").result, r.fits ? zo::header_claim::state::read : zo::header_claim::state::unreadable);
+    }
+}
+
+// ImageMagick counts the packed bytes of 32-bit PICT rows with one byte up to 200 (three planes:
+// up to 66 pixels), where FreeImage reads two bytes from 63 pixels on, as Apple specifies: those
+// rows are rewritten with two-byte counts before decoding. Every width around the switch loads as
+// ImageMagick decodes it.
+TEST_F(hostile_files, imagemagick_24_bit_picts_load_at_every_width)
+{
+    for (int width : {8, 62, 63, 64, 65, 66, 67, 70}) {
+        SCOPED_TRACE(width);
+        const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), width, 3);
+        const QString pict = zo_test::magick(pattern, {"-depth", "8", "-type", "TrueColor"}, path(QStringLiteral("p.pict")));
+        ASSERT_FALSE(pict.isEmpty());
+        QByteArray want;
+        ASSERT_TRUE(zo_test::run_image_tool(QStringLiteral("convert"), {pict, "-depth", "8", "rgb:-"}, &want));
+        ASSERT_EQ(want.size(), width * 3 * 3);
+        const probe_result in_child = probe("freeimage", pict); // a misread row corrupts the heap
+        ASSERT_TRUE(in_child.finished) << in_child.err;
+        EXPECT_TRUE(in_child.holds_pixels) << in_child.err;
+        zo_test::stdout_capture out;
+        const zo::image_freeimage image(pict, exif_tag_map());
+        ASSERT_EQ(image.width(), width);
+        ASSERT_EQ(image.bytes_per_pixel(), 4);
+        int wrong = 0;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* got = image.scanline(y) + 4 * x;
+                const char* rgb = want.constData() + 3 * (y * width + x);
+                wrong += got[2] != static_cast<unsigned char>(rgb[0]) || got[1] != static_cast<unsigned char>(rgb[1])
+                    || got[0] != static_cast<unsigned char>(rgb[2]);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The rewrite of one-byte row counts keeps each row whole as the decoder reads it: a row whose
+// last literal run reaches past its count (the decoder reads the run whole) keeps the run, and the
+// next row begins after it, as in the file. Copying only what the count says shifted every later
+// row, and FreeImage then unpacked them past its line buffer.
+TEST_F(hostile_files, a_pict_rewritten_with_two_byte_counts_keeps_its_rows_whole)
+{
+    const QByteArray run = bytes_of({2, 0xC1, 0x00}); // 64 bytes of one value
+    const QByteArray overshooting = bytes_of({1, 0x7F, 0xFF}) + QByteArray(127, '\x7F'); // a run of 128 in a count of 1
+    const QByteArray file = pict_32_bit(64, 3, overshooting + run + run);
+    const zo::header_claim claim = claim_of(file, "pict");
+    ASSERT_EQ(claim.result, zo::header_claim::state::read);
+    const int rows = file.size() - overshooting.size() - 2 * run.size();
+    EXPECT_EQ(claim.rewritten, file.left(rows) + '\0' + overshooting + '\0' + run + '\0' + run);
+}
+
 // The PICT decoder unpacks each row into a buffer of the row's size, trusting the packed data to
 // fit: rows that unpack to more were written past it and corrupted the heap. They are refused
 // before decoding; rows that fit load.
@@ -315,6 +658,65 @@ TEST_F(hostile_files, a_tiff_cut_short_in_its_pixels_is_refused)
     ASSERT_EQ(warnings.warnings().size(), 1) << warnings.text();
     EXPECT_TRUE(warnings.warnings()[0].contains("refuses " + cut + ": the decoder could not read all of its pixels"))
         << warnings.text();
+}
+
+// libtiff's error on an EXIF directory past the end comes from TIFFReadCustomDirectory; the
+// pixels are whole, and the image loads as other programs decode it.
+TEST_F(hostile_files, a_tiff_whose_exif_directory_is_past_the_end_loads)
+{
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 640, 480);
+    const QByteArray tiff = zo_test::read_bytes(zo_test::magick(pattern, {"-depth", "8", "-compress", "none"}, path("plain.tif")));
+    ASSERT_TRUE(tiff.startsWith("II*"));
+    // The same IFD with an ExifIFD entry, moved to the end; the old one is left unused.
+    const quint32 old_ifd = qFromLittleEndian<quint32>(tiff.constData() + 4);
+    const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + old_ifd);
+    QByteArray ifd = tiff.mid(static_cast<int>(old_ifd) + 2, 12 * entries);
+    char exif_entry[12];
+    qToLittleEndian<quint16>(34665, exif_entry);
+    qToLittleEndian<quint16>(4, exif_entry + 2);
+    qToLittleEndian<quint32>(1, exif_entry + 4);
+    qToLittleEndian<quint32>(static_cast<quint32>(tiff.size()) + 100000, exif_entry + 8); // past the end
+    ifd.append(exif_entry, 12); // 34665 sorts after every baseline tag
+    QByteArray broken = tiff;
+    qToLittleEndian<quint32>(static_cast<quint32>(broken.size()), broken.data() + 4);
+    char count[2];
+    qToLittleEndian<quint16>(static_cast<quint16>(entries + 1), count);
+    broken.append(count, 2).append(ifd).append(QByteArray(4, '\0'));
+    const QString file = write("exif_past_the_end.tif", broken);
+
+    zo_test::stdout_capture out;
+    zo_test::image_stderr_capture errors;
+    zo_test::load_warning_capture warnings;
+    const zo::image_freeimage image(file, exif_tag_map());
+    ASSERT_EQ(image.width(), 640) << warnings.text();
+    EXPECT_NE(errors.text().find("TIFFReadCustomDirectory"), std::string::npos) << errors.text();
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
+    const zo::image_freeimage plain(path("plain.tif"), exif_tag_map());
+    ASSERT_EQ(plain.width(), 640);
+    for (int y : {0, 239, 479})
+        EXPECT_EQ(std::memcmp(image.scanline(y), plain.scanline(y), 640 * 4), 0) << y;
+}
+
+// FreeImage's CUT reader moves down a row at each row end (a count of 0) without looking where it
+// is: a file of more row ends than rows wrote before the bitmap. The rows are walked first; a
+// file whose rows fit loads.
+TEST_F(hostile_files, cut_rows_past_the_last_are_refused)
+{
+    const QByteArray header = bytes_of({3, 0, 2, 0, 0, 0, 0, 0}); // 3 x 2
+    const QByteArray fits = header + bytes_of({0x83, 0x40, 0, 0, 0, 0x03, 0x10, 0x20, 0x30, 0, 0, 0});
+    const QByteArray past = header + bytes_of({0, 0, 0, 0, 0, 0, 0, 0, 0, 0x83, 0x40, 0x83, 0x40});
+    {
+        zo_test::stdout_capture out;
+        const zo::image_freeimage image(write(QStringLiteral("fits.cut"), fits), exif_tag_map());
+        ASSERT_EQ(image.width(), 3);
+        ASSERT_EQ(image.height(), 2);
+        EXPECT_EQ(image.get(2, 0).argb(), qRgb(0x40, 0x40, 0x40));
+        EXPECT_EQ(image.get(2, 1).argb(), qRgb(0x30, 0x30, 0x30));
+    }
+    const probe_result refused = probe("freeimage", write(QStringLiteral("past.cut"), past));
+    ASSERT_TRUE(refused.finished) << refused.err;
+    EXPECT_FALSE(refused.holds_pixels);
+    EXPECT_NE(refused.err.find("its CUT header"), std::string::npos) << refused.err;
 }
 
 TEST_F(hostile_files, a_signed_16_bit_tiff_loads_as_grey)

@@ -3,7 +3,9 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace zo {
 
@@ -155,31 +157,138 @@ claim wbmp(bytes_at& in)
     return found(width, height, 1);
 }
 
-// "#define <name>_width N" and "_height" lines of the C text.
+// FreeImage's XBM reader as it reads: the "#define <name> <decimal>" lines before the array
+// declaration (the last "width" and "height" count), then the array's values one character at a
+// time. It never checks for the end of the bytes, where it sees zeros and loops for ever, so the
+// values are read here as it reads them and the file must hold every one the size needs.
 claim xbm(bytes_at& in)
 {
-    const QByteArray text = in.head(4096);
-    std::uint64_t width = 0, height = 0;
-    bool has_width = false, has_height = false;
-    for (const QByteArray& line : text.split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() < 3 || words[0] != "#define")
+    constexpr int max_line = 512; // the reader's line buffer; a line that fills it is refused
+    qint64 at = 0;
+    std::uint64_t c = 0;
+    const auto next = [&in, &at, &c] { return in.byte(at++, c); };
+    int width = -1, height = -1, version = 0;
+    while (version == 0) {
+        char line[max_line];
+        int length = 0;
+        while (length < max_line - 1 && next()) {
+            line[length++] = static_cast<char>(c);
+            if (c == '\n')
+                break;
+        }
+        if (length == 0)
+            return unreadable(); // the end, and no declaration
+        line[length] = '\0';
+        if (std::strlen(line) == max_line - 1)
+            return unreadable();
+        // The reader's own scans, so that odd lines mean the same here.
+        char name[max_line];
+        int value = 0;
+        if (std::sscanf(line, "#define %s %d", name, &value) == 2) {
+            const char* suffix = std::strrchr(name, '_');
+            suffix = suffix ? suffix + 1 : name;
+            if (std::strcmp(suffix, "width") == 0)
+                width = value;
+            else if (std::strcmp(suffix, "height") == 0)
+                height = value;
             continue;
-        bool ok = false;
-        const std::uint64_t value = words[2].toULongLong(&ok, 0);
-        if (!ok)
-            continue;
-        if (words[1].endsWith("width") && !has_width) {
-            width = value;
-            has_width = true;
-        } else if (words[1].endsWith("height") && !has_height) {
-            height = value;
-            has_height = true;
+        }
+        if (std::sscanf(line, "static short %s = {", name) == 1)
+            version = 10;
+        else if (std::sscanf(line, "static char %s = {", name) == 1 || std::sscanf(line, "static unsigned char %s = {", name) == 1)
+            version = 11;
+    }
+    // The reader's raster: whole bytes per row, version 10 (16-bit words) padding some rows.
+    if (width <= 0 || height <= 0 || width > 0x7FFFFFF0)
+        return unreadable();
+    const int padding = version == 10 && width % 16 >= 1 && width % 16 <= 8 ? 1 : 0;
+    const std::uint64_t raster_length = std::uint64_t((width + 7) / 8 + padding) * std::uint64_t(height);
+    // Each value takes at least one character: a raster larger than the rest of the bytes can't
+    // be there, and is refused before it is walked.
+    if (raster_length > 0x7FFFFFFF || static_cast<qint64>(raster_length) > in.size() - at)
+        return unreadable();
+    const auto hex = [](std::uint64_t ch) -> int {
+        if (ch >= '0' && ch <= '9')
+            return int(ch - '0');
+        if (ch >= 'a' && ch <= 'f')
+            return int(ch - 'a' + 10);
+        if (ch >= 'A' && ch <= 'F')
+            return int(ch - 'A' + 10);
+        return 256;
+    };
+    if (version == 10) {
+        // "0x" and four hex digits per word.
+        for (std::uint64_t bytes = 0; bytes < raster_length; bytes += 2) {
+            do {
+                if (!next())
+                    return unreadable();
+            } while (c != 'x');
+            for (int digit_pair = 0; digit_pair < 2; ++digit_pair) {
+                std::uint64_t high, low;
+                if (!in.byte(at++, high) || !in.byte(at++, low) || (hex(high) << 4) + hex(low) >= 256)
+                    return unreadable();
+            }
+        }
+    } else {
+        // A run of hex digits, in which "x" is skipped while the value is still 0 ("0x0x54" is
+        // one value), ended by any other character, the zeros past the end included. The search
+        // for a value's first digit is what never ends.
+        for (std::uint64_t bytes = 0; bytes < raster_length; ++bytes) {
+            int value;
+            do {
+                if (!next())
+                    return unreadable();
+                value = hex(c);
+            } while (value == 256);
+            for (;;) {
+                if (!next())
+                    break;
+                const int digit = hex(c);
+                if (digit != 256) {
+                    value = value << 4 | digit;
+                    if (value >= 256)
+                        return unreadable();
+                } else if (c == 'x' || c == 'X') {
+                    if (value != 0)
+                        return unreadable();
+                } else {
+                    break;
+                }
+            }
         }
     }
-    if (!has_width || !has_height)
+    return found(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), 1);
+}
+
+// A Dr. Halo CUT file: an 8-byte header of width, height and 4 bytes not used, then runs of one row after another
+// from the top, each row ended by a count of 0 and two bytes. FreeImage's reader moves down a row
+// at each 0 without looking where it is: more rows than the height write before its bitmap. The
+// runs are walked as it walks them; a run past the last row, or past a row's width (which the
+// reader refuses), is unreadable.
+claim cut(bytes_at& in)
+{
+    std::uint64_t width, height;
+    if (in.size() < 8 || !in.le(0, 2, width) || !in.le(2, 2, height) || width == 0 || height == 0)
         return unreadable();
-    return found(width, height, 1);
+    std::uint64_t row = 0, x = 0, count = 0;
+    qint64 at = 8;
+    for (std::uint64_t done = 0; done < width * height;) {
+        if (!in.byte(at++, count))
+            return unreadable();
+        if (count == 0) {
+            ++row;
+            x = 0;
+            at += 2;
+            continue;
+        }
+        const std::uint64_t n = count & 0x7F;
+        at += (count & 0x80) ? 1 : static_cast<qint64>(n);
+        if (row >= height || x + n > width || at > in.size())
+            return unreadable();
+        x += n;
+        done += n;
+    }
+    return found(width, height, 8);
 }
 
 claim sgi(bytes_at& in)
@@ -347,8 +456,11 @@ constexpr int pict_lengths[0xA2] = {
 // row (its own line buffer for 32-bit pixels, else the bitmap's row); false where a row would
 // run past that buffer, where the rows run past the end of the bytes, or for a pixel size the
 // decoder has no routine for. row_bytes as the file has it, 0 where the decoder works it out.
+// With byte_counts, each row's count is read as one byte, whatever the row bytes; row_ends, where
+// given, receives the offset after each packed row.
 bool pict_rows_fit(bytes_at& in, qint64 at, std::uint64_t width, std::uint64_t height, std::uint64_t pixel_size,
-                   std::uint64_t row_bytes, std::uint64_t planes)
+                   std::uint64_t row_bytes, std::uint64_t planes, bool byte_counts = false,
+                   std::vector<qint64>* row_ends = nullptr)
 {
     const bool line_buffer = pixel_size == 8 || pixel_size == 32; // bytes copied as unpacked
     std::uint64_t unit = 1;     // source bytes of a packed unit
@@ -401,7 +513,7 @@ bool pict_rows_fit(bytes_at& in, qint64 at, std::uint64_t width, std::uint64_t h
                 return false;
             continue;
         }
-        const int length_bytes = row_bytes > 250 ? 2 : 1;
+        const int length_bytes = row_bytes > 250 && !byte_counts ? 2 : 1;
         if (!in.be(at, length_bytes, length))
             return false;
         at += length_bytes;
@@ -432,7 +544,40 @@ bool pict_rows_fit(bytes_at& in, qint64 at, std::uint64_t width, std::uint64_t h
             if (extent > capacity || at > in.size())
                 return false;
         }
+        if (row_ends)
+            row_ends->push_back(at);
     }
+    return true;
+}
+
+// The rows of a PICT of 32-bit pixels from `rows`, checked as pict_rows_fit does. The decoder
+// reads each row's count as two bytes where the row bytes exceed 250, as Apple specifies;
+// ImageMagick decides by the packed planes instead (more than 200 bytes), so its rows of 63 to 66
+// pixels in three planes carry one-byte counts that the decoder misreads, unpacking past its line
+// buffer. Such rows are rewritten with two-byte counts: `rewritten` then holds the whole file to
+// decode. Each row keeps every byte its runs take, which may reach past its count (the decoder
+// reads a run whole), so the decoder reads the rewrite as the check read the file.
+bool pict_32_bit_rows_fit(bytes_at& in, qint64 rows, const claim& c, std::uint64_t row_bytes, std::uint64_t planes,
+                          QByteArray& rewritten)
+{
+    if (pict_rows_fit(in, rows, c.width, c.height, 32, row_bytes, planes))
+        return true;
+    const std::uint64_t decoder_row_bytes = row_bytes != 0 ? row_bytes : (c.width * 4) & 0xFFFF;
+    std::vector<qint64> row_ends;
+    if (decoder_row_bytes <= 250 || in.size() > (qint64(1) << 30)
+        || !pict_rows_fit(in, rows, c.width, c.height, 32, row_bytes, planes, true, &row_ends))
+        return false;
+    rewritten = in.head(rows);
+    qint64 at = rows;
+    for (const qint64 end : row_ends) {
+        QByteArray row(static_cast<int>(end - at), '\0'); // the one-byte count and the runs
+        in.read(at, row.data(), row.size());
+        rewritten.append('\0').append(row);
+        at = end;
+    }
+    QByteArray rest(static_cast<int>(in.size() - at), '\0');
+    in.read(at, rest.data(), rest.size());
+    rewritten.append(rest);
     return true;
 }
 
@@ -478,9 +623,12 @@ claim pict(bytes_at& in)
             std::uint64_t pixel_size, planes;
             if (!in.be(at + 32, 2, pixel_size) || !in.be(at + 34, 2, planes))
                 return unreadable();
-            const claim c = bounds(at + 6);
-            if (c.result != claim::state::read
-                || !pict_rows_fit(in, at + 68, c.width, c.height, pixel_size, 0, planes == 3 ? 3 : 4))
+            claim c = bounds(at + 6);
+            if (c.result != claim::state::read)
+                return unreadable();
+            const bool fit = pixel_size == 32 ? pict_32_bit_rows_fit(in, at + 68, c, 0, planes == 3 ? 3 : 4, c.rewritten)
+                                              : pict_rows_fit(in, at + 68, c.width, c.height, pixel_size, 0, planes == 3 ? 3 : 4);
+            if (!fit)
                 return unreadable();
             return c;
         } else if (opcode < 0xA2 && pict_lengths[opcode] == -3 && opcode >= 0x90) {
@@ -488,7 +636,7 @@ claim pict(bytes_at& in)
             std::uint64_t row_bytes, pixel_size = 1, planes = 4;
             if (!in.be(at, 2, row_bytes))
                 return unreadable();
-            const claim c = bounds(at + 2);
+            claim c = bounds(at + 2);
             if (c.result != claim::state::read)
                 return c;
             qint64 rows = at + 26; // a bitmap: bounds, two rectangles
@@ -510,7 +658,9 @@ claim pict(bytes_at& in)
                     return unreadable();
                 rows += 2 + static_cast<qint64>((length - 2) & 0xFFFF); // the decoder skips its size less 2
             }
-            if (!pict_rows_fit(in, rows, c.width, c.height, pixel_size, row_bytes, planes))
+            const bool fit = pixel_size == 32 ? pict_32_bit_rows_fit(in, rows, c, row_bytes, planes, c.rewritten)
+                                              : pict_rows_fit(in, rows, c.width, c.height, pixel_size, row_bytes, planes);
+            if (!fit)
                 return unreadable();
             return c;
         } else if (opcode == 0xA1) {
@@ -554,9 +704,172 @@ claim pict(bytes_at& in)
     return unreadable();
 }
 
+// OpenEXR reads a value of a known type by the type's own size, whatever size the attribute
+// declares, and reads the next attribute after it: where the two differ, OpenEXR reads the rest
+// of the header as attributes other than the ones walked here (one of which declared 1.8 GB).
+// So a value of a known type must fill its declared size: the fixed-size types exactly, a float
+// vector in whole floats, a channel list by its entries. Strings, string vectors, previews and
+// unknown types are read by their declared size.
+bool exr_value_fills(bytes_at& in, qint64 at, const QByteArray& type, std::uint64_t size)
+{
+    static const struct { const char* type; std::uint64_t size; } fixed[] = {
+        {"box2i", 16}, {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
+        {"double", 8}, {"envmap", 1}, {"float", 4}, {"int", 4}, {"keycode", 28}, {"lineOrder", 1},
+        {"m33d", 72}, {"m33f", 36}, {"m44d", 128}, {"m44f", 64}, {"rational", 8}, {"tiledesc", 9},
+        {"timecode", 8}, {"v2d", 16}, {"v2f", 8}, {"v2i", 8}, {"v3d", 24}, {"v3f", 12}, {"v3i", 12},
+    };
+    for (const auto& f : fixed) {
+        if (type == f.type)
+            return size == f.size;
+    }
+    if (type == "floatvector")
+        return size % 4 == 0;
+    if (type != "chlist")
+        return true;
+    // Entries of a name (at most 255 characters and its NUL) and 16 bytes, ended by an empty name.
+    const qint64 end = at + static_cast<qint64>(size);
+    for (;;) {
+        int length = 0;
+        std::uint64_t c = 1;
+        while (length <= 255 && at < end && in.le(at++, 1, c) && c != 0)
+            ++length;
+        if (c != 0)
+            return false;
+        if (length == 0)
+            return at == end;
+        at += 16;
+        if (at > end)
+            return false;
+    }
+}
+
+// What OpenEXR keeps of one part's header to size its offset table.
+struct exr_part {
+    std::int64_t min_x = 0, min_y = 0, max_x = -1, max_y = -1; // the data window
+    int compression = 0;
+    bool has_tiles = false;
+    std::uint64_t tile_x = 0, tile_y = 0;
+    int level_mode = 0;    // one level, mipmap or ripmap
+    bool round_up = false; // the rounding of level sizes
+    bool is_tiled = false;
+    bool is_deep = false;
+    std::uint64_t chunk_count = 0; // a multi-part file's own count
+};
+
+// floor or ceil of log2(x), x >= 1.
+int exr_log2(std::uint64_t x, bool round_up)
+{
+    int y = 0;
+    while ((std::uint64_t(1) << (y + 1)) <= x)
+        ++y;
+    return round_up && (std::uint64_t(1) << y) < x ? y + 1 : y;
+}
+
+// The tile count of each level along one axis of `size` pixels, as OpenEXR reckons it.
+std::vector<std::uint64_t> exr_tiles_per_level(std::uint64_t size, int levels, std::uint64_t tile, bool round_up)
+{
+    std::vector<std::uint64_t> tiles;
+    for (int l = 0; l < levels; ++l) {
+        std::uint64_t level = size >> l;
+        if (round_up && (level << l) < size)
+            ++level;
+        tiles.push_back((std::max<std::uint64_t>(level, 1) + tile - 1) / tile);
+    }
+    return tiles;
+}
+
+// The entries of the part's offset table: one per chunk (a block of scan lines, or a tile of
+// each level). OpenEXR allocates the table, with a vector per row of tiles, and reads it before
+// any pixel.
+std::uint64_t exr_chunks(const exr_part& p)
+{
+    const std::uint64_t width = static_cast<std::uint64_t>(p.max_x - p.min_x + 1);
+    const std::uint64_t height = static_cast<std::uint64_t>(p.max_y - p.min_y + 1);
+    if (!p.is_tiled || !p.has_tiles) {
+        // Scan lines per chunk of each compression; an unknown one is refused by OpenEXR.
+        static const int lines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+        const std::uint64_t per_chunk = p.compression >= 0 && p.compression < 10 ? lines[p.compression] : 256;
+        return std::max(p.chunk_count, (height + per_chunk - 1) / per_chunk);
+    }
+    int x_levels = 1, y_levels = 1;
+    if (p.level_mode == 1) {
+        x_levels = y_levels = exr_log2(std::max(width, height), p.round_up) + 1;
+    } else if (p.level_mode == 2) {
+        x_levels = exr_log2(width, p.round_up) + 1;
+        y_levels = exr_log2(height, p.round_up) + 1;
+    }
+    const std::vector<std::uint64_t> x_tiles = exr_tiles_per_level(width, x_levels, p.tile_x, p.round_up);
+    const std::vector<std::uint64_t> y_tiles = exr_tiles_per_level(height, y_levels, p.tile_y, p.round_up);
+    // Counts beyond any file saturate: each axis holds fewer than 2^34 tiles over all levels.
+    constexpr std::uint64_t beyond = std::uint64_t(1) << 60;
+    const auto times = [](std::uint64_t a, std::uint64_t b) { return a != 0 && b > beyond / a ? beyond : a * b; };
+    std::uint64_t chunks = 0;
+    if (p.level_mode == 2) {
+        std::uint64_t x_sum = 0, y_sum = 0;
+        for (std::uint64_t n : x_tiles)
+            x_sum += n;
+        for (std::uint64_t n : y_tiles)
+            y_sum += n;
+        chunks = times(x_sum, y_sum);
+    } else {
+        for (int l = 0; l < x_levels; ++l)
+            chunks = std::min(beyond, chunks + times(x_tiles[static_cast<std::size_t>(l)], y_tiles[static_cast<std::size_t>(l)]));
+    }
+    return std::max(p.chunk_count, chunks);
+}
+
+// Each chunk the offset tables point at lies within the bytes. OpenEXR reads a chunk's declared
+// size (up to the size of a block of scan lines or a tile of all channels, however many the
+// header lists) into a buffer, and FreeImage's stream reads zeros past the end: a chunk that runs
+// past the end would take memory the file does not hold and load as blank pixels. An offset past
+// the end reads a size of 0. Where a single-part table holds an offset of 0, OpenEXR rebuilds the
+// table by walking the chunks one after the other from its end, and so does this check. Deep
+// parts, which FreeImage does not read, are passed over.
+bool exr_chunks_within_data(bytes_at& in, const std::vector<exr_part>& parts, qint64 tables, bool multi_part)
+{
+    qint64 chunks_start = tables;
+    for (const exr_part& part : parts)
+        chunks_start += 8 * static_cast<qint64>(exr_chunks(part));
+    // A chunk begins with a part number (in a multi-part file), then y or four tile numbers.
+    const auto chunk_fits = [&in](qint64 chunk, qint64 size_at, qint64& end) {
+        std::uint64_t size = 0;
+        if (!in.le(chunk + size_at, 4, size) || size > 0x7FFFFFFF || static_cast<qint64>(size) > in.size() - chunk - size_at - 4)
+            return false;
+        end = chunk + size_at + 4 + static_cast<qint64>(size);
+        return true;
+    };
+    qint64 table = tables;
+    for (const exr_part& part : parts) {
+        const qint64 entries = static_cast<qint64>(exr_chunks(part));
+        const qint64 size_at = (multi_part ? 4 : 0) + (part.is_tiled ? 16 : 4);
+        bool rebuilt = false;
+        for (qint64 i = 0; i < entries && !part.is_deep; ++i) {
+            std::uint64_t offset = 0;
+            qint64 end;
+            in.le(table + 8 * i, 8, offset);
+            if (offset == 0)
+                rebuilt = true;
+            else if (offset < static_cast<std::uint64_t>(in.size()) && !chunk_fits(static_cast<qint64>(offset), size_at, end))
+                return false;
+        }
+        if (rebuilt && !multi_part) {
+            qint64 chunk = chunks_start;
+            for (qint64 i = 0; i < entries && chunk < in.size(); ++i) {
+                if (!chunk_fits(chunk, size_at, chunk))
+                    return false;
+            }
+        }
+        table += 8 * entries;
+    }
+    return true;
+}
+
 // The headers of an OpenEXR file (several in a multi-part file, ended by an empty one): OpenEXR
 // allocates each attribute's declared size and then reads it, so a size that is negative or runs
-// past the end of the bytes is refused. The claim is the largest data window.
+// past the end of the bytes is refused. Then come the offset tables, 8 bytes per chunk, which
+// OpenEXR allocates (a tile table of a tall image at several times the pixel count) and reads
+// before any pixel: a table that runs past the end of the bytes is refused too, which bounds it
+// by the file. The claim is the largest data window.
 claim exr(bytes_at& in)
 {
     char magic[4];
@@ -574,10 +887,15 @@ claim exr(bytes_at& in)
         }
         return false;
     };
+    const auto signed_of = [](std::uint64_t v) { return static_cast<std::int64_t>(static_cast<std::int32_t>(v)); };
     std::uint64_t width = 0, height = 0;
-    bool has_window = false;
+    std::vector<exr_part> parts;
     qint64 at = 8;
-    for (int part = 0;; ++part) {
+    for (;;) {
+        exr_part part;
+        part.is_tiled = !multi_part && (flags & 0x200) != 0;
+        part.is_deep = !multi_part && (flags & 0x800) != 0;
+        bool has_window = false;
         int attributes = 0;
         for (QByteArray name, type;; ++attributes) {
             if (!text(at, name))
@@ -588,29 +906,63 @@ claim exr(bytes_at& in)
             if (!text(at, type) || !in.le(at, 4, size) || size > 0x7FFFFFFF || static_cast<qint64>(size) > in.size() - at - 4)
                 return unreadable();
             at += 4;
+            if (!exr_value_fills(in, at, type, size))
+                return unreadable();
             if (name == "dataWindow" && type == "box2i" && size == 16) {
                 std::uint64_t corner[4];
                 for (int i = 0; i < 4; ++i)
                     in.le(at + 4 * i, 4, corner[i]);
-                const auto signed_of = [](std::uint64_t v) { return static_cast<std::int64_t>(static_cast<std::int32_t>(v)); };
-                const std::int64_t w = signed_of(corner[2]) - signed_of(corner[0]) + 1;
-                const std::int64_t h = signed_of(corner[3]) - signed_of(corner[1]) + 1;
-                if (w <= 0 || h <= 0)
+                part.min_x = signed_of(corner[0]);
+                part.min_y = signed_of(corner[1]);
+                part.max_x = signed_of(corner[2]);
+                part.max_y = signed_of(corner[3]);
+                if (part.max_x < part.min_x || part.max_y < part.min_y)
                     return unreadable();
-                width = std::max<std::uint64_t>(width, static_cast<std::uint64_t>(w));
-                height = std::max<std::uint64_t>(height, static_cast<std::uint64_t>(h));
+                width = std::max<std::uint64_t>(width, static_cast<std::uint64_t>(part.max_x - part.min_x + 1));
+                height = std::max<std::uint64_t>(height, static_cast<std::uint64_t>(part.max_y - part.min_y + 1));
                 has_window = true;
+            } else if (name == "compression" && type == "compression" && size == 1) {
+                std::uint64_t value = 0;
+                in.le(at, 1, value);
+                part.compression = static_cast<int>(value);
+            } else if (name == "tiles" && type == "tiledesc" && size == 9) {
+                std::uint64_t mode = 0;
+                in.le(at, 4, part.tile_x);
+                in.le(at + 4, 4, part.tile_y);
+                in.le(at + 8, 1, mode);
+                if (part.tile_x == 0 || part.tile_y == 0 || part.tile_x > 0x7FFFFFFF || part.tile_y > 0x7FFFFFFF)
+                    return unreadable(); // OpenEXR refuses these
+                part.has_tiles = true;
+                part.level_mode = static_cast<int>(mode & 0x0F);
+                part.round_up = ((mode >> 4) & 0x0F) == 1;
+            } else if (name == "type" && type == "string" && multi_part) {
+                char kind[16] = {};
+                in.read(at, kind, static_cast<qint64>(std::min<std::uint64_t>(size, sizeof kind - 1)));
+                part.is_tiled = std::strcmp(kind, "tiledimage") == 0 || std::strcmp(kind, "deeptile") == 0;
+                part.is_deep = std::strncmp(kind, "deep", 4) == 0;
+            } else if (name == "chunkCount" && type == "int" && size == 4) {
+                std::uint64_t count = 0;
+                in.le(at, 4, count);
+                part.chunk_count = count & 0x7FFFFFFF;
             }
             at += static_cast<qint64>(size);
         }
-        if (attributes == 0 && part > 0)
+        if (attributes == 0 && !parts.empty())
             break; // the empty header after the last part
-        if (attributes == 0)
+        if (attributes == 0 || !has_window)
             return unreadable();
+        parts.push_back(part);
         if (!multi_part)
             break;
     }
-    if (!has_window)
+    // The offset tables follow the headers, one after the other.
+    std::uint64_t table_bytes = 0;
+    for (const exr_part& part : parts) {
+        table_bytes += 8 * exr_chunks(part);
+        if (table_bytes > static_cast<std::uint64_t>(in.size() - at))
+            return unreadable();
+    }
+    if (!exr_chunks_within_data(in, parts, at, multi_part))
         return unreadable();
     return found(width, height, 128); // RGBA in single-precision floats, the widest FreeImage makes
 }
@@ -684,6 +1036,8 @@ header_claim read_header_claim(QIODevice& source, const QByteArray& format)
         c = icns(in);
     else if (format == "exr")
         c = exr(in);
+    else if (format == "cut")
+        c = cut(in);
     source.seek(0);
     return c;
 }

@@ -412,8 +412,10 @@ bool illuminant_is_d50(const unsigned char* profile, std::size_t size)
 }
 
 // For the formats whose decoders have no header-only load: the size is read from the header
-// here. KOALA pictures are always 320 x 200.
-bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& source, const QString& name)
+// here. KOALA pictures are always 320 x 200. `rewritten`, where given, receives the bytes to
+// decode instead of the source's when the header reader rewrote what the decoder would misread.
+bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& source, const QString& name,
+                       QByteArray* rewritten = nullptr)
 {
     if (fif == FIF_KOALA)
         return true;
@@ -432,6 +434,8 @@ bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& s
     if (!decode_cost_fits(function, name, cost))
         return false;
     advise_huge_pages_ahead(cost.total_bytes());
+    if (rewritten)
+        *rewritten = claim.rewritten;
     return true;
 }
 
@@ -467,14 +471,21 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     // bytes may ask for gigabytes.
     if (fif == FIF_PNG && !png_chunks_within_data(source, name))
         return false;
-    // OpenEXR's header-only load allocates each attribute's declared size, and the line offset
-    // table of the data window, before it reads them: both are checked from the bytes first.
+    // OpenEXR's header-only load allocates each attribute's declared size, and the offset tables
+    // of the data windows, before it reads them: both are checked from the bytes first, and so
+    // are the sizes of the chunks the tables point at.
     if (fif == FIF_EXR && !header_claim_fits(Q_FUNC_INFO, fif, source, name))
+        return false;
+    // The CUT reader moves down a row at each row end without looking where it is: the rows are
+    // walked first.
+    if (fif == FIF_CUT && !header_claim_fits(Q_FUNC_INFO, fif, source, name))
         return false;
 
     // A header may claim any size and the decoders allocate what it claims before they find out
     // that the data is missing, so the size is read and checked first. A header that can't be
     // read fails the load here, with FreeImage's message (the decoder would fail on it again).
+    QByteArray rewritten;
+    QBuffer rewritten_source(&rewritten);
     if (FreeImage_FIFSupportsNoPixels(fif)) {
         FIBITMAP* header = load_from_handle(fif, io, cursor, FIF_LOAD_NOPIXELS | load_flags(format));
         if (!header)
@@ -489,8 +500,10 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
             return false;
         // The decoder's bitmap and the working form are the largest new buffers of a load.
         advise_huge_pages_ahead(cost.total_bytes());
-    } else if (!header_claim_fits(Q_FUNC_INFO, fif, source, name)) {
+    } else if (!header_claim_fits(Q_FUNC_INFO, fif, source, name, &rewritten)) {
         return false;
+    } else if (!rewritten.isEmpty() && rewritten_source.open(QIODevice::ReadOnly)) {
+        cursor = device_cursor {&rewritten_source, 0}; // what the decoder would misread, rewritten
     }
     const std::uint64_t read_errors_before = pixel_read_error_count();
     image.bitmap = load_from_handle(fif, io, cursor, load_flags(format));

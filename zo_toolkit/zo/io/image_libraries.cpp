@@ -56,6 +56,22 @@ void deinit_at_exit()
 
 thread_local std::uint64_t pixel_read_errors = 0;
 
+// libtiff's functions that read strips and tiles: an error there means pixels the file can't
+// give (it is cut short or damaged). The directory readers (TIFFReadDirectory,
+// TIFFReadCustomDirectory for the EXIF and GPS directories) are not among them: a broken EXIF
+// directory leaves the pixels whole.
+bool is_strip_or_tile_reader(const char* module)
+{
+    static const char* const readers[] = {"TIFFFill", "TIFFStart", "TIFFReadEncoded", "_TIFFReadEncoded", "TIFFReadRaw",
+                                          "TIFFReadTile", "TIFFReadScanline", "TIFFReadRGBA", "TIFFReadBufferSetup",
+                                          "TIFFReadAndRealloc"};
+    for (const char* reader : readers) {
+        if (starts_with(module, reader))
+            return true;
+    }
+    return false;
+}
+
 bool contains(const char* text, const char* part)
 {
     return text && std::strstr(text, part) != nullptr;
@@ -115,8 +131,7 @@ void tiff_message_handler(bool is_error, const char* module, const char* text)
 {
     if (starts_with(text, "Internal error, unknown tag") || starts_with(text, "Unknown field with tag"))
         return;
-    // Strips and tiles that can't be read: the file is cut short or damaged.
-    if (is_error && (starts_with(module, "TIFFRead") || starts_with(module, "TIFFFill")))
+    if (is_error && is_strip_or_tile_reader(module))
         ++pixel_read_errors;
     // One write per line: the handler runs on any decoding thread.
     std::string line = is_error ? "LibTIFF Error (" : "LibTIFF Warning (";
