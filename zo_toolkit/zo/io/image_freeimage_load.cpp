@@ -15,12 +15,16 @@
 #include "zo/io/icc_profile_text.h"
 #include "zo/io/image_freeimage_p.h"
 #include "zo/io/image_libraries.h"
+#include "zo/io/image_file_types.h"
 #include "zo/io/image_load.h"
+#include "zo/io/raw_decoder.h"
 #include "zo/io/raw_plugin.h"
+#include "zo/io/raw_signatures.h"
 
 #include <QBuffer>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QRect>
 
 #include <FreeImage.h>
@@ -116,14 +120,38 @@ long DLL_CALLCONV device_tell(fi_handle handle)
     return static_cast<long>(static_cast<device_cursor*>(handle)->position);
 }
 
-// Camera raw files go to the project's LibRaw loader: FreeImage's own RAW plug-in ignores the
-// noise-reduction flags.
 FIBITMAP* load_from_handle(FREE_IMAGE_FORMAT format, FreeImageIO& io, device_cursor& source, int flags)
 {
     source.position = 0;
-    if (format == FIF_RAW)
-        return raw_plugin_load(&io, &source, -1, flags, nullptr);
     return FreeImage_LoadFromHandle(format, &io, &source, flags);
+}
+
+// LibRaw runs on no file that another reader claims unless it is taken for a camera raw: a file
+// no reader claims (many raw formats have no signature of their own), or a TIFF-signed one that
+// has a raw suffix or the Canon CR2 signature (DNG, NEF, CR2, ARW and most others are TIFF
+// inside). A TIFF, JPEG, PNG ... under its own name goes to its reader alone.
+bool is_camera_raw_candidate(QIODevice& source, const QString* path, int format)
+{
+    if (format == FIF_UNKNOWN)
+        return true;
+    if (format != FIF_TIFF)
+        return false;
+    if (path && is_raw_suffix(QFileInfo(*path).suffix().toLower()))
+        return true;
+    unsigned char head[raw_signature_head_bytes] = {};
+    const bool signed_raw = source.seek(0)
+        && has_raw_signature(head, static_cast<std::size_t>(std::max<qint64>(0, source.read(reinterpret_cast<char*>(head), sizeof head))));
+    source.seek(0);
+    return signed_raw;
+}
+
+// The camera raw road: LibRaw in the decoder process, with the size rule applied to what it
+// identifies.
+raw_decode_outcome decode_camera_raw(image_freeimage& image, QIODevice& source, const QString& name, const char* function)
+{
+    const raw_decode_result raw = decode_raw_contained(source, load_flags(raw_format_id), name, function);
+    image.bitmap = raw.bitmap;
+    return raw.outcome;
 }
 
 FreeImageIO device_io()
@@ -460,6 +488,8 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
         return false;
     }
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    if (fif == FIF_RAW)
+        return decode_camera_raw(image, source, name, Q_FUNC_INFO) == raw_decode_outcome::decoded;
     FreeImageIO io = device_io();
     device_cursor cursor {&source, 0};
 
@@ -590,16 +620,32 @@ void image_freeimage::loadFromData(const QByteArray& data, const exif_tag_map& t
 void image_freeimage::load_from(QIODevice& source, const QString* path,
                                 const std::function<const exif_tag_map&()>& tags)
 {
+    const QString name = path ? *path : QStringLiteral("the image");
+    decoded_camera_raw = false;
     int format = load_steps::format_from_signature(source);
-    if (format == FIF_UNKNOWN) {
-        if (!path) {
-            release();
+    bool decoded = false;
+    if (is_camera_raw_candidate(source, path, format)) {
+        init_image_libraries();
+        *this = image_freeimage();
+        const raw_decode_outcome raw = decode_camera_raw(*this, source, name, Q_FUNC_INFO);
+        if (raw == raw_decode_outcome::refused)
             return;
-        }
-        format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
+        decoded = raw == raw_decode_outcome::decoded;
+        if (decoded)
+            format = raw_format_id;
+        decoded_camera_raw = decoded;
     }
-    if (!load_steps::decode(*this, source, format, path ? *path : QStringLiteral("the image")))
-        return;
+    if (!decoded) {
+        if (format == FIF_UNKNOWN) {
+            if (!path) {
+                release();
+                return;
+            }
+            format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
+        }
+        if (!load_steps::decode(*this, source, format, name))
+            return;
+    }
     load_steps::flip_top_down(*this);
 
     // A load that stops from here on leaves the image empty, never half made.
