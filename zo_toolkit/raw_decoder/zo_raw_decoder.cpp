@@ -36,6 +36,14 @@
 #define ZO_DECODER_UNDER_ASAN 1
 #endif
 
+#if defined(ZO_DECODER_UNDER_ASAN)
+// The address space can't be limited under AddressSanitizer: its resident memory is, instead.
+extern "C" const char* __asan_default_options()
+{
+    return "hard_rss_limit_mb=1024:allocator_may_return_null=1";
+}
+#endif
+
 namespace {
 
 namespace protocol = zo::raw_decoder_protocol;
@@ -130,8 +138,8 @@ std::uint64_t address_space_bytes()
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// AddressSanitizer reserves terabytes of address space for its shadow memory: under it the limit
-// is left to the program's time-out and the size check.
+// AddressSanitizer reserves terabytes of address space for its shadow memory: under it the
+// resident memory is limited instead (above).
 void limit_address_space(std::uint64_t soft, std::uint64_t hard)
 {
 #if !defined(ZO_DECODER_UNDER_ASAN)

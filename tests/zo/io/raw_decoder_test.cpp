@@ -194,7 +194,6 @@ TEST_F(raw_decoder, hostile_raw_files_end_the_load_at_once_with_little_memory)
 // Whatever ends the decoder ends as a refused file with a warning, and the next raw loads.
 TEST_F(raw_decoder, faults_of_the_decoder_end_as_refused_files)
 {
-    zo::set_raw_decoder_time_limits_for_tests(2000, 2000);
     const QString file = write(QStringLiteral("fault.dng"), zo_test::raw_dng_bytes());
     struct row {
         const char* fault;
@@ -213,11 +212,13 @@ TEST_F(raw_decoder, faults_of_the_decoder_end_as_refused_files)
     for (const row& r : rows) {
         SCOPED_TRACE(r.fault);
         zo::set_raw_decoder_fault_for_tests(QString::fromLatin1(r.fault));
+        zo::set_raw_decoder_time_limits_for_tests(2000, 2000);
         const load_result result = load(file);
         EXPECT_FALSE(result.valid);
         EXPECT_EQ(result.decoder_runs, 1u);
         EXPECT_EQ(result.warnings.filter(r.warning).size(), 1) << result.warnings.join('\n').toStdString();
         zo::set_raw_decoder_fault_for_tests(QString());
+        zo::set_raw_decoder_time_limits_for_tests(0, 0);
         expect_a_raw_still_loads();
     }
 }

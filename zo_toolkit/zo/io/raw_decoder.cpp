@@ -229,7 +229,17 @@ public:
         if (!fault_text.isEmpty())
             argv.push_back(const_cast<char*>(fault_text.constData()));
         argv.push_back(nullptr);
-        const int spawned = posix_spawn(&pid_, program.constData(), &actions, nullptr, argv.data(), environ);
+        // glibc writes the report of a fatal error (a detected buffer overflow) to the terminal
+        // unless told otherwise: it belongs with the decoder's other messages.
+        static const char fatal_to_stderr[] = "LIBC_FATAL_STDERR_=1";
+        std::vector<char*> environment;
+        for (char** variable = environ; variable && *variable; ++variable) {
+            if (std::strncmp(*variable, "LIBC_FATAL_STDERR_=", 19) != 0)
+                environment.push_back(*variable);
+        }
+        environment.push_back(const_cast<char*>(fatal_to_stderr));
+        environment.push_back(nullptr);
+        const int spawned = posix_spawn(&pid_, program.constData(), &actions, nullptr, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             pid_ = -1;
