@@ -1,10 +1,8 @@
-#pragma once
-
-// The camera raw loader. FreeImage keeps detecting camera raw files (its RAW format, id 34, also
-// for raw files with a TIFF signature); loading decodes every file so detected through
-// raw_plugin_load, which drives LibRaw itself, because the RAW plug-in inside Debian's FreeImage
-// ignores the noise-reduction flags below. The functions take FreeImage's I/O callbacks and
-// handle, as a FreeImage plug-in does, and return bitmaps in FreeImage's bottom-up row order.
+// The camera raw loader: drives LibRaw over FreeImage's I/O callbacks and handle, as a FreeImage
+// plug-in does, and returns bitmaps in FreeImage's bottom-up row order. The program runs it only
+// inside the raw decoder process (zo/io/raw_decoder.h): LibRaw on outside bytes must not be able
+// to end the program. FreeImage's own RAW plug-in, which ignores the noise-reduction flags
+// below, is switched off.
 //
 // LibRaw turns the image upright from the file's orientation; nothing may turn it again.
 //
