@@ -145,6 +145,44 @@ bool is_camera_raw_candidate(QIODevice& source, const QString* path, int format)
     return signed_raw;
 }
 
+// FreeImage's icon reader allocates the first icon's bitmap with a depth it knows (any other
+// becomes 8 bits) and then reads the rows at the depth the header gives, past the bitmap; a
+// negative size turns into a read without end. The first icon (the one loaded) must therefore
+// be a PNG or a bitmap of a positive size and a depth FreeImage allocates.
+bool ico_first_icon_fits(QIODevice& source, const QString& name, const char* function)
+{
+    const auto little = [](const QByteArray& bytes, int at, int size) {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    constexpr int directory_bytes = 6 + 16; // the icon header and the first entry
+    constexpr int info_bytes = 40;          // BITMAPINFOHEADER
+    bool fits = false;
+    if (source.seek(0)) {
+        const QByteArray directory = source.read(directory_bytes);
+        const qint64 offset = directory.size() == directory_bytes ? little(directory, 6 + 12, 4) : -1;
+        const QByteArray info = offset >= 0 && source.seek(offset) ? source.read(info_bytes) : QByteArray();
+        if (info.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) {
+            fits = true;
+        } else if (info.size() == info_bytes) {
+            const auto width = static_cast<std::int32_t>(little(info, 4, 4));
+            const auto height = static_cast<std::int32_t>(little(info, 8, 4));
+            const std::uint32_t bits = little(info, 14, 2);
+            fits = width > 0 && height > 0
+                && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+        }
+    }
+    source.seek(0);
+    if (!fits) {
+        qWarning().noquote() << QString("%1 refuses to load %2: its first icon is not a bitmap of a positive size and "
+                                        "1, 4, 8, 16, 24 or 32 bits per pixel, nor a PNG")
+                                    .arg(QString::fromLatin1(function), name);
+    }
+    return fits;
+}
+
 // The camera raw road: LibRaw in the decoder process, with the size rule applied to what it
 // identifies.
 raw_decode_outcome decode_camera_raw(image_freeimage& image, QIODevice& source, const QString& name, const char* function)
@@ -496,6 +534,8 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     // libpng allocates an ancillary chunk's declared length before it reads the chunk: a few
     // bytes may ask for gigabytes.
     if (fif == FIF_PNG && !png_chunks_within_data(source, name))
+        return false;
+    if (fif == FIF_ICO && !ico_first_icon_fits(source, name, Q_FUNC_INFO))
         return false;
     // OpenEXR's header-only load allocates each attribute's declared size, and the line offset
     // table of the data window, before it reads them: both are checked from the bytes first.
