@@ -4,6 +4,7 @@
 // arguments, descriptors and reply are those of zo/io/raw_decoder_protocol_p.h. No Qt here: the
 // process should start in a few milliseconds.
 
+#include "zo/io/descriptor_io_p.h"
 #include "zo/io/image_libraries.h"
 #include "zo/io/raw_decoder_protocol_p.h"
 #include "zo/io/raw_plugin.h"
@@ -94,37 +95,16 @@ unsigned DLL_CALLCONV fd_write(void*, unsigned, unsigned, fi_handle)
 int DLL_CALLCONV fd_seek(fi_handle handle, long offset, int origin)
 {
     auto* cursor = static_cast<fd_cursor*>(handle);
-    std::int64_t base = 0;
-    if (origin == SEEK_CUR)
-        base = cursor->position;
-    else if (origin == SEEK_END)
-        base = cursor->size;
-    else if (origin != SEEK_SET)
+    std::int64_t target = 0;
+    if (!zo::descriptor_io::seek_target(cursor->position, cursor->size, offset, origin, target))
         return -1;
-    if ((offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset) || base + offset < 0)
-        return -1;
-    cursor->position = base + offset;
+    cursor->position = target;
     return 0;
 }
 
 long DLL_CALLCONV fd_tell(fi_handle handle)
 {
     return static_cast<long>(static_cast<fd_cursor*>(handle)->position);
-}
-
-bool write_all(int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::uint64_t address_space_bytes()
@@ -197,7 +177,7 @@ void play_fault(const std::string& fault)
         header.height = 4;
         header.bits_per_pixel = 48;
         header.line_bytes = 1; // not the line of a 4-pixel RGB16 row
-        write_all(protocol::reply_fd, &header, sizeof header);
+        zo::descriptor_io::write_all(protocol::reply_fd, &header, sizeof header);
         std::_Exit(protocol::decoded);
     }
 }
@@ -211,7 +191,7 @@ bool on_identified(void* context, const zo::raw_identified_sizes& sizes)
     record.height = static_cast<std::uint32_t>(std::max(0, sizes.height));
     record.raw_width = static_cast<std::uint32_t>(std::max(0, sizes.raw_width));
     record.raw_height = static_cast<std::uint32_t>(std::max(0, sizes.raw_height));
-    if (!write_all(protocol::control_fd, &record, sizeof record))
+    if (!zo::descriptor_io::write_all(protocol::control_fd, &record, sizeof record))
         return false;
     char go = 0;
     ssize_t n = 0;
@@ -242,14 +222,14 @@ bool write_reply(FIBITMAP* bitmap)
     const FIICCPROFILE* profile = FreeImage_GetICCProfile(bitmap);
     const bool has_profile = profile && profile->data && profile->size > 0;
     header.icc_bytes = has_profile ? profile->size : 0;
-    if (!write_all(protocol::reply_fd, &header, sizeof header))
+    if (!zo::descriptor_io::write_all(protocol::reply_fd, &header, sizeof header))
         return false;
-    if (has_profile && !write_all(protocol::reply_fd, profile->data, profile->size))
+    if (has_profile && !zo::descriptor_io::write_all(protocol::reply_fd, profile->data, profile->size))
         return false;
     if (!FreeImage_HasPixels(bitmap))
         return true;
     for (unsigned y = 0; y < header.height; ++y) {
-        if (!write_all(protocol::reply_fd, FreeImage_GetScanLine(bitmap, static_cast<int>(y)), header.line_bytes))
+        if (!zo::descriptor_io::write_all(protocol::reply_fd, FreeImage_GetScanLine(bitmap, static_cast<int>(y)), header.line_bytes))
             return false;
     }
     return true;

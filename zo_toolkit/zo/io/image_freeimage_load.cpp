@@ -11,6 +11,7 @@
 #include "zo/image/image_simple.h"
 #include "zo/image/png_chunks.h"
 #include "zo/image/image_threaded_process.h"
+#include "zo/io/descriptor_io_p.h"
 #include "zo/io/icc_fixed_point.h"
 #include "zo/io/icc_profile_text.h"
 #include "zo/io/image_freeimage_p.h"
@@ -101,17 +102,10 @@ unsigned DLL_CALLCONV device_write(void*, unsigned, unsigned, fi_handle)
 int DLL_CALLCONV device_seek(fi_handle handle, long offset, int origin)
 {
     auto* cursor = static_cast<device_cursor*>(handle);
-    qint64 base = 0;
-    if (origin == SEEK_CUR)
-        base = cursor->position;
-    else if (origin == SEEK_END)
-        base = cursor->device->size();
-    else if (origin != SEEK_SET)
+    std::int64_t target = 0;
+    if (!descriptor_io::seek_target(cursor->position, cursor->device->size(), offset, origin, target))
         return -1;
-    // Before the start is refused, as by a file; a sum beyond qint64 is too.
-    if ((offset > 0 && base > std::numeric_limits<qint64>::max() - offset) || base + offset < 0)
-        return -1;
-    cursor->position = base + offset;
+    cursor->position = target;
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "zo/io/raw_decoder.h"
 
 #include "zo/image/decode_limit.h"
+#include "zo/io/descriptor_io_p.h"
 #include "zo/io/raw_decoder_protocol_p.h"
 
 #include <QDebug>
@@ -38,6 +39,8 @@ namespace zo {
 namespace {
 
 namespace protocol = raw_decoder_protocol;
+using descriptor_io::pread_all;
+using descriptor_io::write_all;
 using clock_type = std::chrono::steady_clock;
 
 // LibRaw identifies a file from its first directories in milliseconds; the decode of a large raw
@@ -100,36 +103,6 @@ int high_owned(int fd)
     if (fd >= 0)
         close(fd);
     return high;
-}
-
-bool write_all(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool pread_all(int fd, void* buffer, std::size_t size, std::uint64_t offset)
-{
-    auto* bytes = static_cast<char*>(buffer);
-    while (size > 0) {
-        const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
 }
 
 // The source's bytes as a descriptor the decoder can read: the file itself when the source is a
