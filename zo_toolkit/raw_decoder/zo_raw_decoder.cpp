@@ -193,6 +193,12 @@ bool on_identified(void* context, const zo::raw_identified_sizes& sizes)
     record.raw_height = static_cast<std::uint32_t>(std::max(0, sizes.raw_height));
     if (!zo::descriptor_io::write_all(protocol::control_fd, &record, sizeof record))
         return false;
+    if (state->fault == "vanish") {
+        // Gone before the answer: the program's answer then meets a closed socket.
+        close(protocol::control_fd);
+        usleep(300 * 1000);
+        std::_Exit(protocol::failed);
+    }
     char go = 0;
     ssize_t n = 0;
     do {

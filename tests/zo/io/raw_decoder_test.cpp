@@ -198,21 +198,24 @@ TEST_F(raw_decoder, faults_of_the_decoder_end_as_refused_files)
     struct row {
         const char* fault;
         const char* warning;
+        int decode_ms; // the wait for the decode; 0 the program's own
     };
     const row rows[] = {
-        {"abort", "the raw decoder ended by signal 6"},
-        {"segv", "the raw decoder ended by signal 11"},
-        {"loop", "the raw decoder did not finish it within 2 s"},
+        {"abort", "the raw decoder ended by signal 6", 0},
+        {"segv", "the raw decoder ended by signal 11", 0},
+        {"loop", "the raw decoder did not finish it within 2 s", 2000},
 #if !defined(__SANITIZE_ADDRESS__)
         // Its address space is limited; under AddressSanitizer it is not (the shadow memory).
-        {"allocate", "the raw decoder ended by signal 6"},
+        {"allocate", "the raw decoder ended by signal 6", 0},
 #endif
-        {"bad-reply", "the raw decoder's reply does not hold the rows it announces"},
+        {"bad-reply", "the raw decoder's reply does not hold the rows it announces", 0},
+        // The answer to a decoder that is gone must not raise SIGPIPE here.
+        {"vanish", "the raw decoder could not be followed", 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.fault);
         zo::set_raw_decoder_fault_for_tests(QString::fromLatin1(r.fault));
-        zo::set_raw_decoder_time_limits_for_tests(2000, 2000);
+        zo::set_raw_decoder_time_limits_for_tests(0, r.decode_ms);
         const load_result result = load(file);
         EXPECT_FALSE(result.valid);
         EXPECT_EQ(result.decoder_runs, 1u);

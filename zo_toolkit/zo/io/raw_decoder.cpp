@@ -239,13 +239,21 @@ public:
                 return false;
             got += static_cast<std::size_t>(n);
         }
-        return record.magic == protocol::identified_magic;
+        if (record.magic == protocol::identified_magic)
+            return true;
+        stop(); // it waits for an answer to a record that is none
+        return false;
     }
 
+    // Without MSG_NOSIGNAL a decoder that ended meanwhile would raise SIGPIPE in this process.
     bool send_go()
     {
         const char go = protocol::go_byte;
-        return write_all(control_.get(), &go, 1);
+        ssize_t n = 0;
+        do {
+            n = send(control_.get(), &go, 1, MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        return n == 1;
     }
 
     // Waits for the decoder to end; false on a time-out (it is killed then).
@@ -518,9 +526,11 @@ raw_decode_result decode_raw_contained(QIODevice& source, int flags, const QStri
     decoder_run run(name, function);
     const QString helper = raw_decoder_path();
     if (helper.isEmpty()) {
-        run.warn(QStringLiteral("can't decode the camera raw file %1: the raw decoder zo-raw-decoder is not installed "
+        // Without it no camera raw file can be read; other readers may still know the bytes.
+        run.warn(QStringLiteral("can't decode %1 as a camera raw file: the raw decoder zo-raw-decoder is not installed "
                                 "next to the program")
                      .arg(name));
+        result.outcome = raw_decode_outcome::not_raw;
         return result;
     }
     const fd_owner input(input_descriptor(source));

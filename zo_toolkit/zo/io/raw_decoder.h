@@ -25,7 +25,7 @@ namespace zo {
 
 enum class raw_decode_outcome {
     decoded,  // the bitmap is there
-    not_raw,  // LibRaw could not identify the bytes: another reader may try them
+    not_raw,  // LibRaw could not identify the bytes (or the decoder is missing): another reader may try them
     refused,  // identified but not decoded (too large, damaged, a fault of the decoder, a time-out)
 };
 
@@ -49,7 +49,7 @@ std::uint64_t raw_decoder_runs();
 
 // For tests: the longest waits for the identification and for the decode (0 restores the
 // defaults), and a fault the decoder plays instead of decoding ("abort", "segv", "loop",
-// "allocate", "bad-reply"; empty for none).
+// "allocate", "bad-reply", "vanish"; empty for none).
 void set_raw_decoder_time_limits_for_tests(int identification_ms, int decode_ms);
 void set_raw_decoder_fault_for_tests(const QString& fault);
 

@@ -58,5 +58,6 @@ enum exit_code : int {
 };
 
 // Faults the decoder plays right after the go byte instead of decoding, for the tests of the
-// program's containment: "abort", "segv", "loop", "allocate" (without end), "bad-reply".
+// program's containment: "abort", "segv", "loop", "allocate" (without end), "bad-reply"; and
+// "vanish": it closes the socket and ends right after the identified record.
 } // namespace zo::raw_decoder_protocol
