@@ -25,6 +25,7 @@
 #include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,11 +192,13 @@ bool on_identified(void* context, const zo::raw_identified_sizes& sizes)
     record.height = static_cast<std::uint32_t>(std::max(0, sizes.height));
     record.raw_width = static_cast<std::uint32_t>(std::max(0, sizes.raw_width));
     record.raw_height = static_cast<std::uint32_t>(std::max(0, sizes.raw_height));
+    // Deaf to the answer before the record is sent: the program's answer then always meets a
+    // socket that takes nothing more.
+    if (state->fault == "vanish")
+        shutdown(protocol::control_fd, SHUT_RD);
     if (!zo::descriptor_io::write_all(protocol::control_fd, &record, sizeof record))
         return false;
     if (state->fault == "vanish") {
-        // Gone before the answer: the program's answer then meets a closed socket.
-        close(protocol::control_fd);
         usleep(300 * 1000);
         std::_Exit(protocol::failed);
     }

@@ -59,5 +59,5 @@ enum exit_code : int {
 
 // Faults the decoder plays right after the go byte instead of decoding, for the tests of the
 // program's containment: "abort", "segv", "loop", "allocate" (without end), "bad-reply"; and
-// "vanish": it closes the socket and ends right after the identified record.
+// "vanish": it stops reading the socket, sends the identified record and ends.
 } // namespace zo::raw_decoder_protocol
