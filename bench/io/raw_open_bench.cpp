@@ -2,7 +2,8 @@
 // as every raw file was opened before the raw decoder process, against the program's road
 // through zo-raw-decoder (process start, identification, the decode, the pixels handed back
 // through a memory file). A DNG of 84 x 76 pixels shows the fixed cost per file, one of
-// 2000 x 1500 the cost that grows with the pixels.
+// 2000 x 1500 the cost that grows with the pixels; bytes LibRaw can't identify, the start and end
+// of the decoder process alone.
 //   build/bench/zo_bench --benchmark_filter=raw_open --benchmark_repetitions=5 --benchmark_report_aggregates_only
 
 #include "zo/io/image_libraries.h"
@@ -10,7 +11,9 @@
 #include "zo/io/raw_plugin.h"
 
 #include "support/raw_dng_fixture.h"
+#include "support/stream_capture.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -92,7 +95,22 @@ void raw_open_decoder_process(benchmark::State& state)
     }
 }
 
+void raw_open_decoder_process_start(benchmark::State& state)
+{
+    zo::init_image_libraries();
+    QByteArray words("not a camera raw file\n");
+    QBuffer buffer(&words);
+    buffer.open(QIODevice::ReadOnly);
+    zo_test::image_stderr_capture quiet; // LibRaw's "unknown format" per run
+    for (auto _ : state) {
+        const zo::raw_decode_result result = zo::decode_raw_contained(buffer, 0x140, QStringLiteral("words"), "bench");
+        if (result.outcome != zo::raw_decode_outcome::not_raw)
+            state.SkipWithError("the words were taken for a camera raw file");
+    }
+}
+
 } // namespace
 
+BENCHMARK(raw_open_decoder_process_start)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(raw_open_in_process)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(raw_open_decoder_process)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
