@@ -1,6 +1,8 @@
 // The image loaders: the bytes through zo::image_freeimage::loadFromData, and written to a file
 // whose extension the first byte picks (for bytes no signature names) through the path loader.
-// Both must agree on whether there is an image and how large it is.
+// Both must agree on whether there is an image and how large it is, except under a camera raw
+// suffix: a TIFF-signed file so named goes to the raw decoder from its path, to the TIFF reader
+// from memory (no name says "raw").
 #include "fuzz_support.h"
 
 #include "zo/io/image_freeimage.h"
@@ -20,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(zo_fuzz::write_file(path, bytes));
     zo::image_freeimage from_path;
     from_path.load(path, zo::exif_tag_map());
-    if (from_data.width() > 0)
+    if (from_data.width() > 0 && !zo::is_raw_suffix(suffixes[data[0] % suffixes.size()]))
         FUZZ_REQUIRE(from_path.width() == from_data.width() && from_path.height() == from_data.height());
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "zo/image/decode_limit.h"
 #include "zo/io/image_file_types.h"
+#include "zo/io/raw_decoder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -67,9 +68,11 @@ inline char image_suffix_choice(const char* suffix)
     return char(image_suffixes().indexOf(QString::fromLatin1(suffix)));
 }
 
+// Also keeps the raw decoder's waits well below libFuzzer's 10 s per input: a decoder that hangs
+// is then refused before the fuzzer calls the input a time-out.
 inline void limit_decoded_pixels()
 {
-    static const bool once = (zo::set_max_decoded_bytes(256u << 20), true);
+    static const bool once = (zo::set_max_decoded_bytes(256u << 20), zo::set_raw_decoder_time_limits_for_tests(3000, 5000), true);
     (void)once;
 }
 

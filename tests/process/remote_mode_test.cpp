@@ -6,6 +6,7 @@
 
 #include "support/image_load_fixtures.h"
 #include "support/ipc_test_support.h"
+#include "support/raw_dng_fixture.h"
 #include "support/size_bomb_fixtures.h"
 #include "support/test_env.h"
 
@@ -345,6 +346,51 @@ TEST(remote_mode, files_claiming_a_huge_size_are_refused_at_once_with_little_mem
         EXPECT_TRUE(log.contains("could not load " + bomb)) << log.toStdString();
     }
     EXPECT_GE(log.count("refuses to load"), bombs.size() - 3) << log.toStdString(); // PSD, JNG, WebP: FreeImage's own refusal
+}
+
+// A camera raw file on which LibRaw aborts and one whose header claims 60000 x 60000 pixels,
+// loaded over the remote channel: each is answered, refused with a line in the log, the program's
+// memory stays near what a small scan took, and it goes on to quit normally.
+TEST(remote_mode, hostile_camera_raw_files_are_refused_and_the_program_goes_on)
+{
+    QTemporaryDir home, files;
+    const QString negative = write_negative(files, "Remote test negative");
+    ASSERT_FALSE(negative.isEmpty());
+    const QString overflow = files.filePath("overflow.3fr");
+    ASSERT_TRUE(zo_test::write_bytes(overflow, zo_test::hasselblad_model_overflow()));
+    const QString huge = files.filePath("huge.dng");
+    ASSERT_TRUE(zo_test::write_bytes(huge, zo_test::raw_tiff_header(60000, 60000, "Hasselblad", "Q", "Q")));
+
+    QProcess program;
+    const program_guard guard{program};
+    QTcpSocket socket;
+    ASSERT_TRUE(start_remote(program, socket, home.path()));
+    const auto reply = [](int id) { return qt_reply_frame(id, QVariant()); };
+    const int reply_size = reply(1).size();
+    int id = 1;
+    ASSERT_EQ(exchange(socket, qt_command_frame(id, "LoadFiles", QVariantMap{{"Files", QStringList{negative}}}), reply_size),
+              reply(id));
+    const long baseline_kib = peak_kib_of(program.processId());
+    ASSERT_GT(baseline_kib, 0);
+    for (const QString& file : {overflow, huge, overflow}) {
+        SCOPED_TRACE(file.toStdString());
+        ++id;
+        ASSERT_EQ(exchange(socket, qt_command_frame(id, "LoadFiles", QVariantMap{{"Files", QStringList{file}}}), reply_size),
+                  reply(id))
+            << program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.state(), QProcess::Running);
+        EXPECT_LT(peak_kib_of(program.processId()), baseline_kib + 64 * 1024);
+    }
+    ++id;
+    EXPECT_EQ(exchange(socket, qt_command_frame(id, "DoAction", QVariantMap{{"Name", "Quit"}}), reply_size), reply(id));
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString log = QString::fromUtf8(program.readAllStandardError() + program.readAllStandardOutput());
+    EXPECT_EQ(log.count("could not load " + overflow), 2) << log.toStdString();
+    EXPECT_EQ(log.count("the raw decoder ended by signal 6"), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains("could not load " + huge)) << log.toStdString();
+    EXPECT_TRUE(log.contains("refuses to load " + huge)) << log.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/image_load_fixtures.h"
 #include "support/process_runner.h"
+#include "support/raw_dng_fixture.h"
 #include "support/size_bomb_fixtures.h"
 #include "support/test_env.h"
 
@@ -287,6 +288,42 @@ TEST(command_line, only_an_existing_file_as_the_first_argument_is_loaded)
         EXPECT_EQ(out.contains(QRegularExpression(QString("^Debug: ") + time_re + " Enabling IPC remote mode$",
                                                   QRegularExpression::MultilineOption)),
                   r.remote);
+    }
+}
+
+// A camera raw file on which LibRaw aborts (it writes past a model name while it identifies the
+// file), and one whose header claims 60000 x 60000 pixels, named on the command line: the
+// program refuses each, says why in its log, and keeps running.
+TEST(command_line, hostile_camera_raw_files_are_refused_and_the_program_keeps_running)
+{
+    QTemporaryDir files;
+    struct row {
+        const char* file;
+        QByteArray bytes;
+        const char* why;
+    };
+    const row rows[] = {
+        {"overflow.3fr", zo_test::hasselblad_model_overflow(), "the raw decoder ended by signal 6"},
+        {"huge.dng", zo_test::raw_tiff_header(60000, 60000, "Hasselblad", "Q", "Q"), "refuses to load"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const QString file = files.path() + "/" + r.file;
+        ASSERT_TRUE(zo_test::write_bytes(file, r.bytes));
+        QTemporaryDir home;
+        QProcess p;
+        p.setProcessEnvironment(child_environment(home.path()));
+        p.start(ZO_APP_BINARY, {file});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        QByteArray log;
+        QElapsedTimer waited;
+        waited.start();
+        while (!log.contains("could not load " + file.toUtf8()) && waited.elapsed() < 30000 && !p.waitForFinished(100))
+            log += p.readAllStandardError() + p.readAllStandardOutput();
+        EXPECT_EQ(p.state(), QProcess::Running) << log.toStdString();
+        EXPECT_TRUE(log.contains(r.why)) << log.toStdString();
+        p.terminate();
+        EXPECT_TRUE(p.waitForFinished(10000));
     }
 }
 

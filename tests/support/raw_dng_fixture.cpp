@@ -255,6 +255,36 @@ QByteArray raw_dng_bytes(const raw_dng_options& o)
     return file;
 }
 
+QByteArray raw_tiff_header(int width, int height, const QByteArray& make, const QByteArray& model,
+                           const QByteArray& unique_model)
+{
+    tiff_ifd ifd;
+    ifd.add(256, LONG, longs({width}));
+    ifd.add(257, LONG, longs({height}));
+    ifd.add(258, SHORT, shorts({16}));
+    ifd.add(259, SHORT, shorts({1}));
+    ifd.add(262, SHORT, shorts({32803}));
+    ifd.add(271, ASCII, make + '\0');
+    ifd.add(272, ASCII, model + '\0');
+    ifd.add(273, LONG, longs({400})); // past the end: there are no pixels
+    ifd.add(277, SHORT, shorts({1}));
+    ifd.add(278, LONG, longs({height}));
+    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 2;
+    ifd.add(279, LONG, longs({static_cast<int>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu))}));
+    if (!unique_model.isEmpty())
+        ifd.add(50708, ASCII, unique_model + '\0');
+    QByteArray file("II*\0", 4);
+    put32(file, 8);
+    return file + ifd.bytes(8, 0, {}, {});
+}
+
+QByteArray hasselblad_model_overflow()
+{
+    // With an empty model LibRaw takes the unique model for it, then appends the sensor's name
+    // ("-20c" for a 5568 x 3648 sensor) to its 63 characters.
+    return raw_tiff_header(5568, 3648, "Hasselblad", "Q", "Q" + QByteArray(62, 'x'));
+}
+
 QString write_raw_dng(const QString& dir, const QString& name, const raw_dng_options& options)
 {
     const QString path = dir + QLatin1Char('/') + name;

@@ -42,4 +42,15 @@ QByteArray raw_dng_bytes(const raw_dng_options& options = {});
 // can't be written.
 QString write_raw_dng(const QString& dir, const QString& name, const raw_dng_options& options = {});
 
+// A bare little-endian TIFF that LibRaw identifies as a camera raw file: one directory of a
+// 16-bit colour filter array of width x height pixels from camera `make` and `model` (and the
+// DNG UniqueCameraModel when not empty), whose pixel data would start past the end of the file.
+QByteArray raw_tiff_header(int width, int height, const QByteArray& make, const QByteArray& model,
+                           const QByteArray& unique_model = QByteArray());
+
+// 234 bytes whose identification makes LibRaw 0.20 write past its 64-byte camera model (a
+// strcat in its Hasselblad model parser), which glibc's checks end with "buffer overflow
+// detected" and an abort of the process.
+QByteArray hasselblad_model_overflow();
+
 } // namespace zo_test

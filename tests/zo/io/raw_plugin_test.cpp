@@ -9,11 +9,13 @@
 
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
+#include "zo/io/raw_decoder.h"
 #include "support/image_load_fixtures.h"
 #include "support/stream_capture.h"
 #include "support/stream_capture.h"
 #include "support/raw_dng_fixture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
@@ -496,6 +498,50 @@ TEST(raw_datastream, gets_reads_at_most_length_minus_one_and_terminates)
     EXPECT_EQ(stream.gets(line, 8), nullptr);
     EXPECT_STREQ(line, "");
     EXPECT_EQ(stream.gets(line, 0), nullptr);
+}
+
+// The decoder process hands back exactly what the loader gives in this process: the same bitmap,
+// row for row, and the same profile, for the program's flags and the other output paths.
+TEST_F(raw_plugin, the_decoder_process_gives_the_loader_s_bitmap_bit_for_bit)
+{
+    zo_test::raw_dng_options turned;
+    turned.orientation = 6;
+    zo_test::raw_dng_options with_profile;
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(srgb, nullptr, &size);
+    with_profile.icc_profile = QByteArray(int(size), '\0');
+    cmsSaveProfileToMem(srgb, with_profile.icc_profile.data(), &size);
+    cmsCloseProfile(srgb);
+    struct row {
+        const char* name;
+        zo_test::raw_dng_options options;
+        int flags;
+    };
+    const row rows[] = {
+        {"program's flags", {}, 0x140},
+        {"turned", turned, 0x140},
+        {"with a profile", with_profile, 0x140},
+        {"8 bits, BT.709", {}, RAW_DISPLAY},
+        {"half size", {}, RAW_HALFSIZE | 0x140},
+        {"unprocessed", {}, RAW_UNPROCESSED},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QByteArray bytes = zo_test::raw_dng_bytes(r.options);
+        const bitmap_ptr here = load_raw(bytes, r.flags);
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        const zo::raw_decode_result there = zo::decode_raw_contained(buffer, r.flags, QStringLiteral("the DNG"), "test");
+        const bitmap_ptr decoded(there.bitmap);
+        ASSERT_EQ(there.outcome, zo::raw_decode_outcome::decoded);
+        EXPECT_TRUE(same_pixels(decoded.get(), here.get()));
+        const FIICCPROFILE* want = FreeImage_GetICCProfile(here.get());
+        const FIICCPROFILE* got = FreeImage_GetICCProfile(decoded.get());
+        ASSERT_EQ(got->size, want->size);
+        if (want->size > 0)
+            EXPECT_EQ(std::memcmp(got->data, want->data, want->size), 0);
+    }
 }
 
 // Loading goes through the loader with the program's flags 0x140.

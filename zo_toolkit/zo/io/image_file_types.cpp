@@ -47,6 +47,15 @@ const QStringList& raw_file_filters()
     return patterns;
 }
 
+bool is_raw_suffix(const QString& suffix)
+{
+    for (const QString& pattern : raw_file_filters()) {
+        if (pattern.mid(2) == suffix)
+            return true;
+    }
+    return false;
+}
+
 const QStringList& image_file_filters()
 {
     static const QStringList patterns = {

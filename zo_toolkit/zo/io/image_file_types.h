@@ -13,6 +13,9 @@ namespace zo {
 // readable patterns.
 const QStringList& raw_file_filters();
 
+// The lower-cased suffix (without its dot) is one of raw_file_filters().
+bool is_raw_suffix(const QString& suffix);
+
 // Name patterns of all readable image files ("*.png" ... "*.xpm", 48 entries), for the open dialog.
 const QStringList& image_file_filters();
 

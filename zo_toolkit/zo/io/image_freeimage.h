@@ -140,6 +140,9 @@ public:
     // 64-bit form in between. Not where the pixels still need their 16 bits: a camera raw file
     // (its tone step follows) or a profile that is converted to sRGB in place.
     bool load_straight_to_32_bits = false;
+    // Set by a load from a path or bytes: true when the raw decoder decoded the pixels (a camera
+    // raw file, whatever its name), which come linear and upright. Not carried by copies or moves.
+    bool decoded_camera_raw = false;
     // The same for bytes already in memory; a format that no signature recognises leaves the
     // image empty without a message.
     void loadFromData(const QByteArray& data, const exif_tag_map& tags);

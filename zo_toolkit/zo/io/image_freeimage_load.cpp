@@ -11,16 +11,21 @@
 #include "zo/image/image_simple.h"
 #include "zo/image/png_chunks.h"
 #include "zo/image/image_threaded_process.h"
+#include "zo/io/descriptor_io_p.h"
 #include "zo/io/icc_fixed_point.h"
 #include "zo/io/icc_profile_text.h"
 #include "zo/io/image_freeimage_p.h"
 #include "zo/io/image_libraries.h"
+#include "zo/io/image_file_types.h"
 #include "zo/io/image_load.h"
+#include "zo/io/raw_decoder.h"
 #include "zo/io/raw_plugin.h"
+#include "zo/io/raw_signatures.h"
 
 #include <QBuffer>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QRect>
 
 #include <FreeImage.h>
@@ -97,17 +102,10 @@ unsigned DLL_CALLCONV device_write(void*, unsigned, unsigned, fi_handle)
 int DLL_CALLCONV device_seek(fi_handle handle, long offset, int origin)
 {
     auto* cursor = static_cast<device_cursor*>(handle);
-    qint64 base = 0;
-    if (origin == SEEK_CUR)
-        base = cursor->position;
-    else if (origin == SEEK_END)
-        base = cursor->device->size();
-    else if (origin != SEEK_SET)
+    std::int64_t target = 0;
+    if (!descriptor_io::seek_target(cursor->position, cursor->device->size(), offset, origin, target))
         return -1;
-    // Before the start is refused, as by a file; a sum beyond qint64 is too.
-    if ((offset > 0 && base > std::numeric_limits<qint64>::max() - offset) || base + offset < 0)
-        return -1;
-    cursor->position = base + offset;
+    cursor->position = target;
     return 0;
 }
 
@@ -116,14 +114,76 @@ long DLL_CALLCONV device_tell(fi_handle handle)
     return static_cast<long>(static_cast<device_cursor*>(handle)->position);
 }
 
-// Camera raw files go to the project's LibRaw loader: FreeImage's own RAW plug-in ignores the
-// noise-reduction flags.
 FIBITMAP* load_from_handle(FREE_IMAGE_FORMAT format, FreeImageIO& io, device_cursor& source, int flags)
 {
     source.position = 0;
-    if (format == FIF_RAW)
-        return raw_plugin_load(&io, &source, -1, flags, nullptr);
     return FreeImage_LoadFromHandle(format, &io, &source, flags);
+}
+
+// LibRaw runs on no file that another reader claims unless it is taken for a camera raw: a file
+// no reader claims (many raw formats have no signature of their own), or a TIFF-signed one that
+// has a raw suffix or the Canon CR2 signature (DNG, NEF, CR2, ARW and most others are TIFF
+// inside). A TIFF, JPEG, PNG ... under its own name goes to its reader alone.
+bool is_camera_raw_candidate(QIODevice& source, const QString* path, int format)
+{
+    if (format == FIF_UNKNOWN)
+        return true;
+    if (format != FIF_TIFF)
+        return false;
+    if (path && is_raw_suffix(QFileInfo(*path).suffix().toLower()))
+        return true;
+    unsigned char head[raw_signature_head_bytes] = {};
+    const bool signed_raw = source.seek(0)
+        && has_raw_signature(head, static_cast<std::size_t>(std::max<qint64>(0, source.read(reinterpret_cast<char*>(head), sizeof head))));
+    source.seek(0);
+    return signed_raw;
+}
+
+// FreeImage's icon reader allocates the first icon's bitmap with a depth it knows (any other
+// becomes 8 bits) and then reads the rows at the depth the header gives, past the bitmap; a
+// negative size turns into a read without end. The first icon (the one loaded) must therefore
+// be a PNG or a bitmap of a positive size and a depth FreeImage allocates.
+bool ico_first_icon_fits(QIODevice& source, const QString& name, const char* function)
+{
+    const auto little = [](const QByteArray& bytes, int at, int size) {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    constexpr int directory_bytes = 6 + 16; // the icon header and the first entry
+    constexpr int info_bytes = 40;          // BITMAPINFOHEADER
+    bool fits = false;
+    if (source.seek(0)) {
+        const QByteArray directory = source.read(directory_bytes);
+        const qint64 offset = directory.size() == directory_bytes ? little(directory, 6 + 12, 4) : -1;
+        const QByteArray info = offset >= 0 && source.seek(offset) ? source.read(info_bytes) : QByteArray();
+        if (info.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) {
+            fits = true;
+        } else if (info.size() == info_bytes) {
+            const auto width = static_cast<std::int32_t>(little(info, 4, 4));
+            const auto height = static_cast<std::int32_t>(little(info, 8, 4));
+            const std::uint32_t bits = little(info, 14, 2);
+            fits = width > 0 && height > 0
+                && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+        }
+    }
+    source.seek(0);
+    if (!fits) {
+        qWarning().noquote() << QString("%1 refuses to load %2: its first icon is not a bitmap of a positive size and "
+                                        "1, 4, 8, 16, 24 or 32 bits per pixel, nor a PNG")
+                                    .arg(QString::fromLatin1(function), name);
+    }
+    return fits;
+}
+
+// The camera raw road: LibRaw in the decoder process, with the size rule applied to what it
+// identifies.
+raw_decode_outcome decode_camera_raw(image_freeimage& image, QIODevice& source, const QString& name, const char* function)
+{
+    const raw_decode_result raw = decode_raw_contained(source, load_flags(raw_format_id), name, function);
+    image.bitmap = raw.bitmap;
+    return raw.outcome;
 }
 
 FreeImageIO device_io()
@@ -464,12 +524,16 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
         return false;
     }
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    if (fif == FIF_RAW)
+        return decode_camera_raw(image, source, name, Q_FUNC_INFO) == raw_decode_outcome::decoded;
     FreeImageIO io = device_io();
     device_cursor cursor {&source, 0};
 
     // libpng allocates an ancillary chunk's declared length before it reads the chunk: a few
     // bytes may ask for gigabytes.
     if (fif == FIF_PNG && !png_chunks_within_data(source, name))
+        return false;
+    if (fif == FIF_ICO && !ico_first_icon_fits(source, name, Q_FUNC_INFO))
         return false;
     // OpenEXR's header-only load allocates each attribute's declared size, and the offset tables
     // of the data windows, before it reads them: both are checked from the bytes first, and so
@@ -603,16 +667,32 @@ void image_freeimage::loadFromData(const QByteArray& data, const exif_tag_map& t
 void image_freeimage::load_from(QIODevice& source, const QString* path,
                                 const std::function<const exif_tag_map&()>& tags)
 {
+    const QString name = path ? *path : QStringLiteral("the image");
+    decoded_camera_raw = false;
     int format = load_steps::format_from_signature(source);
-    if (format == FIF_UNKNOWN) {
-        if (!path) {
-            release();
+    bool decoded = false;
+    if (is_camera_raw_candidate(source, path, format)) {
+        init_image_libraries();
+        *this = image_freeimage();
+        const raw_decode_outcome raw = decode_camera_raw(*this, source, name, Q_FUNC_INFO);
+        if (raw == raw_decode_outcome::refused)
             return;
-        }
-        format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
+        decoded = raw == raw_decode_outcome::decoded;
+        if (decoded)
+            format = raw_format_id;
+        decoded_camera_raw = decoded;
     }
-    if (!load_steps::decode(*this, source, format, path ? *path : QStringLiteral("the image")))
-        return;
+    if (!decoded) {
+        if (format == FIF_UNKNOWN) {
+            if (!path) {
+                release();
+                return;
+            }
+            format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
+        }
+        if (!load_steps::decode(*this, source, format, name))
+            return;
+    }
     load_steps::flip_top_down(*this);
 
     // A load that stops from here on leaves the image empty, never half made.

@@ -83,6 +83,10 @@ void init_image_libraries()
 {
     static const bool initialised = [] {
         FreeImage_Initialise(FALSE);
+        // FreeImage's own RAW plug-in runs LibRaw inside this process, from the signature test of
+        // every TIFF-signed or unknown file on: camera raw files go to the raw decoder process
+        // instead (zo/io/raw_decoder.h).
+        FreeImage_SetPluginEnabled(FIF_RAW, FALSE);
         FreeImage_SetOutputMessage(&freeimage_message);
         cmsSetLogErrorHandler(&lcms_message);
         TIFFSetWarningHandler(&tiff_warning);

@@ -8,7 +8,8 @@
 namespace zo {
 
 // Runs its body once per process, also when several threads construct images at the same time:
-// initialises FreeImage with its built-in formats, installs the three message handlers below and
+// initialises FreeImage with its built-in formats but its RAW plug-in (LibRaw runs only in the
+// raw decoder process), installs the three message handlers below and
 // registers deinit_image_libraries to run at process exit. Every zo::image_freeimage constructor
 // but copy and move calls it.
 void init_image_libraries();

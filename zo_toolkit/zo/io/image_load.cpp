@@ -11,7 +11,6 @@
 #include "zo/image/image_unified.h"
 #include "zo/io/image_file_types.h"
 #include "zo/io/image_freeimage.h"
-#include "zo/io/raw_plugin.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,24 +29,6 @@ namespace {
 constexpr float raw_gamma = 0.45454544f;
 constexpr float raw_clip_percentage = 0.1f;
 
-// The lower-cased suffix names a camera raw format.
-bool is_raw_suffix(const QString& suffix)
-{
-    for (const QString& pattern : raw_file_filters()) {
-        if (pattern.mid(2) == suffix)
-            return true;
-    }
-    return false;
-}
-
-// The FreeImage store decodes whatever its signature names: a camera raw file under another name
-// (a DNG saved as ".tif") still comes out of LibRaw upright and linear, so it is raw all the same.
-bool decodes_as_camera_raw(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && load_steps::format_from_signature(file) == raw_format_id;
-}
-
 // The file's tags, asked for only when first needed. ExifTool reads the file meanwhile.
 using tag_source = std::function<const exif_tag_map&()>;
 
@@ -58,14 +39,27 @@ image_simple<N, T> read_pixels(const image_simple<N, T>*, const QString& path, b
 }
 
 // The FreeImage store needs the tags only to choose a profile, after it has decoded the pixels.
-// A camera raw file keeps its 16 bits for the tone step that follows the load.
+// A camera raw file keeps its 16 bits for the tone step that follows the load (the store itself
+// keeps them for whatever the raw decoder decoded).
 image_freeimage read_pixels(const image_freeimage* self, const QString& path, bool, const tag_source& tags)
 {
     image_freeimage store;
     store.load_straight_to_32_bits = self->load_straight_to_32_bits
-        && !is_raw_suffix(QFileInfo(path).suffix().toLower()) && !decodes_as_camera_raw(path);
+        && !is_raw_suffix(QFileInfo(path).suffix().toLower());
     store.load(path, tags);
     return store;
+}
+
+// Only the FreeImage store decodes camera raw files under any name.
+template <typename Impl>
+bool decoded_camera_raw(const Impl&)
+{
+    return false;
+}
+
+bool decoded_camera_raw(const image_freeimage& store)
+{
+    return store.decoded_camera_raw;
 }
 
 image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool, const tag_source&)
@@ -126,13 +120,14 @@ bool image_unified<Impl>::load(const QString& path, bool skip_metadata, bool res
         // Events handled during the ExifTool wait may use this image: it changes only from here,
         // tags, flags and pixels together.
         Impl pixels = read_pixels(kind, path, reserved, file_tags_now);
+        const bool raw_by_decoder = decoded_camera_raw(pixels);
         (void)file_tags_now();
         const QString orientation = file_tags[QStringLiteral("Orientation")];
         store = std::move(pixels);
         tags = std::move(file_tags);
         is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
         is_tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
-        is_raw = is_raw_suffix(suffix) || (std::is_same<Impl, image_freeimage>::value && decodes_as_camera_raw(path));
+        is_raw = is_raw_suffix(suffix) || raw_by_decoder;
         // Qt turns TIFF files itself; camera raw files come out of their decoder upright.
         const bool turned_by_reader = is_tiff && !std::is_same<Impl, image_freeimage>::value;
         if (apply_orientation && !turned_by_reader && !is_raw)

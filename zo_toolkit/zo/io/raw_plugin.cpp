@@ -3,6 +3,8 @@
 // LibRaw's headers come first (through the stream's header): FreeImage's then keeps its INT64.
 #include "zo/io/libraw_freeimage_datastream_p.h"
 
+#include "zo/io/raw_signatures.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -57,37 +59,6 @@ using thumb_owner = std::unique_ptr<libraw_processed_image_t, thumb_release>;
 struct memory_close {
     void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
 };
-
-// The signatures of raw formats that have one of their own, compared with the first 32 bytes.
-struct raw_signature {
-    const char* name;
-    unsigned char bytes[24];
-    std::size_t length;
-};
-
-const raw_signature signatures[] = {
-    {"Canon CR2", {0x49, 0x49, 0x2A, 0x00, 0x10, 0x00, 0x00, 0x00, 0x43, 0x52, 0x02, 0x00}, 12},
-    {"Canon CRW", {0x49, 0x49, 0x1A, 0x00, 0x00, 0x00, 0x48, 0x45, 0x41, 0x50, 0x43, 0x43, 0x44, 0x52, 0x02, 0x00}, 16},
-    {"Minolta MRW", {0x00, 0x4D, 0x52, 0x4D, 0x00}, 5},
-    {"Olympus ORF IIRS", {0x49, 0x49, 0x52, 0x53, 0x08, 0x00, 0x00, 0x00}, 8},
-    {"Olympus ORF IIRO", {0x49, 0x49, 0x52, 0x4F, 0x08, 0x00, 0x00, 0x00}, 8},
-    {"Olympus ORF MMOR", {0x4D, 0x4D, 0x4F, 0x52, 0x00, 0x00, 0x00, 0x08}, 8},
-    {"Fujifilm RAF", {'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M', 'C', 'C', 'D', '-', 'R', 'A', 'W', ' '}, 16},
-    {"Panasonic RW2, Leica RWL", {0x49, 0x49, 0x55, 0x00, 0x18, 0x00, 0x00, 0x00, 0x88, 0xE7, 0x74, 0xD8,
-                                  0xF8, 0x25, 0x1D, 0x4D, 0x94, 0x7A, 0x6E, 0x77, 0x82, 0x2B, 0x5D, 0x6A}, 24},
-    {"Panasonic, Leica RAW", {0x49, 0x49, 0x55, 0x00, 0x08, 0x00, 0x00, 0x00, 0x22, 0x00, 0x01, 0x00, 0x07, 0x00,
-                              0x04, 0x00, 0x00, 0x00}, 18},
-    {"Sigma X3F", {'F', 'O', 'V', 'b'}, 4},
-};
-
-bool has_raw_signature(const unsigned char (&head)[32])
-{
-    for (const raw_signature& signature : signatures) {
-        if (std::memcmp(head, signature.bytes, signature.length) == 0)
-            return true;
-    }
-    return false;
-}
 
 void apply_load_flags(libraw_output_params_t& params, int flags)
 {
@@ -299,8 +270,8 @@ bool raw_plugin_validate(FreeImageIO* io, void* handle)
     if (!io || !handle)
         return false;
     const long start = io->tell_proc(handle);
-    unsigned char head[32] = {};
-    const bool signed_raw = io->read_proc(head, 1, sizeof head, handle) == sizeof head && has_raw_signature(head);
+    unsigned char head[raw_signature_head_bytes] = {};
+    const bool signed_raw = has_raw_signature(head, io->read_proc(head, 1, sizeof head, handle));
     io->seek_proc(handle, start, SEEK_SET);
     if (signed_raw)
         return true;
@@ -322,8 +293,9 @@ bool raw_plugin_validate(FreeImageIO* io, void* handle)
     return opened;
 }
 
-FIBITMAP* raw_plugin_load(FreeImageIO* io, void* handle, int, int flags, void*)
+FIBITMAP* raw_plugin_load(FreeImageIO* io, void* handle, int, int flags, void* data)
 {
+    const auto* hook = static_cast<const raw_identified_hook*>(data);
     if (!io || !handle)
         return nullptr;
     // LibRaw's processor is large (some hundred kilobytes): on the heap, never on the stack.
@@ -339,6 +311,12 @@ FIBITMAP* raw_plugin_load(FreeImageIO* io, void* handle, int, int flags, void*)
         apply_load_flags(processor->imgdata.params, flags);
         if (processor->open_datastream(&stream) != LIBRAW_SUCCESS)
             throw raw_failure {"LibRaw : failed to open input stream (unknown format)"};
+        if (hook && hook->identified) {
+            const libraw_image_sizes_t& sizes = processor->imgdata.sizes;
+            const raw_identified_sizes identified {sizes.width, sizes.height, sizes.raw_width, sizes.raw_height};
+            if (!hook->identified(hook->context, identified))
+                throw raw_failure {"LibRaw : the load was stopped after the file was identified"};
+        }
         bitmap.reset(decode(*processor, flags));
 
         const libraw_colordata_t& colour = processor->imgdata.color;

@@ -1,10 +1,8 @@
-#pragma once
-
-// The camera raw loader. FreeImage keeps detecting camera raw files (its RAW format, id 34, also
-// for raw files with a TIFF signature); loading decodes every file so detected through
-// raw_plugin_load, which drives LibRaw itself, because the RAW plug-in inside Debian's FreeImage
-// ignores the noise-reduction flags below. The functions take FreeImage's I/O callbacks and
-// handle, as a FreeImage plug-in does, and return bitmaps in FreeImage's bottom-up row order.
+// The camera raw loader: drives LibRaw over FreeImage's I/O callbacks and handle, as a FreeImage
+// plug-in does, and returns bitmaps in FreeImage's bottom-up row order. The program runs it only
+// inside the raw decoder process (zo/io/raw_decoder.h): LibRaw on outside bytes must not be able
+// to end the program. FreeImage's own RAW plug-in, which ignores the noise-reduction flags
+// below, is switched off.
 //
 // LibRaw turns the image upright from the file's orientation; nothing may turn it again.
 //
@@ -52,8 +50,23 @@ raw_processing_parameters raw_parameters_for_flags(int flags);
 // files). The handle is left where it was.
 bool raw_plugin_validate(FreeImageIO* io, void* handle);
 
-// Decodes the raw file at the handle's position with the flags above; page and data are unused
-// (FreeImage's plug-in arguments). The processed and preview bitmaps carry LibRaw's colour
+// LibRaw's sizes of an identified file: the image it develops and the sensor data it unpacks.
+struct raw_identified_sizes {
+    int width = 0;
+    int height = 0;
+    int raw_width = 0;
+    int raw_height = 0;
+};
+
+// Passed as raw_plugin_load's `data`: `identified` runs once LibRaw has identified the file,
+// before anything is unpacked or allocated for its pixels; false ends the load as failed.
+struct raw_identified_hook {
+    bool (*identified)(void* context, const raw_identified_sizes& sizes) = nullptr;
+    void* context = nullptr;
+};
+
+// Decodes the raw file at the handle's position with the flags above; page is unused (a
+// FreeImage plug-in argument), data is null or a raw_identified_hook. The processed and preview bitmaps carry LibRaw's colour
 // profile when the file has one; unless RAW_PREVIEW is set, the embedded preview's metadata
 // (its EXIF) are copied onto the result. The unprocessed bitmap carries, in FreeImage's comments
 // model, "Raw.Output.Width" and "Raw.Output.Height" (LibRaw's iwidth, iheight), "Raw.Frame.Left",

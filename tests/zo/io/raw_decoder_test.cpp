@@ -1,0 +1,252 @@
+// The camera raw road through the raw decoder process: which files reach it, the size rule on
+// what LibRaw identifies, and faults of the decoder (LibRaw's real overflow on a Hasselblad
+// model, and faults the decoder plays on request) that end as refused files while this process
+// goes on. That the pixels are those of the loader run in-process is raw_plugin_test's.
+
+#include "zo/io/raw_decoder.h"
+
+#include "zo/image/decode_limit.h"
+#include "zo/io/image_freeimage.h"
+#include "zo/io/image_libraries.h"
+#include "support/image_load_fixtures.h"
+#include "support/message_capture.h"
+#include "support/process_runner.h"
+#include "support/raw_dng_fixture.h"
+#include "support/stream_capture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <FreeImage.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class raw_decoder : public ::testing::Test {
+protected:
+    void SetUp() override { zo::init_image_libraries(); }
+    void TearDown() override
+    {
+        zo::set_raw_decoder_fault_for_tests(QString());
+        zo::set_raw_decoder_time_limits_for_tests(0, 0);
+        zo::set_max_decoded_bytes(0);
+    }
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = QDir(dir.path()).filePath(name);
+        EXPECT_TRUE(zo_test::write_bytes(path, bytes));
+        return path;
+    }
+    // The small DNG still loads: whatever happened before, the road is open.
+    void expect_a_raw_still_loads() const
+    {
+        const QString file = write(QStringLiteral("still.dng"), zo_test::raw_dng_bytes());
+        zo_test::stdout_capture out;
+        const zo::image_freeimage image(file, exif_tag_map());
+        EXPECT_TRUE(image.is_valid());
+        EXPECT_TRUE(image.decoded_camera_raw);
+    }
+    QTemporaryDir dir;
+};
+
+struct load_result {
+    bool valid = false;
+    bool raw = false;
+    std::uint64_t decoder_runs = 0;
+    QStringList warnings;
+    std::string err;
+};
+
+load_result load(const QString& file)
+{
+    const std::uint64_t before = zo::raw_decoder_runs();
+    zo_test::message_capture messages;
+    zo_test::stdout_capture out;
+    zo_test::image_stderr_capture err;
+    const zo::image_freeimage image(file, exif_tag_map());
+    load_result result;
+    result.valid = image.is_valid();
+    result.raw = image.decoded_camera_raw;
+    result.decoder_runs = zo::raw_decoder_runs() - before;
+    result.warnings = messages.messages();
+    result.err = err.text();
+    return result;
+}
+
+TEST_F(raw_decoder, is_found_and_only_files_taken_for_camera_raw_reach_it)
+{
+    ASSERT_FALSE(zo::raw_decoder_path().isEmpty());
+    const QByteArray dng = zo_test::raw_dng_bytes();
+    const QByteArray png = zo_test::read_bytes(zo_test::write_pattern_png(dir.path(), QStringLiteral("p.png"), 4, 4));
+    const QByteArray tiff = zo_test::tiff_grey16(3, 1, false, {0x1000, 0x8000, 0xF000});
+    struct row {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        int runs;
+        bool raw;
+    };
+    const row rows[] = {
+        {"a DNG under a raw name", "scan.dng", dng, 1, true},
+        {"a DNG under another raw name", "scan.NEF", dng, 1, true},
+        {"a DNG under a TIFF name goes to the TIFF reader alone", "scan.tif", dng, 0, false},
+        {"a DNG under a JPEG name goes to the TIFF reader alone", "scan.jpg", dng, 0, false},
+        {"a PNG under a raw name goes to the PNG reader alone", "scan.nef", png, 0, false},
+        {"a plain TIFF under a raw name is offered to LibRaw, then read as TIFF", "scan.3fr", tiff, 1, false},
+        {"bytes no reader claims are offered to LibRaw", "notes.xyz", QByteArray("words, not an image\n").repeated(10), 1, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const load_result result = load(write(QString::fromLatin1(r.file), r.bytes));
+        EXPECT_EQ(result.decoder_runs, std::uint64_t(r.runs));
+        EXPECT_EQ(result.raw, r.raw);
+        if (r.raw)
+            EXPECT_TRUE(result.valid);
+    }
+    // The plain TIFF and the PNG load with their own readers after all.
+    EXPECT_TRUE(load(write(QStringLiteral("plain.nef"), tiff)).valid);
+    EXPECT_TRUE(load(write(QStringLiteral("picture.nef"), png)).valid);
+
+    // FreeImage's own RAW plug-in no longer claims a TIFF-signed raw file (its signature test ran
+    // LibRaw in this process).
+    FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(dng.constData())), DWORD(dng.size()));
+    EXPECT_EQ(FreeImage_GetFileTypeFromMemory(memory, 0), FIF_TIFF);
+    FreeImage_CloseMemory(memory);
+}
+
+// LibRaw 0.20 writes past its camera model while it identifies this file and glibc aborts the
+// process. Under a raw name the decoder meets it and is refused; under any other name the file
+// goes to the TIFF reader alone. This process goes on either way.
+TEST_F(raw_decoder, libraw_s_overflow_on_a_hasselblad_model_ends_the_decoder_only)
+{
+    const QByteArray hostile = zo_test::hasselblad_model_overflow();
+    struct row {
+        const char* file;
+        int runs;
+    };
+    for (const row& r : {row {"scan.3fr", 1}, row {"scan.nef", 1}, row {"scan.tif", 0}, row {"scan.jpg", 0}, row {"scan.png", 0}}) {
+        SCOPED_TRACE(r.file);
+        const load_result result = load(write(QString::fromLatin1(r.file), hostile));
+        EXPECT_FALSE(result.valid);
+        EXPECT_EQ(result.decoder_runs, std::uint64_t(r.runs));
+        if (r.runs == 1) {
+            EXPECT_TRUE(result.warnings.join('\n').contains("the raw decoder ended by signal 6")) << result.warnings.join('\n').toStdString();
+            EXPECT_NE(result.err.find("buffer overflow detected"), std::string::npos) << result.err;
+        }
+    }
+    expect_a_raw_still_loads();
+}
+
+// The sizes LibRaw identifies meet the size rule before anything is unpacked: a header of
+// 60000 x 60000 pixels and no data is refused at once with the rule's warning.
+TEST_F(raw_decoder, a_size_beyond_the_rule_is_refused_from_what_libraw_identifies)
+{
+    zo::set_max_decoded_bytes(std::uint64_t(64) << 20);
+    const load_result result = load(write(QStringLiteral("huge.3fr"), zo_test::raw_tiff_header(60000, 60000, "Hasselblad", "Q", "Q")));
+    EXPECT_FALSE(result.valid);
+    EXPECT_EQ(result.decoder_runs, 1u);
+    ASSERT_EQ(result.warnings.filter("refuses to load").size(), 1) << result.warnings.join('\n').toStdString();
+    EXPECT_TRUE(result.warnings.filter("refuses to load").first().contains("60000 x 60000"));
+    // The small raw fits the same rule.
+    expect_a_raw_still_loads();
+}
+
+// Both files through the image store in a process of their own, as the program loads them:
+// the process ends normally, holds no pixels, and takes little more memory than for a small
+// raw (from memory no name says "raw": the TIFF reader takes them, and allocates the 40 MB that
+// the overflow file's header claims before it finds no data).
+TEST_F(raw_decoder, hostile_raw_files_end_the_load_at_once_with_little_memory)
+{
+    const QString small = write(QStringLiteral("small.dng"), zo_test::raw_dng_bytes());
+    const QString overflow = write(QStringLiteral("overflow.3fr"), zo_test::hasselblad_model_overflow());
+    const QString huge = write(QStringLiteral("huge.dng"), zo_test::raw_tiff_header(60000, 60000, "Hasselblad", "Q", "Q"));
+    const auto probe = [](const char* store, const QString& file, bool& holds, long& peak_kib) {
+        const zo_test::process_result run = zo_test::run_process(
+            QStringLiteral(ZO_LOAD_PROBE), {QString::fromLatin1(store), file}, QProcessEnvironment::systemEnvironment(), 20000);
+        int pixels = 0;
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        const bool ok = run.finished && run.status == QProcess::NormalExit && run.exit_code == 0
+            && std::sscanf(lines.last().constData(), "%d %ld", &pixels, &peak_kib) == 2;
+        holds = pixels == 1;
+        return ok;
+    };
+    for (const char* store : {"freeimage", "freeimage-memory"}) {
+        SCOPED_TRACE(store);
+        bool holds = false;
+        long baseline_kib = 0;
+        ASSERT_TRUE(probe(store, small, holds, baseline_kib));
+        EXPECT_TRUE(holds);
+        for (const QString& file : {overflow, huge}) {
+            SCOPED_TRACE(file.toStdString());
+            long peak_kib = 0;
+            ASSERT_TRUE(probe(store, file, holds, peak_kib));
+            EXPECT_FALSE(holds);
+            EXPECT_LT(peak_kib, baseline_kib + 64 * 1024);
+        }
+    }
+}
+
+// Whatever ends the decoder ends as a refused file with a warning, and the next raw loads.
+TEST_F(raw_decoder, faults_of_the_decoder_end_as_refused_files)
+{
+    const QString file = write(QStringLiteral("fault.dng"), zo_test::raw_dng_bytes());
+    struct row {
+        const char* fault;
+        const char* warning;
+        int decode_ms; // the wait for the decode; 0 the program's own
+    };
+    const row rows[] = {
+        {"abort", "the raw decoder ended by signal 6", 0},
+        {"segv", "the raw decoder ended by signal 11", 0},
+        {"loop", "the raw decoder did not finish it within 2 s", 2000},
+#if !defined(__SANITIZE_ADDRESS__)
+        // Its address space is limited; under AddressSanitizer it is not (the shadow memory).
+        {"allocate", "the raw decoder ended by signal 6", 0},
+#endif
+        {"bad-reply", "the raw decoder's reply does not hold the rows it announces", 0},
+        // The answer to a decoder that is gone must not raise SIGPIPE here.
+        {"vanish", "the raw decoder could not be followed", 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.fault);
+        zo::set_raw_decoder_fault_for_tests(QString::fromLatin1(r.fault));
+        zo::set_raw_decoder_time_limits_for_tests(0, r.decode_ms);
+        const load_result result = load(file);
+        EXPECT_FALSE(result.valid);
+        EXPECT_EQ(result.decoder_runs, 1u);
+        EXPECT_EQ(result.warnings.filter(r.warning).size(), 1) << result.warnings.join('\n').toStdString();
+        zo::set_raw_decoder_fault_for_tests(QString());
+        zo::set_raw_decoder_time_limits_for_tests(0, 0);
+        expect_a_raw_still_loads();
+    }
+}
+
+// Bytes in memory go to the decoder through a memory file; not-raw bytes say so.
+TEST_F(raw_decoder, decodes_bytes_in_memory_and_tells_bytes_it_cannot_identify)
+{
+    QByteArray dng = zo_test::raw_dng_bytes();
+    QBuffer buffer(&dng);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    zo_test::image_stderr_capture err;
+    zo::raw_decode_result result = zo::decode_raw_contained(buffer, 0x140, QStringLiteral("dng"), "test");
+    ASSERT_EQ(result.outcome, zo::raw_decode_outcome::decoded);
+    ASSERT_TRUE(result.bitmap);
+    EXPECT_EQ(FreeImage_GetImageType(result.bitmap), FIT_RGB16);
+    FreeImage_Unload(result.bitmap);
+
+    QByteArray words("not a raw file at all\n");
+    QBuffer other(&words);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    result = zo::decode_raw_contained(other, 0x140, QStringLiteral("words"), "test");
+    EXPECT_EQ(result.outcome, zo::raw_decode_outcome::not_raw);
+    EXPECT_FALSE(result.bitmap);
+    // LibRaw's message came through this process's standard error.
+    EXPECT_NE(err.text().find("LibRaw : failed to open input stream (unknown format)"), std::string::npos) << err.text();
+}
+
+} // namespace

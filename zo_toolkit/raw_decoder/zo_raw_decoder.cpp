@@ -1,0 +1,288 @@
+// zo-raw-decoder: decodes one camera raw file with LibRaw in a process of its own, so that a fault
+// of LibRaw on hostile bytes (a crash, an abort, an allocation without end, an endless loop) ends
+// this process only. The program starts one per raw file (zo::decode_raw_contained); the
+// arguments, descriptors and reply are those of zo/io/raw_decoder_protocol_p.h. No Qt here: the
+// process should start in a few milliseconds.
+
+#include "zo/io/descriptor_io_p.h"
+#include "zo/io/image_libraries.h"
+#include "zo/io/raw_decoder_protocol_p.h"
+#include "zo/io/raw_plugin.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZO_DECODER_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZO_DECODER_UNDER_ASAN 1
+#endif
+
+#if defined(ZO_DECODER_UNDER_ASAN)
+// The address space can't be limited under AddressSanitizer: its resident memory is, instead.
+extern "C" const char* __asan_default_options()
+{
+    return "hard_rss_limit_mb=1024:allocator_may_return_null=1";
+}
+#endif
+
+namespace {
+
+namespace protocol = zo::raw_decoder_protocol;
+
+// LibRaw's buffers for the sensor data and the image it develops (denoising and demosaicing
+// included), FreeImage's bitmap of the result and the copy it is written from: about 40 bytes
+// per pixel were measured for the program's flags; 64 leaves room.
+constexpr std::uint64_t decode_bytes_per_pixel = 64;
+
+// The input read as a C file is read, as the program's loader reads files: a seek past the end
+// succeeds, reads there give nothing and a short read zero-fills the rest of the buffer.
+struct fd_cursor {
+    int fd;
+    std::int64_t size;
+    std::int64_t position;
+};
+
+unsigned DLL_CALLCONV fd_read(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    auto* cursor = static_cast<fd_cursor*>(handle);
+    const std::int64_t wanted = static_cast<std::int64_t>(size) * count;
+    if (size == 0 || wanted == 0)
+        return 0;
+    std::int64_t got = 0;
+    if (cursor->position < cursor->size) {
+        const std::int64_t available = std::min(wanted, cursor->size - cursor->position);
+        while (got < available) {
+            const ssize_t n = pread(cursor->fd, static_cast<char*>(buffer) + got, static_cast<size_t>(available - got),
+                                    static_cast<off_t>(cursor->position + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    cursor->position += got;
+    if (got < wanted)
+        std::memset(static_cast<char*>(buffer) + got, 0, static_cast<std::size_t>(wanted - got));
+    return static_cast<unsigned>(got / size);
+}
+
+unsigned DLL_CALLCONV fd_write(void*, unsigned, unsigned, fi_handle)
+{
+    return 0;
+}
+
+int DLL_CALLCONV fd_seek(fi_handle handle, long offset, int origin)
+{
+    auto* cursor = static_cast<fd_cursor*>(handle);
+    std::int64_t target = 0;
+    if (!zo::descriptor_io::seek_target(cursor->position, cursor->size, offset, origin, target))
+        return -1;
+    cursor->position = target;
+    return 0;
+}
+
+long DLL_CALLCONV fd_tell(fi_handle handle)
+{
+    return static_cast<long>(static_cast<fd_cursor*>(handle)->position);
+}
+
+std::uint64_t address_space_bytes()
+{
+    unsigned long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// AddressSanitizer reserves terabytes of address space for its shadow memory: under it the
+// resident memory is limited instead (above).
+void limit_address_space(std::uint64_t soft, std::uint64_t hard)
+{
+#if !defined(ZO_DECODER_UNDER_ASAN)
+    const rlimit limit {static_cast<rlim_t>(soft), static_cast<rlim_t>(hard)};
+    setrlimit(RLIMIT_AS, &limit);
+#else
+    (void)soft;
+    (void)hard;
+#endif
+}
+
+bool parse_count(const char* text, std::uint64_t& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long parsed = std::strtoull(text, &end, 10);
+    if (errno != 0 || !end || *end != '\0' || end == text)
+        return false;
+    value = parsed;
+    return true;
+}
+
+struct run_state {
+    std::uint64_t base = 0;          // address space at the start
+    std::uint64_t identification = 0;
+    std::uint64_t cap = 0;
+    std::string fault;
+    bool identified = false;
+};
+
+void play_fault(const std::string& fault)
+{
+    if (fault == "abort")
+        std::abort();
+    if (fault == "segv")
+        std::raise(SIGSEGV);
+    if (fault == "loop") {
+        volatile std::uint64_t spins = 0;
+        for (;;)
+            spins = spins + 1;
+    }
+    if (fault == "allocate") {
+        // Touched, so the pages are really taken, as a runaway decoder takes them.
+        std::vector<void*> blocks;
+        while (void* block = std::malloc(std::size_t(64) << 20)) {
+            std::memset(block, 1, std::size_t(64) << 20);
+            blocks.push_back(block);
+        }
+        std::abort();
+    }
+    if (fault == "bad-reply") {
+        protocol::reply_header header;
+        header.image_type = FIT_RGB16;
+        header.width = 4;
+        header.height = 4;
+        header.bits_per_pixel = 48;
+        header.line_bytes = 1; // not the line of a 4-pixel RGB16 row
+        zo::descriptor_io::write_all(protocol::reply_fd, &header, sizeof header);
+        std::_Exit(protocol::decoded);
+    }
+}
+
+bool on_identified(void* context, const zo::raw_identified_sizes& sizes)
+{
+    auto* state = static_cast<run_state*>(context);
+    state->identified = true;
+    protocol::identified_record record;
+    record.width = static_cast<std::uint32_t>(std::max(0, sizes.width));
+    record.height = static_cast<std::uint32_t>(std::max(0, sizes.height));
+    record.raw_width = static_cast<std::uint32_t>(std::max(0, sizes.raw_width));
+    record.raw_height = static_cast<std::uint32_t>(std::max(0, sizes.raw_height));
+    // Deaf to the answer before the record is sent: the program's answer then always meets a
+    // socket that takes nothing more.
+    if (state->fault == "vanish")
+        shutdown(protocol::control_fd, SHUT_RD);
+    if (!zo::descriptor_io::write_all(protocol::control_fd, &record, sizeof record))
+        return false;
+    if (state->fault == "vanish") {
+        usleep(300 * 1000);
+        std::_Exit(protocol::failed);
+    }
+    char go = 0;
+    ssize_t n = 0;
+    do {
+        n = read(protocol::control_fd, &go, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1 || go != protocol::go_byte)
+        return false;
+    play_fault(state->fault);
+
+    // The decode's own budget, from the size the program accepted; never beyond the cap.
+    const std::uint64_t pixels = std::max(std::uint64_t(record.width) * record.height,
+                                          std::uint64_t(record.raw_width) * record.raw_height);
+    const std::uint64_t need = state->identification + pixels * decode_bytes_per_pixel;
+    const std::uint64_t allowed = state->base + std::min(need, state->cap);
+    limit_address_space(allowed, allowed);
+    return true;
+}
+
+bool write_reply(FIBITMAP* bitmap)
+{
+    protocol::reply_header header;
+    header.image_type = static_cast<std::uint32_t>(FreeImage_GetImageType(bitmap));
+    header.width = FreeImage_GetWidth(bitmap);
+    header.height = FreeImage_GetHeight(bitmap);
+    header.bits_per_pixel = FreeImage_GetBPP(bitmap);
+    header.line_bytes = FreeImage_GetLine(bitmap);
+    const FIICCPROFILE* profile = FreeImage_GetICCProfile(bitmap);
+    const bool has_profile = profile && profile->data && profile->size > 0;
+    header.icc_bytes = has_profile ? profile->size : 0;
+    if (!zo::descriptor_io::write_all(protocol::reply_fd, &header, sizeof header))
+        return false;
+    if (has_profile && !zo::descriptor_io::write_all(protocol::reply_fd, profile->data, profile->size))
+        return false;
+    if (!FreeImage_HasPixels(bitmap))
+        return true;
+    for (unsigned y = 0; y < header.height; ++y) {
+        if (!zo::descriptor_io::write_all(protocol::reply_fd, FreeImage_GetScanLine(bitmap, static_cast<int>(y)), header.line_bytes))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The decoder must not outlive the program that waits for it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1)
+        return protocol::usage;
+
+    run_state state;
+    std::uint64_t flags = 0;
+    if ((argc != 4 && argc != 5) || !parse_count(argv[1], flags) || flags > 0xFFFF
+        || !parse_count(argv[2], state.identification) || !parse_count(argv[3], state.cap))
+        return protocol::usage;
+    if (argc == 5)
+        state.fault = argv[4];
+    struct stat input {};
+    struct stat other {};
+    if (fstat(protocol::input_fd, &input) != 0 || fstat(protocol::reply_fd, &other) != 0
+        || fstat(protocol::control_fd, &other) != 0)
+        return protocol::usage;
+
+    // One arena for LibRaw's threads: each further one would reserve 64 MiB of address space.
+    mallopt(M_ARENA_MAX, 1);
+    state.base = address_space_bytes();
+    limit_address_space(state.base + state.identification, state.base + std::max(state.identification, state.cap));
+
+    zo::init_image_libraries();
+    fd_cursor cursor {protocol::input_fd, static_cast<std::int64_t>(input.st_size), 0};
+    FreeImageIO io {&fd_read, &fd_write, &fd_seek, &fd_tell};
+    zo::raw_identified_hook hook;
+    hook.identified = &on_identified;
+    hook.context = &state;
+    FIBITMAP* bitmap = zo::raw_plugin_load(&io, &cursor, -1, static_cast<int>(flags), &hook);
+    if (!bitmap)
+        return state.identified ? protocol::failed : protocol::not_raw;
+    const bool written = write_reply(bitmap);
+    FreeImage_Unload(bitmap);
+    std::fflush(stderr);
+    // The libraries' clean-up at exit has nothing left to give the program.
+    std::_Exit(written ? protocol::decoded : protocol::failed);
+}

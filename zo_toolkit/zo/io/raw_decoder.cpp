@@ -1,0 +1,606 @@
+#include "zo/io/raw_decoder.h"
+
+#include "zo/image/decode_limit.h"
+#include "zo/io/descriptor_io_p.h"
+#include "zo/io/raw_decoder_protocol_p.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zo {
+
+namespace {
+
+namespace protocol = raw_decoder_protocol;
+using descriptor_io::pread_all;
+using descriptor_io::write_all;
+using clock_type = std::chrono::steady_clock;
+
+// LibRaw identifies a file from its first directories in milliseconds; the decode of a large raw
+// with the program's noise reduction takes seconds per ten megapixels on a busy machine.
+constexpr int default_identification_ms = 30000;
+constexpr int default_decode_base_ms = 60000;
+constexpr int default_decode_ms_per_megapixel = 2000;
+constexpr int longest_decode_ms = 15 * 60 * 1000;
+
+// Address space the decoder may take beyond its start: for identification, and at most for a
+// decode (LibRaw's buffers run to some 40 bytes per pixel, the size rule counts 14).
+constexpr std::uint64_t identification_bytes = std::uint64_t(512) << 20;
+constexpr std::uint64_t decode_cap_factor = 5;
+
+// LibRaw's and FreeImage's messages of one decode that are passed on; a damaged file can make
+// LibRaw report every row.
+constexpr std::size_t longest_message_text = 64 * 1024;
+
+std::atomic<std::uint64_t> runs {0};
+std::atomic<int> test_identification_ms {0};
+std::atomic<int> test_decode_ms {0};
+QMutex test_fault_mutex;
+QString test_fault;
+
+// A descriptor closed when the owner goes.
+class fd_owner {
+public:
+    explicit fd_owner(int fd = -1) : fd_(fd) {}
+    ~fd_owner() { reset(); }
+    fd_owner(const fd_owner&) = delete;
+    fd_owner& operator=(const fd_owner&) = delete;
+    int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// A copy of fd numbered 10 or above, close-on-exec: the descriptors 3 to 5 that the decoder
+// gets are then never the source of another of the three.
+int high_copy(int fd)
+{
+    return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 10);
+}
+
+int high_owned(int fd)
+{
+    const int high = high_copy(fd);
+    if (fd >= 0)
+        close(fd);
+    return high;
+}
+
+// The source's bytes as a descriptor the decoder can read: the file itself when the source is a
+// file, else a memory file holding a copy.
+int input_descriptor(QIODevice& source)
+{
+    if (auto* file = qobject_cast<QFileDevice*>(&source); file && file->handle() >= 0)
+        return high_copy(file->handle());
+    fd_owner memory(high_owned(memfd_create("zo-raw-input", MFD_CLOEXEC)));
+    if (memory.get() < 0 || !source.seek(0))
+        return -1;
+    std::vector<char> chunk(1 << 20);
+    for (;;) {
+        const qint64 n = source.read(chunk.data(), static_cast<qint64>(chunk.size()));
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        if (!write_all(memory.get(), chunk.data(), static_cast<std::size_t>(n)))
+            return -1;
+    }
+    source.seek(0);
+    return memory.release();
+}
+
+QString executable_folder()
+{
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
+}
+
+bool is_executable_file(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+int decode_ms_for(std::uint64_t pixels)
+{
+    if (const int set = test_decode_ms.load())
+        return set;
+    const std::uint64_t ms = default_decode_base_ms + (pixels / 1000000) * default_decode_ms_per_megapixel;
+    return static_cast<int>(std::min<std::uint64_t>(ms, longest_decode_ms));
+}
+
+int identification_ms()
+{
+    const int set = test_identification_ms.load();
+    return set ? set : default_identification_ms;
+}
+
+// One decoder process from its start to its end.
+class decoder_run {
+public:
+    decoder_run(const QString& name, const char* function) : name_(name), function_(function) {}
+
+    ~decoder_run()
+    {
+        stop();
+        forward_messages();
+    }
+
+    decoder_run(const decoder_run&) = delete;
+    decoder_run& operator=(const decoder_run&) = delete;
+
+    bool start(const QString& helper, int input, int reply, int flags, const QString& fault)
+    {
+        int control[2] = {-1, -1};
+        int messages[2] = {-1, -1};
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0)
+            return warn_errno("can't make the raw decoder's socket");
+        control_.reset(high_owned(control[0]));
+        const fd_owner child_control(high_owned(control[1]));
+        if (pipe2(messages, O_CLOEXEC) != 0)
+            return warn_errno("can't make the raw decoder's message pipe");
+        messages_.reset(high_owned(messages[0]));
+        const fd_owner child_messages(high_owned(messages[1]));
+        if (control_.get() < 0 || child_control.get() < 0 || messages_.get() < 0 || child_messages.get() < 0)
+            return warn_errno("can't make the raw decoder's descriptors");
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input, protocol::input_fd);
+        posix_spawn_file_actions_adddup2(&actions, reply, protocol::reply_fd);
+        posix_spawn_file_actions_adddup2(&actions, child_control.get(), protocol::control_fd);
+        posix_spawn_file_actions_adddup2(&actions, child_messages.get(), STDERR_FILENO);
+
+        const QByteArray program = QFile::encodeName(helper);
+        const QByteArray flag_text = QByteArray::number(flags);
+        const QByteArray identification = QByteArray::number(static_cast<qulonglong>(identification_bytes));
+        const QByteArray cap = QByteArray::number(
+            static_cast<qulonglong>(identification_bytes + decode_cap_factor * std::min<std::uint64_t>(
+                                                               max_decoded_bytes(), std::uint64_t(1) << 50)));
+        const QByteArray fault_text = fault.toLatin1();
+        std::vector<char*> argv {const_cast<char*>(program.constData()), const_cast<char*>(flag_text.constData()),
+                                 const_cast<char*>(identification.constData()), const_cast<char*>(cap.constData())};
+        if (!fault_text.isEmpty())
+            argv.push_back(const_cast<char*>(fault_text.constData()));
+        argv.push_back(nullptr);
+        // glibc writes the report of a fatal error (a detected buffer overflow) to the terminal
+        // unless told otherwise: it belongs with the decoder's other messages.
+        static const char fatal_to_stderr[] = "LIBC_FATAL_STDERR_=1";
+        std::vector<char*> environment;
+        for (char** variable = environ; variable && *variable; ++variable) {
+            if (std::strncmp(*variable, "LIBC_FATAL_STDERR_=", 19) != 0)
+                environment.push_back(*variable);
+        }
+        environment.push_back(const_cast<char*>(fatal_to_stderr));
+        environment.push_back(nullptr);
+        const int spawned = posix_spawn(&pid_, program.constData(), &actions, nullptr, argv.data(), environment.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            pid_ = -1;
+            errno = spawned;
+            return warn_errno(QStringLiteral("can't start the raw decoder %1").arg(helper));
+        }
+        ++runs;
+        return true;
+    }
+
+    // Waits for the identified record; false when the decoder ended or failed before it.
+    bool wait_identified(protocol::identified_record& record)
+    {
+        std::size_t got = 0;
+        auto* bytes = reinterpret_cast<char*>(&record);
+        const auto deadline = clock_type::now() + std::chrono::milliseconds(identification_ms());
+        while (got < sizeof record) {
+            const ssize_t n = wait_control(deadline, bytes + got, sizeof record - got);
+            if (n == -2) {
+                timed_out_ = true;
+                return false;
+            }
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        if (record.magic == protocol::identified_magic)
+            return true;
+        stop(); // it waits for an answer to a record that is none
+        return false;
+    }
+
+    // Without MSG_NOSIGNAL a decoder that ended meanwhile would raise SIGPIPE in this process.
+    bool send_go()
+    {
+        const char go = protocol::go_byte;
+        ssize_t n = 0;
+        do {
+            n = send(control_.get(), &go, 1, MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        return n == 1;
+    }
+
+    // Waits for the decoder to end; false on a time-out (it is killed then).
+    bool wait_end(int timeout_ms)
+    {
+        const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+        char spare[64];
+        for (;;) {
+            const ssize_t n = wait_control(deadline, spare, sizeof spare);
+            if (n == -2) {
+                timed_out_ = true;
+                stop();
+                return false;
+            }
+            if (n <= 0)
+                break; // the decoder closed its end: it has ended
+        }
+        // Its messages may still be on their way after the control socket closed.
+        while (messages_.get() >= 0 && clock_type::now() < deadline) {
+            pollfd one {messages_.get(), POLLIN, 0};
+            if (poll(&one, 1, remaining_ms(deadline)) <= 0)
+                break;
+            if (!drain_messages())
+                break;
+        }
+        return reap(deadline);
+    }
+
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        status_ = status;
+        pid_ = -1;
+    }
+
+    bool timed_out() const { return timed_out_; }
+    int status() const { return status_; }
+
+    // Passes the decoder's messages on to standard error.
+    void forward_messages()
+    {
+        while (messages_.get() >= 0) {
+            pollfd one {messages_.get(), POLLIN, 0};
+            if (poll(&one, 1, 0) <= 0 || !drain_messages())
+                break;
+        }
+        if (dropped_)
+            text_ += "(further messages of the raw decoder left out)\n";
+        dropped_ = false;
+        if (text_.empty())
+            return;
+        std::cerr << text_ << std::flush;
+        text_.clear();
+    }
+
+    bool warn(const QString& what) const
+    {
+        qWarning().noquote() << QString("%1 %2").arg(QString::fromLatin1(function_), what);
+        return false;
+    }
+
+private:
+    bool warn_errno(const QString& what) const
+    {
+        return warn(QStringLiteral("%1 for %2: %3").arg(what, name_, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
+    static int remaining_ms(clock_type::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
+        return static_cast<int>(std::max<long long>(0, std::min<long long>(left, 1000)));
+    }
+
+    // Reads what the control socket has, passing messages on meanwhile: the byte count, 0 at its
+    // end, -1 on an error, -2 at the deadline.
+    ssize_t wait_control(clock_type::time_point deadline, char* buffer, std::size_t size)
+    {
+        for (;;) {
+            if (clock_type::now() >= deadline)
+                return -2;
+            pollfd fds[2] = {{control_.get(), POLLIN, 0}, {messages_.get(), POLLIN, 0}};
+            const int ready = poll(fds, messages_.get() >= 0 ? 2 : 1, remaining_ms(deadline));
+            if (ready < 0 && errno != EINTR)
+                return -1;
+            if (ready <= 0)
+                continue;
+            if (fds[1].revents)
+                drain_messages();
+            if (fds[0].revents) {
+                const ssize_t n = read(control_.get(), buffer, size);
+                if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                    continue;
+                return n;
+            }
+        }
+    }
+
+    // False at the pipe's end.
+    bool drain_messages()
+    {
+        char buffer[4096];
+        const ssize_t n = read(messages_.get(), buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            return true;
+        if (n <= 0) {
+            messages_.reset();
+            return false;
+        }
+        if (text_.size() < longest_message_text)
+            text_.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), longest_message_text - text_.size()));
+        else
+            dropped_ = true;
+        return true;
+    }
+
+    bool reap(clock_type::time_point deadline)
+    {
+        for (;;) {
+            int status = 0;
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                status_ = status;
+                pid_ = -1;
+                return true;
+            }
+            if (done < 0 && errno != EINTR) {
+                pid_ = -1;
+                return false;
+            }
+            if (clock_type::now() >= deadline) {
+                timed_out_ = true;
+                stop();
+                return false;
+            }
+            usleep(1000);
+        }
+    }
+
+    QString name_;
+    const char* function_;
+    pid_t pid_ = -1;
+    fd_owner control_;
+    fd_owner messages_;
+    std::string text_;
+    bool dropped_ = false;
+    bool timed_out_ = false;
+    int status_ = 0;
+};
+
+QString describe_end(int status)
+{
+    if (WIFSIGNALED(status))
+        return QStringLiteral("ended by signal %1 (%2)").arg(WTERMSIG(status)).arg(QString::fromLatin1(strsignal(WTERMSIG(status))));
+    if (WIFEXITED(status))
+        return QStringLiteral("ended with exit code %1").arg(WEXITSTATUS(status));
+    return QStringLiteral("ended");
+}
+
+// The types decode_raw_contained hands back, with their only depth.
+bool is_expected_type(std::uint32_t type, std::uint32_t bits)
+{
+    return (type == FIT_RGB16 && bits == 48) || (type == FIT_BITMAP && bits == 24) || (type == FIT_UINT16 && bits == 16);
+}
+
+struct bitmap_unload {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+
+// The bitmap of the reply, checked against what is really in the memory file; null with a
+// warning when the reply is not one.
+FIBITMAP* read_reply(int reply, const decoder_run& run, const QString& name, const char* function)
+{
+    struct stat info {};
+    protocol::reply_header header;
+    const auto refuse = [&run, &name](const QString& why) {
+        run.warn(QStringLiteral("refuses %1: the raw decoder's reply %2").arg(name, why));
+        return nullptr;
+    };
+    if (fstat(reply, &info) != 0 || info.st_size < static_cast<off_t>(sizeof header) || !pread_all(reply, &header, sizeof header, 0))
+        return refuse(QStringLiteral("is cut short"));
+    if (header.magic != protocol::reply_magic || !is_expected_type(header.image_type, header.bits_per_pixel)
+        || header.width == 0 || header.height == 0 || header.width > 0x7FFFFFFF || header.height > 0x7FFFFFFF
+        || header.icc_bytes > (std::uint64_t(64) << 20))
+        return refuse(QStringLiteral("is not one of an image"));
+    decode_cost cost;
+    cost.width = header.width;
+    cost.height = header.height;
+    cost.decoded_bits = header.bits_per_pixel;
+    cost.working_bytes_per_pixel = 8;
+    if (!decode_cost_fits(function, name, cost))
+        return nullptr;
+    std::unique_ptr<FIBITMAP, bitmap_unload> bitmap(FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(header.image_type),
+                                                                          static_cast<int>(header.width),
+                                                                          static_cast<int>(header.height),
+                                                                          static_cast<int>(header.bits_per_pixel)));
+    if (!bitmap) {
+        run.warn(QStringLiteral("can't allocate the %1 x %2 pixels of %3").arg(header.width).arg(header.height).arg(name));
+        return nullptr;
+    }
+    const std::uint64_t line = FreeImage_GetLine(bitmap.get());
+    const std::uint64_t expected = sizeof header + header.icc_bytes + line * header.height;
+    if (header.line_bytes != line || static_cast<std::uint64_t>(info.st_size) != expected)
+        return refuse(QStringLiteral("does not hold the rows it announces"));
+    std::uint64_t offset = sizeof header;
+    if (header.icc_bytes > 0) {
+        std::vector<char> profile(static_cast<std::size_t>(header.icc_bytes));
+        if (!pread_all(reply, profile.data(), profile.size(), offset))
+            return refuse(QStringLiteral("is cut short"));
+        FreeImage_CreateICCProfile(bitmap.get(), profile.data(), static_cast<long>(profile.size()));
+        offset += header.icc_bytes;
+    }
+    for (unsigned y = 0; y < header.height; ++y, offset += line) {
+        if (!pread_all(reply, FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y)), line, offset))
+            return refuse(QStringLiteral("is cut short"));
+    }
+    return bitmap.release();
+}
+
+} // namespace
+
+QString raw_decoder_path()
+{
+    static const QString found = [] {
+        const QString name = QStringLiteral("zo-raw-decoder");
+        const QString folder = executable_folder();
+        if (!folder.isEmpty() && is_executable_file(QDir(folder).filePath(name)))
+            return QDir(folder).filePath(name);
+#if defined(ZO_RAW_DECODER_INSTALL_PATH)
+        if (is_executable_file(QStringLiteral(ZO_RAW_DECODER_INSTALL_PATH)))
+            return QStringLiteral(ZO_RAW_DECODER_INSTALL_PATH);
+#endif
+#if defined(ZO_RAW_DECODER_BUILD_PATH) && defined(ZO_BUILD_TREE)
+        // Tests, benchmarks and fuzz targets run from their own folders of the build tree; an
+        // installed program never looks there.
+        const QString tree = QDir(QStringLiteral(ZO_BUILD_TREE)).canonicalPath();
+        if (!folder.isEmpty() && !tree.isEmpty() && (folder == tree || folder.startsWith(tree + QLatin1Char('/')))
+            && is_executable_file(QStringLiteral(ZO_RAW_DECODER_BUILD_PATH)))
+            return QStringLiteral(ZO_RAW_DECODER_BUILD_PATH);
+#endif
+        return QString();
+    }();
+    return found;
+}
+
+std::uint64_t raw_decoder_runs()
+{
+    return runs.load();
+}
+
+void set_raw_decoder_time_limits_for_tests(int identification_ms, int decode_ms)
+{
+    test_identification_ms.store(std::max(0, identification_ms));
+    test_decode_ms.store(std::max(0, decode_ms));
+}
+
+void set_raw_decoder_fault_for_tests(const QString& fault)
+{
+    QMutexLocker lock(&test_fault_mutex);
+    test_fault = fault;
+}
+
+raw_decode_result decode_raw_contained(QIODevice& source, int flags, const QString& name, const char* function)
+{
+    raw_decode_result result;
+    decoder_run run(name, function);
+    const QString helper = raw_decoder_path();
+    if (helper.isEmpty()) {
+        // Without it no camera raw file can be read; other readers may still know the bytes.
+        run.warn(QStringLiteral("can't decode %1 as a camera raw file: the raw decoder zo-raw-decoder is not installed "
+                                "next to the program")
+                     .arg(name));
+        result.outcome = raw_decode_outcome::not_raw;
+        return result;
+    }
+    const fd_owner input(input_descriptor(source));
+    const fd_owner reply(high_owned(memfd_create("zo-raw-reply", MFD_CLOEXEC)));
+    if (input.get() < 0 || reply.get() < 0) {
+        run.warn(QStringLiteral("can't hand %1 to the raw decoder: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        return result;
+    }
+    QString fault;
+    {
+        QMutexLocker lock(&test_fault_mutex);
+        fault = test_fault;
+    }
+    if (!run.start(helper, input.get(), reply.get(), flags & 0x7FFF, fault))
+        return result;
+
+    protocol::identified_record identified;
+    if (!run.wait_identified(identified)) {
+        if (run.timed_out()) {
+            run.stop();
+            run.warn(QStringLiteral("refuses %1: the raw decoder did not identify it within %2 s")
+                         .arg(name)
+                         .arg(identification_ms() / 1000.0));
+            return result;
+        }
+        run.wait_end(identification_ms());
+        const int status = run.status();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == protocol::not_raw) {
+            result.outcome = raw_decode_outcome::not_raw;
+            return result;
+        }
+        run.warn(QStringLiteral("refuses %1: the raw decoder %2 while identifying it").arg(name, describe_end(status)));
+        return result;
+    }
+
+    // The size rule before LibRaw allocates anything for the pixels: the image it develops, in
+    // 16 bits per sample, with its working form, and the sensor data it unpacks.
+    decode_cost image;
+    image.width = identified.width;
+    image.height = identified.height;
+    image.decoded_bits = 48;
+    image.working_bytes_per_pixel = 8;
+    decode_cost sensor;
+    sensor.width = identified.raw_width;
+    sensor.height = identified.raw_height;
+    sensor.decoded_bits = 16;
+    if (!decode_cost_fits(function, name, image) || !decode_cost_fits(function, name, sensor)) {
+        run.stop();
+        return result;
+    }
+    const std::uint64_t pixels = std::max(image.width * image.height, sensor.width * sensor.height);
+    const int decode_ms = decode_ms_for(pixels);
+    if (!run.send_go() || !run.wait_end(decode_ms)) {
+        if (run.timed_out())
+            run.warn(QStringLiteral("refuses %1: the raw decoder did not finish it within %2 s").arg(name).arg(decode_ms / 1000.0));
+        else
+            run.warn(QStringLiteral("refuses %1: the raw decoder could not be followed").arg(name));
+        return result;
+    }
+    const int status = run.status();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != protocol::decoded) {
+        // A failure LibRaw reported has its message on standard error already.
+        if (!(WIFEXITED(status) && WEXITSTATUS(status) == protocol::failed))
+            run.warn(QStringLiteral("refuses %1: the raw decoder %2 while decoding it").arg(name, describe_end(status)));
+        return result;
+    }
+    result.bitmap = read_reply(reply.get(), run, name, function);
+    if (result.bitmap)
+        result.outcome = raw_decode_outcome::decoded;
+    return result;
+}
+
+} // namespace zo
