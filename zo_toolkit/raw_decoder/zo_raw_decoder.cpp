@@ -196,6 +196,8 @@ bool on_identified(void* context, const zo::raw_identified_sizes& sizes)
     // socket that takes nothing more.
     if (state->fault == "vanish")
         shutdown(protocol::control_fd, SHUT_RD);
+    if (state->fault == "bad-record")
+        record.magic = ~protocol::identified_magic;
     if (!zo::descriptor_io::write_all(protocol::control_fd, &record, sizeof record))
         return false;
     if (state->fault == "vanish") {

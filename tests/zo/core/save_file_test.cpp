@@ -221,6 +221,24 @@ TEST_F(save_file_test, the_new_file_keeps_the_earlier_owner_and_mode_without_spe
     EXPECT_EQ(read("other.tif"), "earlier");
 }
 
+// A tag writer that puts a file of its own at the temporary name (as ExifTool does when its copy
+// back fails) fails the save: the file there is not the one written, locked and given the
+// earlier file's mode, and the earlier file stays.
+TEST_F(save_file_test, a_temporary_replaced_before_the_commit_fails_the_save)
+{
+    ASSERT_TRUE(make("earlier.tif", "earlier"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("earlier.tif")).constData(), 0600), 0);
+    zo::save_file file(path("earlier.tif"));
+    ASSERT_TRUE(file.open());
+    file.device().write("new");
+    ASSERT_TRUE(file.finish_writing());
+    ASSERT_TRUE(make("copy", "new, by another writer"));
+    ASSERT_EQ(::rename(QFile::encodeName(path("copy")).constData(), QFile::encodeName(file.temporary_path()).constData()), 0);
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(read("earlier.tif"), "earlier");
+    EXPECT_EQ(entries(), QStringList({"earlier.tif"}));
+}
+
 // A program started while a save is open (ExifTool, started by the save's own tag write) holds
 // nothing of it: neither its lock, which would keep the file from the sweep once this process
 // was gone, nor a dropped file's space.

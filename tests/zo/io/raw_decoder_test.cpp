@@ -24,6 +24,8 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +226,31 @@ TEST_F(raw_decoder, faults_of_the_decoder_end_as_refused_files)
         zo::set_raw_decoder_time_limits_for_tests(0, 0);
         expect_a_raw_still_loads();
     }
+}
+
+// A decoder whose first record is none is refused at once, and the wait for its end takes only
+// its own: another child of this process that ends meanwhile keeps its exit status for its owner.
+TEST_F(raw_decoder, a_record_that_is_none_ends_the_decoder_and_no_other_child)
+{
+    const QString file = write(QStringLiteral("record.dng"), zo_test::raw_dng_bytes());
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::usleep(200 * 1000);
+        ::_exit(7);
+    }
+    zo::set_raw_decoder_fault_for_tests(QStringLiteral("bad-record"));
+    zo::set_raw_decoder_time_limits_for_tests(3000, 0);
+    const load_result result = load(file);
+    zo::set_raw_decoder_fault_for_tests(QString());
+    zo::set_raw_decoder_time_limits_for_tests(0, 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+    EXPECT_FALSE(result.valid);
+    EXPECT_EQ(result.warnings.filter("the raw decoder's identification record is not one").size(), 1)
+        << result.warnings.join('\n').toStdString();
+    expect_a_raw_still_loads();
 }
 
 // Bytes in memory go to the decoder through a memory file; not-raw bytes say so.

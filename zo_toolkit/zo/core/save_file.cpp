@@ -246,6 +246,14 @@ struct save_file::state {
         error_text = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
     }
 
+    // Drops the temporary file and keeps why.
+    void cancel_with(save_failure reason, const QString& why)
+    {
+        drop_temporary();
+        last_failure = reason;
+        error_text = why;
+    }
+
     void refuse_not_a_file()
     {
         last_failure = save_failure::not_a_file;
@@ -465,6 +473,17 @@ bool save_file::commit()
 {
     if (d->temporary.isEmpty() || d->device)
         return false;
+    // ExifTool rewrites the file in place, but renames its own copy over it when the copy back
+    // fails (a full disk): the file at the name is then not the one this save wrote and locked,
+    // and what the steps below would do to it would miss it.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(d->lock_fd, &held) != 0 || !status_of(d->temporary_bytes, named) || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
+        d->cancel_with(save_failure::other, QStringLiteral("could not write %1: %2 was replaced while its tags were written")
+                                                .arg(d->path, d->temporary));
+        return false;
+    }
     // The earlier file's attributes only now: ExifTool has written the tags, and a mode without
     // write permission would have kept them out.
     d->take_attributes_of_target();
@@ -507,9 +526,7 @@ QString save_file::error_string() const
 
 void save_file::cancel(save_failure reason, const QString& why)
 {
-    d->drop_temporary();
-    last_failure = reason;
-    d->error_text = why;
+    d->cancel_with(reason, why);
 }
 
 void save_file::cancel()

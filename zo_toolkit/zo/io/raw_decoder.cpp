@@ -241,6 +241,7 @@ public:
         }
         if (record.magic == protocol::identified_magic)
             return true;
+        bad_record_ = true;
         stop(); // it waits for an answer to a record that is none
         return false;
     }
@@ -295,6 +296,7 @@ public:
     }
 
     bool timed_out() const { return timed_out_; }
+    bool bad_record() const { return bad_record_; }
     int status() const { return status_; }
 
     // Passes the decoder's messages on to standard error.
@@ -376,6 +378,9 @@ private:
 
     bool reap(clock_type::time_point deadline)
     {
+        // Reaped already (by stop): waitpid of -1 would take any other child's end instead.
+        if (pid_ <= 0)
+            return true;
         for (;;) {
             int status = 0;
             const pid_t done = waitpid(pid_, &status, WNOHANG);
@@ -405,6 +410,7 @@ private:
     std::string text_;
     bool dropped_ = false;
     bool timed_out_ = false;
+    bool bad_record_ = false;
     int status_ = 0;
 };
 
@@ -554,6 +560,10 @@ raw_decode_result decode_raw_contained(QIODevice& source, int flags, const QStri
             run.warn(QStringLiteral("refuses %1: the raw decoder did not identify it within %2 s")
                          .arg(name)
                          .arg(identification_ms() / 1000.0));
+            return result;
+        }
+        if (run.bad_record()) {
+            run.warn(QStringLiteral("refuses %1: the raw decoder's identification record is not one").arg(name));
             return result;
         }
         run.wait_end(identification_ms());

@@ -49,7 +49,7 @@ std::uint64_t raw_decoder_runs();
 
 // For tests: the longest waits for the identification and for the decode (0 restores the
 // defaults), and a fault the decoder plays instead of decoding ("abort", "segv", "loop",
-// "allocate", "bad-reply", "vanish"; empty for none).
+// "allocate", "bad-reply", "bad-record", "vanish"; empty for none).
 void set_raw_decoder_time_limits_for_tests(int identification_ms, int decode_ms);
 void set_raw_decoder_fault_for_tests(const QString& fault);
 
