@@ -11,8 +11,9 @@
 #                          die: ends without a word when a command is complete
 #                          late_stderr: as echo, then, well after the ready line, prints
 #                                   "Warning: late for N" to standard error in two pieces
-#                          slow_write: as echo, but a write first rewrites its file in place
-#                                   for 2 s, as ExifTool copies its "_exiftool_tmp" back
+#                          slow_write: as echo, but a write first copies its file to a new
+#                                   "_exiftool_tmp" beside it and rewrites the file in place
+#                                   for 2 s, as ExifTool copies that back
 #   ZO_FAKE_EXIFTOOL_LOG   "#started" at each start, then every line read, is appended here
 #   ZO_FAKE_EXIFTOOL_PID   its process id is written here at each start
 # The text after "-echo3" comes right before the ready line, as with the real one, and the text
@@ -57,7 +58,8 @@ while IFS= read -r line; do
             # meanwhile is an error.
             summary='    1 image files updated'
             if [ -n "$writing" ]; then
-                cp "$file" "${file}_exiftool_tmp"
+                # A new file by this process's umask, as ExifTool's own copy is made.
+                cat "$file" > "${file}_exiftool_tmp"
                 : > "$file"
                 i=0
                 while [ $i -lt 40 ]; do

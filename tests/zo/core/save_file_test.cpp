@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,52 @@ TEST_F(save_file_test, the_new_file_keeps_the_earlier_owner_and_mode_without_spe
     ASSERT_TRUE(save("shared.tif", "new"));
     EXPECT_EQ(read("shared.tif"), "new");
     EXPECT_EQ(read("other.tif"), "earlier");
+}
+
+// The new pixels are the owner's alone until the commit, whatever the earlier file allows; the
+// commit gives the earlier file's mode, or a new file's usual one (0666 less the umask).
+TEST_F(save_file_test, the_temporary_is_private_until_the_commit_gives_the_file_its_mode)
+{
+    struct row {
+        const char* name;
+        int earlier;   // the earlier file's mode; -1: there is none
+        mode_t mask;   // the umask
+        mode_t want;
+    };
+    const row rows[] = {
+        {"a private file", 0600, 022, 0600},
+        {"a file for its group", 0640, 022, 0640},
+        {"a file for everyone to read", 0644, 022, 0644},
+        {"a file for its group to write", 0664, 022, 0664},
+        {"a new file", -1, 027, 0640},
+    };
+    const mode_t before = ::umask(022);
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    const auto mode_of = [](const QString& file) {
+        struct stat s {};
+        return ::lstat(QFile::encodeName(file).constData(), &s) == 0 ? (s.st_mode & 07777) : mode_t(07777);
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QByteArray name = QFile::encodeName(path("out.tif"));
+        if (r.earlier >= 0) {
+            ASSERT_TRUE(make("out.tif", "earlier"));
+            ASSERT_EQ(::chmod(name.constData(), static_cast<mode_t>(r.earlier)), 0);
+        }
+        ::umask(r.mask);
+        zo::save_file file(path("out.tif"));
+        ASSERT_TRUE(file.open());
+        const QString temporary = file.temporary_path();
+        EXPECT_EQ(mode_of(temporary), 0600u);
+        file.device().write("new");
+        ASSERT_TRUE(file.finish_writing());
+        EXPECT_EQ(mode_of(temporary), 0600u);
+        ASSERT_TRUE(file.commit());
+        EXPECT_EQ(mode_of(path("out.tif")), r.want);
+        EXPECT_EQ(read("out.tif"), "new");
+        ::umask(022);
+        ASSERT_TRUE(QFile::remove(path("out.tif")));
+    }
 }
 
 // A tag writer that puts a file of its own at the temporary name (as ExifTool does when its copy

@@ -1,7 +1,7 @@
 // A save killed midway, in a child process: before the first byte of the pixels reached the
 // file, in the middle of them, and while ExifTool had the tags to write. The target must be the
 // earlier file every time, and the next save into the folder must clear what the killed one left
-// and nothing else.
+// and nothing else. Until the commit, nobody but the owner may read what the save wrote.
 
 #include "zo/core/save_file.h"
 #include "zo/exif/exiftool.h"
@@ -22,6 +22,8 @@
 
 #include <cerrno>
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,6 +114,81 @@ TEST(save_killed, leaves_the_earlier_file_and_the_next_save_clears_what_was_left
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_EQ(tag_values(target), "1\nSaved by the probe");
     EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
+}
+
+// A file's permission bits; 07777 when there is none.
+mode_t mode_of(const QString& file)
+{
+    struct stat s {};
+    return ::lstat(QFile::encodeName(file).constData(), &s) == 0 ? (s.st_mode & 07777) : mode_t(07777);
+}
+
+// The new pixels are the owner's alone while ExifTool writes the tags, in the temporary file and
+// in the copy that ExifTool makes beside it by its own umask, also when the save is killed there;
+// the commit gives the earlier file's mode, or a new file's usual one.
+TEST(save_private, the_temporary_and_exiftools_copy_are_private_until_the_commit)
+{
+    struct row {
+        const char* name;
+        int earlier;   // the earlier file's mode; -1: there is none
+        bool killed;   // killed while ExifTool has its copy
+        mode_t want;
+    };
+    const row rows[] = {
+        {"over a file for its group", 0640, false, 0640},
+        {"a new file", -1, false, 0644},
+        {"killed while the tags are written", 0644, true, 0644},
+    };
+    const mode_t before = ::umask(022);
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        QTemporaryDir tools;
+        const QString target = QDir(dir.path()).filePath("out.tif");
+        const QByteArray earlier = "the earlier export";
+        if (r.earlier >= 0) {
+            ASSERT_TRUE(zo_test::write_bytes(target, earlier));
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), static_cast<mode_t>(r.earlier)), 0);
+        }
+        ASSERT_TRUE(QFile::link(ZO_FAKE_EXIFTOOL, QDir(tools.path()).filePath("exiftool")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", tools.path() + ":" + environment.value("PATH"));
+        environment.insert("ZO_FAKE_EXIFTOOL_MODE", "slow_write");   // 2 s with its copy
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.start(ZO_SAVE_PROBE, {target});
+        ASSERT_TRUE(probe.waitForStarted());
+
+        QString temporary;
+        QString copy;
+        QElapsedTimer waited;
+        waited.start();
+        while (copy.isEmpty() && probe.state() == QProcess::Running && waited.elapsed() < 20000) {
+            for (const QString& name : QDir(dir.path()).entryList({".out.tif.zo-saving-*"}, QDir::Files | QDir::Hidden))
+                (name.endsWith("_exiftool_tmp") ? copy : temporary) = QDir(dir.path()).filePath(name);
+            if (copy.isEmpty())
+                QThread::msleep(5);
+        }
+        ASSERT_FALSE(copy.isEmpty());
+        EXPECT_EQ(mode_of(temporary), 0600u);
+        EXPECT_EQ(mode_of(copy), 0600u);
+        if (r.killed)
+            ::kill(static_cast<pid_t>(probe.processId()), SIGKILL);
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        if (r.killed) {
+            EXPECT_EQ(zo_test::read_bytes(target), earlier);
+            const QStringList left = QDir(dir.path()).entryList({".out.tif.zo-saving-*"}, QDir::Files | QDir::Hidden);
+            EXPECT_FALSE(left.isEmpty());
+            for (const QString& name : left)
+                EXPECT_EQ(mode_of(QDir(dir.path()).filePath(name)), 0600u) << name.toStdString();
+        } else {
+            EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(probe.exitCode(), 0) << probe.readAll().toStdString();
+            EXPECT_EQ(mode_of(target), r.want);
+            EXPECT_EQ(everything_in(dir.path()), QStringList{"out.tif"});
+        }
+    }
 }
 
 // An ExifTool that is still rewriting the new file when the reply's time-out ends the wait, or

@@ -1,6 +1,7 @@
 // Saves of an ordinary user, run by the save probe in a child that drops from root to uid 65534
 // (nobody), with the real ExifTool: a write-protected file is refused, the earlier file's mode
-// comes only after the tags went in, and the group stays where the user is a member of it.
+// comes only after the tags went in, and the group stays where the user is a member of it (its
+// bits go where it can't).
 
 #include "zo/core/save_file.h"
 
@@ -45,12 +46,15 @@ TEST(save_as_another_user, write_protection_mode_and_group_of_the_earlier_file)
         mode_t mode;
         bool saved;
         gid_t want_gid;
+        mode_t want_mode;
     };
     const row rows[] = {
-        {"one's own write-protected file", nogroup, 0444, false, nogroup},
-        {"one's own write-only file: the tags go in before the mode", nogroup, 0200, true, nogroup},
-        {"a file of a group one is in", users, 0664, true, users},
-        {"a file of a group one is not in", 0, 0664, true, nogroup},
+        {"one's own write-protected file", nogroup, 0444, false, nogroup, 0444},
+        {"one's own write-only file: the tags go in before the mode", nogroup, 0200, true, nogroup, 0200},
+        {"a file of a group one is in", users, 0664, true, users, 0664},
+        // The group's bits were the earlier group's, not one's own group's.
+        {"a file of a group one is not in", 0, 0664, true, nogroup, 0604},
+        {"a file for a group one is not in to read", 0, 0640, true, nogroup, 0600},
     };
     const QByteArray earlier = "the earlier export";
     for (const row& r : rows) {
@@ -76,7 +80,7 @@ TEST(save_as_another_user, write_protection_mode_and_group_of_the_earlier_file)
         ASSERT_EQ(::lstat(name.constData(), &s), 0);
         EXPECT_EQ(s.st_uid, nobody);
         EXPECT_EQ(s.st_gid, r.want_gid);
-        EXPECT_EQ(s.st_mode & 07777, r.mode);
+        EXPECT_EQ(s.st_mode & 07777, r.want_mode);
         if (r.saved) {
             EXPECT_EQ(tag_values(target), "1\nSaved by the probe");
         } else {

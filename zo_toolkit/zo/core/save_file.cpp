@@ -31,6 +31,8 @@ constexpr int name_max_bytes = 255;
 // goes only after it was left unchanged this long.
 constexpr qint64 foreign_leftover_age_s = 24 * 3600;
 const QLatin1String unknown_boot("000000000000");
+// A temporary file's mode until the commit: its owner's alone.
+constexpr mode_t private_mode = 0600;
 
 // The first 12 hex digits of this boot's id: the same for every process under this kernel,
 // another after a reboot and on any other machine. unknown_boot when it can't be read.
@@ -209,6 +211,25 @@ bool unchanged_for(const struct stat& s, qint64 seconds)
     return QDateTime::currentSecsSinceEpoch() - static_cast<qint64>(s.st_mtime) >= seconds;
 }
 
+// The process's file mode creation mask, read without changing it (umask() would, for a moment,
+// for every thread). Where it cannot be read, the narrowest usual one: a new file is then
+// private rather than wider than the user may want.
+mode_t process_umask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok && mask <= 0777)
+                return static_cast<mode_t>(mask);
+        }
+    }
+    return 077;
+}
+
 // A regular file of the user this process runs as.
 bool is_own_file(const struct stat& s)
 {
@@ -345,7 +366,10 @@ struct save_file::state {
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary = target.absoluteDir().filePath(temporary_name(target.fileName(), suffix));
             temporary_bytes = QFile::encodeName(temporary);
-            fd = ::open(temporary_bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            // Private from the first byte to the commit: the new pixels are no one else's
+            // before the earlier file's mode says whose they are.
+            fd = ::open(temporary_bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        private_mode);
             if (fd < 0 && errno == EEXIST)
                 continue;
             if (fd < 0) {
@@ -371,8 +395,12 @@ struct save_file::state {
             struct stat created {};
             struct stat named {};
             if (locked && ::fstat(lock_fd, &created) == 0 && status_of(temporary_bytes, named) &&
-                named.st_dev == created.st_dev && named.st_ino == created.st_ino)
+                named.st_dev == created.st_dev && named.st_ino == created.st_ino) {
+                // A mask that took the owner's write bit too would keep ExifTool's copy back out.
+                if ((created.st_mode & 0777) != private_mode)
+                    (void)::fchmod(lock_fd, private_mode);
                 return true;
+            }
             ::close(fd);
             fd = -1;
             release_lock();
@@ -383,17 +411,26 @@ struct save_file::state {
     }
 
     // The earlier file's owner, group and permission bits for the finished temporary file, as
-    // far as this process may set them; never setuid, setgid or sticky.
+    // far as this process may set them; never setuid, setgid or sticky. The group's bits go only
+    // to the earlier file's group: where the file can't have it, they would open the pixels to
+    // a group the earlier file never let in. Without an earlier file, a new file's usual mode.
     void take_attributes_of_target() const
     {
         struct stat earlier {};
         struct stat mine {};
-        if (!status_of(path_bytes, earlier) || !S_ISREG(earlier.st_mode) || ::fstat(lock_fd, &mine) != 0)
+        if (::fstat(lock_fd, &mine) != 0)
             return;
+        if (!status_of(path_bytes, earlier) || !S_ISREG(earlier.st_mode)) {
+            (void)::fchmod(lock_fd, 0666 & ~process_umask());
+            return;
+        }
         if ((earlier.st_uid != mine.st_uid || earlier.st_gid != mine.st_gid) &&
             ::fchown(lock_fd, earlier.st_uid, earlier.st_gid) != 0)
             (void)::fchown(lock_fd, static_cast<uid_t>(-1), earlier.st_gid);
-        (void)::fchmod(lock_fd, earlier.st_mode & 0777);
+        mode_t mode = earlier.st_mode & 0777;
+        if (::fstat(lock_fd, &mine) != 0 || mine.st_gid != earlier.st_gid)
+            mode &= ~mode_t(070);
+        (void)::fchmod(lock_fd, mode);
     }
 };
 

@@ -22,10 +22,15 @@
 // shared folder whose locks it cannot see). With it goes the "_exiftool_tmp" ExifTool left
 // beside it; nothing else in the folder is ever removed.
 //
-// The new file gets the earlier file's owner and group where the process may set them (as root
-// always; an ordinary user keeps the group where a member) and its permission bits without
-// setuid, setgid and sticky, applied right before the rename, after the tags went in. A hard link
-// at the target is split: the target's name gets the new file, other names keep the earlier one.
+// The temporary file is its owner's alone (0600) from its creation to the commit or removal, so
+// nobody reads the new pixels, nor keeps an open handle on what becomes the file, before the
+// earlier file's mode says who may; a leftover of a killed save stays private too. The new file
+// gets the earlier file's owner and group where the process may set them (as root always; an
+// ordinary user keeps the group where a member) and its permission bits without setuid, setgid
+// and sticky, applied right before the rename, after the tags went in; where the earlier group
+// can't be kept, the group's bits are dropped rather than given to the user's own group. A new
+// file without an earlier one gets 0666 less the umask. A hard link at the target is split: the
+// target's name gets the new file, other names keep the earlier one.
 
 #include <QString>
 

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zo {
@@ -40,6 +41,11 @@ protected:
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent_pid_)
             ::_exit(127);   // the parent died before the request took hold
 #endif
+        // ExifTool makes its "_exiftool_tmp" copy of a file by the umask and gives it the file's
+        // mode only once it is written: a private save's pixels would be everyone's meanwhile,
+        // and for good when it is killed. It sets every mode it means explicitly (the file
+        // written in place keeps its own), so nothing it leaves is narrower than meant.
+        ::umask(077);
     }
 
 private:
