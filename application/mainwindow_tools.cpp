@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -96,7 +97,7 @@ void MainWindow::auto_clicked()
 
 void MainWindow::auto_align()
 {
-    float angle = 0.0f;
+    std::optional<float> angle;
     try {
         angle = engine::auto_align_angle(image_area->image_original);
     } catch (const std::exception& e) {
@@ -104,8 +105,10 @@ void MainWindow::auto_align()
         qWarning().noquote() << QString("%1 could not measure the angle: %2").arg(Q_FUNC_INFO, e.what());
         return;
     }
+    if (!angle)
+        return;   // no tilt was read (the reason is in the log): the angle stays as it was
     // Absolute: replaces the angle set before; the spin box's change runs the update.
-    spinbox_angle->setValue(static_cast<double>(angle));
+    spinbox_angle->setValue(static_cast<double>(*angle));
 }
 
 void MainWindow::crop_tool_press(QMouseEvent* e)

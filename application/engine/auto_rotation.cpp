@@ -4,6 +4,9 @@
 #include "zo/core/timer.h"
 #include "zo/filters/edge_finder.h"
 
+#include <QDebug>
+#include <QString>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -48,12 +51,20 @@ zo::edge_finder_options auto_align_options()
     return o;
 }
 
-float auto_align_angle(const zo::image_unified<zo::image_freeimage>& scan)
+std::optional<float> auto_align_angle(const zo::image_unified<zo::image_freeimage>& scan)
 {
     zo::timer log("auto_align", true, 0);
     float angle = 0.0f;
-    zo::edge_finder::find_edges(scan, auto_align_options(), &angle);
+    zo::edge_angle_reading reading;
+    zo::edge_finder::find_edges(scan, auto_align_options(), &angle, &reading);
     std::cout << "calculated_angle" << ": " << angle << std::endl;
+    if (!reading.unmeasurable.isEmpty()) {
+        qWarning().noquote()
+            << QString("The automatic angle leaves the image unturned: the finder's %1 degrees are no tilt (%2).")
+                   .arg(static_cast<double>(angle))
+                   .arg(reading.unmeasurable);
+        return std::nullopt;
+    }
     return angle;
 }
 

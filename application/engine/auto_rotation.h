@@ -12,6 +12,8 @@
 
 #include <QRect>
 
+#include <optional>
+
 namespace engine {
 
 // The frame finder's options of the automatic rotation: timing printed, no debug images, all
@@ -23,8 +25,10 @@ zo::edge_finder_options auto_align_options();
 // the same angle, it does not add to the first): the frame finder on scan with
 // auto_align_options() and an angle output, timed by a printing timer "auto_align". Writes
 // "calculated_angle: <angle>" and a line end to standard output and flushes it. 0 for an image
-// without pixels or too few bright rows. GUI thread; the pixel work runs on the band runner.
-float auto_align_angle(const zo::image_unified<zo::image_freeimage>& scan);
+// without pixels or too few bright rows. No angle when the finder's reading is no tilt
+// (zo::read_edge_angle): the image is then not turned, and a Qt warning says why.
+// GUI thread; the pixel work runs on the band runner.
+std::optional<float> auto_align_angle(const zo::image_unified<zo::image_freeimage>& scan);
 
 // Marks thin bright vertical lines: for every row top .. bottom and every column
 // left + 1 .. right - 1 of rect (inclusive corners), with mean(p) = (B + G + R) / 3 in integers

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -96,7 +97,7 @@ void auto_align_angle(benchmark::State& state)
     auto run = [&] {
         std::ostringstream printed;
         std::streambuf* old = std::cout.rdbuf(printed.rdbuf());
-        const float angle = engine::auto_align_angle(scan);
+        const std::optional<float> angle = engine::auto_align_angle(scan);
         std::cout.rdbuf(old);
         benchmark::DoNotOptimize(angle);
         return printed.str();

@@ -9,6 +9,7 @@
 #include "zo/widgets/button_dark.h"
 #include "zo/widgets/spinbox.h"
 
+#include "support/message_capture.h"
 #include "support/stream_capture.h"
 
 #include <QApplication>
@@ -525,14 +526,14 @@ TEST_F(tools_window, the_crop_frame_overlay)
     }
 }
 
-// A bright frame on a dark base, turned by 2.5 degrees with the program's own rotation.
-zo::image_unified<zo::image_freeimage> tilted_frame()
+// A bright frame on a dark base, turned by degrees with the program's own rotation.
+zo::image_unified<zo::image_freeimage> tilted_frame(float degrees = 2.5f)
 {
     zo::image_unified<zo::image_freeimage> scan(zo::image_freeimage(1600, 1200, zo::pixel_argb(0xFF1E1E1Eu)));
     for (int y = 150; y < 1050; ++y)
         for (int x = 200; x < 1400; ++x)
             scan.get(x, y) = zo::pixel_argb(0xFFD2D2D2u);
-    return scan.rotated(2.5f, true);
+    return scan.rotated(degrees, true);
 }
 
 TEST_F(tools_window, auto_sets_the_finders_angle_absolutely)
@@ -555,6 +556,28 @@ TEST_F(tools_window, auto_sets_the_finders_angle_absolutely)
     }
     EXPECT_NE(printed.find("calculated_angle: "), std::string::npos);
     EXPECT_EQ(window->last_angle, static_cast<float>(want)) << "the image was turned by it";
+}
+
+TEST_F(tools_window, auto_leaves_the_angle_when_the_finder_reads_no_tilt)
+{
+    // Turned by 10 degrees, the rows through the frame's top and bottom edges take the middle
+    // half of the slopes: the finder reads some 30 degrees the wrong way.
+    take_in(tilted_frame(10.0f));
+    click(window->button_align);
+    quiet([&] { window->spinbox_angle->setValue(1.25); });
+    const float turned_by = window->last_angle;
+    zo_test::message_capture messages;
+    std::string printed;
+    {
+        zo_test::stdout_capture out;
+        window->button_auto->click();
+        printed = out.text();
+    }
+    EXPECT_EQ(window->spinbox_angle->value(), 1.25);
+    EXPECT_EQ(window->last_angle, turned_by) << "the image was not turned again";
+    EXPECT_NE(printed.find("calculated_angle: "), std::string::npos);
+    EXPECT_EQ(messages.count_containing("The automatic angle leaves the image unturned"), 1)
+        << messages.messages().join("\n").toStdString();
 }
 
 // Typed as a user types: the field shows the decimal mark of the interface's language and reads

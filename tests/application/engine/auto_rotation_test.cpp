@@ -1,5 +1,6 @@
 #include "engine/auto_rotation.h"
 
+#include "support/message_capture.h"
 #include "support/stream_capture.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,8 +56,8 @@ TEST(auto_align_angle, prints_and_returns_the_same_absolute_angle_on_every_press
     float second = 0.0f;
     {
         zo_test::stdout_capture capture;
-        first = engine::auto_align_angle(scan);
-        second = engine::auto_align_angle(scan);
+        first = engine::auto_align_angle(scan).value_or(99.0f);
+        second = engine::auto_align_angle(scan).value_or(99.0f);
         printed = capture.text();
     }
     EXPECT_NEAR(first, -3.814075f, 0.5f) << "turning back by it straightens the frame";
@@ -67,6 +69,85 @@ TEST(auto_align_angle, prints_and_returns_the_same_absolute_angle_on_every_press
     EXPECT_NE(printed.find(line.str(), at + 1), std::string::npos) << "once per press";
     EXPECT_NE(printed.find("\t<- auto_align"), std::string::npos) << printed;
     EXPECT_NE(printed.find("\t<- find_edges"), std::string::npos) << printed;
+}
+
+// A bright frame of 1500 x 1000 (landscape) or 700 x 1200 (portrait) on a dark base of
+// 2000 x 1500, turned clockwise by degrees.
+zo::image_unified<zo::image_freeimage> turned_frame(bool landscape, float degrees)
+{
+    zo::image_unified<zo::image_freeimage> scan(zo::image_freeimage(2000, 1500, zo::pixel_argb(0xFF1E1E1Eu)));
+    const QRect frame = landscape ? QRect(QPoint(250, 250), QPoint(1749, 1249))
+                                  : QRect(QPoint(650, 150), QPoint(1349, 1349));
+    for (int y = frame.top(); y <= frame.bottom(); ++y)
+        for (int x = frame.left(); x <= frame.right(); ++x)
+            scan.get(x, y) = zo::pixel_argb(0xFFD2D2D2u);
+    return scan.rotated(degrees, true);
+}
+
+// The estimate is a staircase: its slopes are whole columns per 15 rows, and the mean of their
+// middle half reads tilts up to 1 degree as none and larger ones short. The estimates below are
+// those of the finder before it learned to tell a tilt from none. Once the rows through the
+// frame's top and bottom edges reach that middle half (a landscape frame beyond about 5 degrees,
+// this portrait one beyond 10) the estimate runs away, to the wrong side as often as not: then
+// the angle is not given and the log says why.
+TEST(auto_align_angle, gives_the_estimate_within_its_range_and_no_angle_beyond)
+{
+    struct row {
+        bool landscape;
+        float tilt;
+        float estimate;
+        bool given;
+    };
+    const row rows[] = {
+        {true, 0.0f, 0.0f, true},
+        {true, 1.0f, 0.0f, true},
+        {true, -1.0f, 0.0f, true},
+        {true, 1.5f, -0.786363304f, true},
+        {true, -1.5f, 0.561705351f, true},
+        {true, 2.0f, -1.79692543f, true},
+        {true, -2.0f, 1.57243049f, true},
+        {true, 3.0f, -3.17983127f, true},
+        {true, -3.0f, 3.07404375f, true},
+        {true, 5.0f, -3.81407547f, true},
+        {true, -5.0f, 3.81407547f, true},
+        {true, 5.5f, -4.01417494f, false},
+        {true, -5.5f, 3.91413927f, false},
+        {true, 7.0f, 6.30709124f, false},
+        {true, -7.0f, -18.1631241f, false},
+        {true, 10.0f, 31.8678398f, false},
+        {true, -10.0f, -40.1420174f, false},
+        {true, 20.0f, 45.512619f, false},
+        {true, -20.0f, -45.5906792f, false},
+        {false, 10.0f, -9.72757626f, true},
+        {false, -10.0f, 9.55078506f, true},
+        {false, 15.0f, -14.3625956f, false},
+        {false, -15.0f, 12.3080168f, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.landscape ? "landscape" : "portrait") << " turned by " << r.tilt);
+        const auto scan = turned_frame(r.landscape, r.tilt);
+        zo_test::message_capture messages;
+        std::optional<float> angle;
+        std::string printed;
+        {
+            zo_test::stdout_capture capture;
+            angle = engine::auto_align_angle(scan);
+            printed = capture.text();
+        }
+        std::ostringstream line;
+        line << "calculated_angle: " << r.estimate << "\n";
+        EXPECT_NE(printed.find(line.str()), std::string::npos) << printed;
+        const int warnings = messages.count_containing("The automatic angle leaves the image unturned");
+        if (r.given) {
+            ASSERT_TRUE(angle.has_value());
+            EXPECT_EQ(*angle, r.estimate);
+            EXPECT_EQ(warnings, 0);
+        } else {
+            EXPECT_FALSE(angle.has_value()) << *angle;
+            EXPECT_EQ(warnings, 1) << messages.messages().join("\n").toStdString();
+            EXPECT_EQ(messages.count_containing("top and bottom edges"), 1);
+        }
+    }
 }
 
 TEST(auto_align_angle, an_image_without_pixels_gives_zero)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -156,6 +157,75 @@ TYPED_TEST(estimate_edge_angle_test, the_area_right_column_is_never_looked_at)
     EXPECT_NE(p.image.estimate_edge_angle(QRect()), 3.814075f);
     // An area beyond the image is clamped to it.
     EXPECT_FLOAT_EQ(p.image.estimate_edge_angle(QRect(QPoint(-50, -50), QPoint(150, 500))), 3.814075f);
+}
+
+// A lit rectangle of 360 x 240 about the centre of a dark 600 x 450 image, turned clockwise by
+// degrees: the rows through its corners run from a side to a top or bottom edge.
+template <typename Impl>
+painter<Impl> turned_rectangle(float degrees)
+{
+    painter<Impl> p(600, 450);
+    const double a = static_cast<double>(degrees) * 3.141592653589793 / 180.0;
+    for (int y = 0; y < 450; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            const double dx = x - 300.0;
+            const double dy = y - 225.0;
+            const double u = dx * std::cos(a) + dy * std::sin(a);
+            const double v = -dx * std::sin(a) + dy * std::cos(a);
+            if (std::abs(u) <= 180.0 && std::abs(v) <= 120.0)
+                p.set(x, y, white);
+        }
+    }
+    return p;
+}
+
+// read_edge_angle gives the estimate bit for bit and says whether it is a tilt: not where rows
+// through a top or bottom edge reach the middle half of the slopes, nor at 45 degrees or more.
+TYPED_TEST(estimate_edge_angle_test, the_reading_is_the_estimate_and_tells_a_tilt_from_none)
+{
+    struct row {
+        const char* name;
+        std::function<painter<TypeParam>()> make;
+        const char* why;   // null: a tilt
+    };
+    const char* crossing = "top and bottom edges";
+    const char* steep = "beyond what rows";
+    const row rows[] = {
+        {"upright rectangle", [] { return turned_rectangle<TypeParam>(0.0f); }, nullptr},
+        {"3 degrees: its corner rows stay in the tails", [] { return turned_rectangle<TypeParam>(3.0f); }, nullptr},
+        {"-3 degrees", [] { return turned_rectangle<TypeParam>(-3.0f); }, nullptr},
+        {"10 degrees: its corner rows reach the middle", [] { return turned_rectangle<TypeParam>(10.0f); }, crossing},
+        {"-10 degrees", [] { return turned_rectangle<TypeParam>(-10.0f); }, crossing},
+        {"a band of 14 columns per 15 rows", [] {
+             painter<TypeParam> p(200, 100);
+             p.band(10, 10, 14, white);
+             return p;
+         }, nullptr},
+        {"a band of 16 columns per 15 rows", [] {
+             painter<TypeParam> p(200, 100);
+             p.band(10, 10, 16, white);
+             return p;
+         }, steep},
+        {"a band of 16 columns per 15 rows to the left", [] {
+             painter<TypeParam> p(200, 100);
+             p.band(180, 10, -16, white);
+             return p;
+         }, steep},
+        {"nothing lit", [] { return painter<TypeParam>(200, 100); }, nullptr},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const painter<TypeParam> p = r.make();
+        const zo::edge_angle_reading reading = zo::read_edge_angle(p.image, QRect());
+        const float estimate = p.image.estimate_edge_angle(QRect());
+        EXPECT_EQ(std::memcmp(&reading.angle, &estimate, sizeof estimate), 0) << reading.angle << " " << estimate;
+        if (r.why == nullptr) {
+            EXPECT_TRUE(reading.unmeasurable.isEmpty()) << reading.angle << ": " << reading.unmeasurable.toStdString();
+        } else {
+            EXPECT_TRUE(reading.unmeasurable.contains(r.why))
+                << reading.angle << ": " << reading.unmeasurable.toStdString();
+        }
+    }
 }
 
 } // namespace

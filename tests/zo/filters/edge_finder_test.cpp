@@ -322,8 +322,11 @@ TEST(find_edges, the_angle_of_a_turned_frame_straightens_it)
             : QRect(QPoint(r.width * 3 / 10, r.height / 10), QPoint(r.width * 7 / 10, r.height * 9 / 10));
         const auto turned = frames_image<f>(r.width, r.height, 30, 210, {upright}).rotated(r.turn, true);
         float angle = 99.0f;
-        zo::edge_finder::find_edges(turned, quiet_options(), &angle);
+        zo::edge_angle_reading reading;
+        zo::edge_finder::find_edges(turned, quiet_options(), &angle, &reading);
         EXPECT_NEAR(angle, -r.turn, 0.5f);
+        EXPECT_EQ(reading.angle, angle);
+        EXPECT_TRUE(reading.unmeasurable.isEmpty()) << reading.unmeasurable.toStdString();
     }
 }
 

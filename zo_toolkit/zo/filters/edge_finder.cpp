@@ -392,15 +392,19 @@ radii blur_radii(int blur_mode, int width, int height)
 }
 
 template <typename Impl>
-info find_edges(const image_unified<Impl>& image, edge_finder_options options, float* angle_out)
+info find_edges(const image_unified<Impl>& image, edge_finder_options options, float* angle_out,
+                edge_angle_reading* reading_out)
 {
     std::optional<image_unified<Impl>> converted;
     const image_unified<Impl>& input = four_byte_input(image, converted);
     const image_rows input_rows = filters_detail::checked_rows(input);
     if (input_rows.is_empty()) {
         // Nothing to measure; the side tests would read column 0 of nothing.
-        if (angle_out != nullptr)
+        if (angle_out != nullptr) {
             *angle_out = 0.0f;
+            if (reading_out != nullptr)
+                *reading_out = edge_angle_reading{};
+        }
         return info{};
     }
     const int width = input_rows.width;
@@ -443,7 +447,12 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
     }
 
     if (angle_out != nullptr) {
-        *angle_out = edge.estimate_edge_angle(QRect());
+        if (reading_out != nullptr) {
+            *reading_out = read_edge_angle(edge, QRect());
+            *angle_out = reading_out->angle;
+        } else {
+            *angle_out = edge.estimate_edge_angle(QRect());
+        }
         if (!options.debug_folder.isEmpty()) {
             save_debug_image(in_input_store(edge, input), options.debug_folder);
             log.log_section("save edges debug image", 0);
@@ -511,10 +520,14 @@ info find_edges(const image_unified<Impl>& image, edge_finder_options options, f
     return result;
 }
 
-template info find_edges<store_s1>(const image_unified<store_s1>&, edge_finder_options, float*);
-template info find_edges<store_s4>(const image_unified<store_s4>&, edge_finder_options, float*);
-template info find_edges<image_crossbreed>(const image_unified<image_crossbreed>&, edge_finder_options, float*);
-template info find_edges<image_freeimage>(const image_unified<image_freeimage>&, edge_finder_options, float*);
+template info find_edges<store_s1>(const image_unified<store_s1>&, edge_finder_options, float*,
+                                   edge_angle_reading*);
+template info find_edges<store_s4>(const image_unified<store_s4>&, edge_finder_options, float*,
+                                   edge_angle_reading*);
+template info find_edges<image_crossbreed>(const image_unified<image_crossbreed>&, edge_finder_options,
+                                           float*, edge_angle_reading*);
+template info find_edges<image_freeimage>(const image_unified<image_freeimage>&, edge_finder_options,
+                                          float*, edge_angle_reading*);
 
 } // namespace edge_finder
 } // namespace zo

@@ -10,6 +10,7 @@
 // (zo/filters/edge_angle.h), or the bounding rectangle of the lit pixels is taken and its sides
 // on the image border are checked (zo/filters/edge_side_tests.h).
 
+#include "zo/filters/edge_angle.h"
 #include "zo/filters/edge_finder_info.h"
 #include "zo/filters/edge_finder_options.h"
 #include "zo/image/image_unified.h"
@@ -27,7 +28,8 @@ namespace edge_finder {
 // The stain size is 50 * ra in blur_mode 1, else stain_min_size.
 //
 // angle_out not null: the tilt in degrees is stored there (0 for an image without pixels) and
-// the result is the null rectangle with all four flags false.
+// the result is the null rectangle with all four flags false. reading_out, when not null as well,
+// receives the same angle and whether it is a tilt at all (zo::read_edge_angle of the edge image).
 // angle_out null: the result is the bounding rectangle of the edge pixels (the whole image, with
 // a warning, when there are none) and the flags of the sides on the image border, after the
 // optional polarity check (a frame brighter than its surroundings is detected again with the
@@ -50,7 +52,8 @@ struct radii {
 radii blur_radii(int blur_mode, int width, int height);
 
 template <typename Impl>
-info find_edges(const image_unified<Impl>& image, edge_finder_options options, float* angle_out);
+info find_edges(const image_unified<Impl>& image, edge_finder_options options, float* angle_out,
+                edge_angle_reading* reading_out = nullptr);
 
 } // namespace edge_finder
 } // namespace zo
