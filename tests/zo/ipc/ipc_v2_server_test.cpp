@@ -17,13 +17,18 @@
 #include <gtest/gtest.h>
 
 #include <linux/sockios.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using ipc_test::hex;
 using ipc_test::qt_command_frame;
@@ -192,12 +197,18 @@ TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_p
         int sent;
         end how;
         int run;  // how many of them run
+        int pad = 0;  // characters of padding in each command
     };
     const row rows[] = {
         {"sent 20, then closed", 20, end::close, 20},
         {"sent 20, then reset", 20, end::reset, 20},
         {"sent 20, then replaced by the next peer", 20, end::replaced, 20},
         {"sent 20, replaced before the server read them", 20, end::replaced_unread, 20},
+        // Several read chunks, more than the system holds at once: the next peer waits over
+        // turns of the event loop.
+        {"sent 20 of 10 KB, replaced before the server read them", 20, end::replaced_unread, 20, 5000},
+        {"sent 40, replaced before the server read them: only those that may wait run", 40, end::replaced_unread,
+         zo::ipc_v2::max_waiting_commands},
         {"sent 40, then closed: only those that may wait run", 40, end::close, zo::ipc_v2::max_waiting_commands},
     };
     const QString dropping = "Dropping what a closed connection sent beyond the 32 commands that may wait.";
@@ -218,7 +229,7 @@ TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_p
         auto first = connect_raw();
         QByteArray bytes;
         for (int i = 0; i < r.sent; ++i)
-            bytes += qt_command_frame(i + 1, "Note", QVariantMap{{"n", i}});
+            bytes += qt_command_frame(i + 1, "Note", QVariantMap{{"n", i}, {"pad", QString(r.pad, QLatin1Char('p'))}});
         // Sent and, the server running events, read and queued.
         const auto send_and_queue = [&] {
             send(*first, bytes);
@@ -342,6 +353,61 @@ TEST_F(ipc_v2_server_test, a_flood_is_read_ahead_only_as_far_as_the_bound_and_do
     const QByteArray want = qt_reply_frame(2, QStringLiteral("pong"));
     EXPECT_EQ(read_exactly(*next, want.size(), 10000), want);
     EXPECT_LE(flood_runs - runs_when_gone, zo::ipc_v2::max_waiting_commands);
+}
+
+TEST_F(ipc_v2_server_test, a_replaced_peer_that_keeps_sending_replies_does_not_hold_the_next_peer)
+{
+    server.register_command("Ping", [](QVariantMap) { return QVariant(QStringLiteral("pong")); });
+    auto first = connect_raw();
+    // Frames that are not commands: replies to the server's own commands, over and over. While
+    // 20000 of its commands wait, each reply is checked against those already queued, so the
+    // server reads them far slower than a thread writes them. The thread writes straight to the
+    // socket, on a descriptor of its own that Qt does not close, until the next peer is
+    // answered or at most 20 s.
+    constexpr int waiting_for = 20000;
+    QByteArray replies;
+    for (int i = 0; i < waiting_for; ++i)
+        replies += qt_reply_frame(server.send_command("Seen", QVariantMap())->id, QVariant());
+    const int fd = ::dup(static_cast<int>(first->socketDescriptor()));
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> answered{false};
+    std::atomic<bool> gave_up{false};
+    std::thread writer([&] {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 handed = 0;
+        while (!answered) {
+            if (clock.elapsed() > 20000) {
+                gave_up = true;
+                return;
+            }
+            const int at = static_cast<int>(handed % replies.size());
+            const ssize_t n =
+                ::send(fd, replies.constData() + at, static_cast<size_t>(replies.size() - at), MSG_NOSIGNAL);
+            if (n > 0) {
+                handed += n;
+            } else if (errno == EAGAIN) {
+                pollfd room{fd, POLLOUT, 0};
+                ::poll(&room, 1, 10);
+            } else if (errno != EINTR) {
+                QThread::msleep(1);  // the server has closed it
+            }
+        }
+    });
+    // No events run until the next peer's connection waits for the server, behind the
+    // replies: the server's commands still wait for them when it gets there.
+    QTcpSocket next;
+    next.connectToHost(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(endpoint));
+    ASSERT_TRUE(next.waitForConnected(2000));
+    send(next, qt_command_frame(2, "Ping", QVariantMap()));
+    QThread::msleep(200);
+    const QByteArray want = qt_reply_frame(2, QStringLiteral("pong"));
+    const QByteArray got = read_exactly(next, want.size(), 30000);
+    answered = true;
+    writer.join();
+    ::close(fd);
+    EXPECT_EQ(got, want);
+    EXPECT_FALSE(gave_up) << "the next peer was answered only once the replaced one stopped sending";
 }
 
 TEST_F(ipc_v2_server_test, payloads_are_read_up_to_their_value)

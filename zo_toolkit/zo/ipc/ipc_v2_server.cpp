@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -156,7 +158,12 @@ void ipc_v2_server::set_owner_lookup(owner_lookup replacement)
 }
 
 // The accepting thread stops before `server` closes the socket it polls.
-ipc_v2_server::~ipc_v2_server() = default;
+ipc_v2_server::~ipc_v2_server()
+{
+    accepting.reset();
+    for (const accepted& c : waiting)
+        ::close(c.fd);
+}
 
 bool ipc_v2_server::listen(const QString& endpoint, bool paused_)
 {
@@ -176,11 +183,14 @@ bool ipc_v2_server::is_listening() const
 
 void ipc_v2_server::disconnect_peer()
 {
-    read_rest_of_peer();
+    // Bounded by what the system held for the peer at the first read.
+    while (!read_rest_of_peer()) {
+    }
     if (!peer)
         return;
     QTcpSocket* old = peer;
     peer = nullptr;
+    rest_reads_left = -1;
     end_connection();
     old->close();
     old->deleteLater();
@@ -211,52 +221,94 @@ void ipc_v2_server::take_accepted()
     if (!accepting)
         return;
     for (const acceptor::connection& c : accepting->take()) {
-        if (c.fd < 0) {
+        if (c.fd < 0)
             qInfo("Peer %s:%d refused: %s", qUtf8Printable(c.address), c.port, qUtf8Printable(c.refusal));
-            continue;
+        else
+            waiting.push_back({c.fd, c.address, c.port});
+    }
+    take_waiting();
+}
+
+void ipc_v2_server::take_waiting()
+{
+    while (!waiting.empty()) {
+        if (!read_rest_of_peer()) {
+            if (!take_scheduled) {
+                take_scheduled = true;
+                QTimer::singleShot(0, this, [this] {
+                    take_scheduled = false;
+                    take_waiting();
+                });
+            }
+            return;
         }
-        auto* next = new QTcpSocket(server);
-        if (!next->setSocketDescriptor(c.fd)) {
-            qWarning("%s: Could not take the connection of %s:%d: %s", Q_FUNC_INFO, qUtf8Printable(c.address),
-                     c.port, qUtf8Printable(next->errorString()));
-            ::close(c.fd);
-            delete next;
-            continue;
-        }
-        const QString address = c.address;
-        const quint16 port = c.port;
-        read_rest_of_peer();
-        if (peer)
-            peer->close();  // its aboutToClose() ends its connection, its disconnected() releases it
-        peer = next;
-        // While the channel takes nothing, the socket stops reading once this much waits.
-        next->setReadBufferSize(read_chunk_bytes);
-        begin_connection(next);
-        connect(next, &QTcpSocket::readyRead, this, [this, next] {
-            if (next == peer)
-                read_data(next);
-        });
-        // Closed here, or by Qt when a write fails: its connection ends while what it read is
-        // still there to take.
-        connect(next, &QIODevice::aboutToClose, this, [this, next] {
-            if (next == peer)
-                end_connection();
-        });
-        connect(next, &QTcpSocket::disconnected, this,
-                [this, next, address, port] { on_peer_disconnected(next, address, port); });
-        qInfo("Peer connected from %s:%d", qUtf8Printable(address), port);
+        const accepted next = waiting.front();
+        waiting.pop_front();
+        make_peer(next);
     }
 }
 
-void ipc_v2_server::read_rest_of_peer()
+void ipc_v2_server::make_peer(const accepted& c)
 {
-    // Each round reads what the system holds, up to the socket's buffer, and hands it to
-    // read_data through readyRead; it stops once the queue or the socket's buffer is full, or
-    // at the connection's end, which disconnects the peer.
-    QTcpSocket* const current = peer;
-    while (current && peer == current && current->state() == QAbstractSocket::ConnectedState &&
-           current->waitForReadyRead(0)) {
+    auto* next = new QTcpSocket(server);
+    if (!next->setSocketDescriptor(c.fd)) {
+        qWarning("%s: Could not take the connection of %s:%d: %s", Q_FUNC_INFO, qUtf8Printable(c.address), c.port,
+                 qUtf8Printable(next->errorString()));
+        ::close(c.fd);
+        delete next;
+        return;
     }
+    const QString address = c.address;
+    const quint16 port = c.port;
+    if (peer)
+        peer->close();  // its aboutToClose() ends its connection, its disconnected() releases it
+    peer = next;
+    rest_reads_left = -1;
+    // While the channel takes nothing, the socket stops reading once this much waits.
+    next->setReadBufferSize(read_chunk_bytes);
+    begin_connection(next);
+    connect(next, &QTcpSocket::readyRead, this, [this, next] {
+        if (next == peer)
+            read_data(next);
+    });
+    // Closed here, or by Qt when a write fails: its connection ends while what it read is
+    // still there to take.
+    connect(next, &QIODevice::aboutToClose, this, [this, next] {
+        if (next == peer)
+            end_connection();
+    });
+    connect(next, &QTcpSocket::disconnected, this,
+            [this, next, address, port] { on_peer_disconnected(next, address, port); });
+    qInfo("Peer connected from %s:%d", qUtf8Printable(address), port);
+}
+
+bool ipc_v2_server::read_rest_of_peer()
+{
+    QTcpSocket* const current = peer;
+    if (!current || current->state() != QAbstractSocket::ConnectedState)
+        return true;
+    if (rest_reads_left < 0) {
+        // Each read takes a whole chunk or all that is left of what the system holds now.
+        int held = 0;
+        if (::ioctl(static_cast<int>(current->socketDescriptor()), FIONREAD, &held) != 0 || held < 0)
+            held = 0;
+        rest_reads_left = held / read_chunk_bytes + 1;
+        rest_command_reads_left = max_waiting_commands;
+    }
+    if (rest_reads_left == 0)
+        return true;
+    // One read hands what the system holds, up to the socket's buffer, to read_data through
+    // readyRead. Nothing is read once the queue or the socket's buffer is full; the
+    // connection's end disconnects the peer.
+    const int queued = command_queue.size();
+    const bool read = current->waitForReadyRead(0);
+    // Commands still on their way when the next peer came (large ones the system could not
+    // hold at once) are the peer's too; the reads that bring them are bounded apart.
+    if (command_queue.size() > queued && rest_command_reads_left > 0)
+        --rest_command_reads_left;
+    else
+        --rest_reads_left;
+    return !read || peer != current || rest_reads_left == 0;
 }
 
 void ipc_v2_server::on_peer_disconnected(QTcpSocket* socket, const QString& address, quint16 port)
@@ -265,6 +317,7 @@ void ipc_v2_server::on_peer_disconnected(QTcpSocket* socket, const QString& addr
     socket->deleteLater();
     if (socket == peer) {
         peer = nullptr;
+        rest_reads_left = -1;
         end_connection();
     }
 }

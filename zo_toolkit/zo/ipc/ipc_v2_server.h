@@ -3,6 +3,7 @@
 #include "zo/ipc/ipc_v2.h"
 #include "zo/platform/tcp_socket_owner.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -17,7 +18,8 @@ namespace zo {
 // their owner read, on a thread of the server's own while the connection is open, however busy
 // the GUI thread is; a connection already closed by then tells no owner and is refused.
 // A peer's bytes that Qt has not read when it closes or is replaced are still taken, as far as
-// the queue has room (see ipc_v2).
+// the queue has room (see ipc_v2). A replaced peer's rest is bounded and read a chunk per turn
+// of the event loop; the next peer waits unread until then.
 class ipc_v2_server : public ipc_v2 {
     Q_OBJECT
 
@@ -34,7 +36,7 @@ public:
     // failed.
     bool listen(const QString& endpoint, bool paused);
     [[nodiscard]] bool is_listening() const;
-    // Closes and releases the current peer, if any.
+    // Closes and releases the current peer, if any, after taking what the system holds for it.
     void disconnect_peer();
 
     bool is_connected() const override;
@@ -47,15 +49,34 @@ public:
 
 private:
     class acceptor;
+    struct accepted {
+        int fd = -1;
+        QString address;
+        quint16 port = 0;
+    };
     // Takes the connections the accepting thread has judged (GUI thread).
     void take_accepted();
-    // Takes what the peer has sent and Qt has not read yet, as far as the queue has room, before
-    // it is closed: the GUI thread may not have got to a peer's bytes before the next peer came.
-    void read_rest_of_peer();
+    // Makes the waiting connections the peer one after the other, each once the peer before it
+    // has given its rest; otherwise comes back on a later turn of the event loop.
+    void take_waiting();
+    // Takes one read chunk of what the peer has sent and Qt has not read yet, as far as the
+    // queue has room: the GUI thread may not have got to a peer's bytes before the next peer
+    // came. Its rest is what the system held for it at the first call and the commands that
+    // follow, up to the number that may wait, so a peer that goes on sending cannot keep it
+    // going. True once the rest is taken or the peer gone.
+    bool read_rest_of_peer();
+    void make_peer(const accepted& connection);
     void on_peer_disconnected(QTcpSocket* socket, const QString& address, quint16 port);
 
     QTcpServer* server;
     QTcpSocket* peer = nullptr;
+    // Reads of the peer's rest still allowed, negative before the first; and reads that bring
+    // commands, counted apart.
+    qint64 rest_reads_left = -1;
+    int rest_command_reads_left = 0;
+    // Judged connections of this user that wait, unread, for the peer before them.
+    std::deque<accepted> waiting;
+    bool take_scheduled = false;
     owner_lookup lookup;
     std::unique_ptr<acceptor> accepting;
 };
