@@ -492,7 +492,10 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     QByteArray rewritten;
     QBuffer rewritten_source(&rewritten);
     std::unique_ptr<device_read_handle> rewritten_handle;
-    if (FreeImage_FIFSupportsNoPixels(fif)) {
+    if (fif == FIF_EXR) {
+        // Its walk above applied the size rule at the widest pixels FreeImage makes of it: a
+        // header-only load would have OpenEXR parse every attribute once more.
+    } else if (FreeImage_FIFSupportsNoPixels(fif)) {
         FIBITMAP* header = load_from_handle(fif, io, *cursor, FIF_LOAD_NOPIXELS | load_flags(format));
         if (!header)
             return false;
