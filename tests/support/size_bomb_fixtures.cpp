@@ -146,6 +146,25 @@ QByteArray exr_header_start(unsigned flags, const QStringList& channels, int typ
     return w.out;
 }
 
+QByteArray exr_of_half_lines(int width, int height, int notes)
+{
+    writer w;
+    w.out = exr_header_start(2, {"B", "G", "R"}, 1, static_cast<quint64>(width), static_cast<quint64>(height));
+    for (int i = 0; i < notes; ++i)
+        w.out += exr_attribute(("note" + QByteArray::number(i)).constData(), "int", QByteArray(4, '\0'));
+    w.zeros(1);
+    const quint64 line_bytes = static_cast<quint64>(width) * 3 * 2;
+    const quint64 first_chunk = static_cast<quint64>(w.out.size()) + 8 * static_cast<quint64>(height);
+    for (int y = 0; y < height; ++y)
+        w.le(first_chunk + static_cast<quint64>(y) * (8 + line_bytes), 8);
+    for (int y = 0; y < height; ++y) {
+        w.le(static_cast<quint64>(y), 4).le(line_bytes, 4);
+        for (int i = 0; i < width * 3; ++i)
+            w.le(0x3800, 2); // 0.5
+    }
+    return w.out;
+}
+
 QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height)
 {
     const QByteArray s = suffix.toLatin1();

@@ -24,6 +24,10 @@ QByteArray exr_attribute(const char* name, const char* type, const QByteArray& v
 // 2 float), uncompressed. More attributes may follow; a NUL ends the header.
 QByteArray exr_header_start(unsigned flags, const QStringList& channels, int type, quint64 width, quint64 height);
 
+// A whole uncompressed OpenEXR file of width x height half-float B, G, R scan lines, every sample
+// 0.5, whose header holds `notes` more integer attributes after the ones every file has.
+QByteArray exr_of_half_lines(int width, int height, int notes);
+
 // The CRC-32 of PNG chunks (type and data).
 quint32 png_crc32(const QByteArray& bytes);
 

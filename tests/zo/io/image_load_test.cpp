@@ -10,8 +10,10 @@
 #include "zo/io/icc_profile_text.h"
 #include "support/stream_capture.h"
 #include "support/image_load_fixtures.h"
+#include "support/size_bomb_fixtures.h"
 #include "support/stream_capture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -516,6 +518,57 @@ TEST_F(image_load, every_cut_of_a_file_loads_cleanly)
         image.loadFromData(whole, {});
         EXPECT_TRUE(image.is_valid());
         RecordProperty(file.toStdString(), decoded);
+    }
+}
+
+// Counts the reads that reach the bytes: on the loader's unbuffered files, system calls.
+class counting_buffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    int reads = 0;
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        ++reads;
+        return QBuffer::readData(data, size);
+    }
+};
+
+// Decoders that read their text or headers a byte at a time (plain PPM, XBM, OpenEXR's attribute
+// names) reach the file in large pieces, and decode the pixels FreeImage decodes from memory.
+TEST_F(image_load, byte_at_a_time_formats_reach_the_file_in_large_pieces)
+{
+    const QString png = pattern_png(120, 100);
+    const QString wide_png = pattern_png(400, 300);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"plain PPM", zo_test::read_bytes(magick(png, {"-compress", "none"}, path("plain.ppm")))},
+        {"XBM", zo_test::read_bytes(magick(wide_png, {}, path("two.xbm")))},
+        {"OpenEXR with many attributes", zo_test::exr_of_half_lines(16, 12, 3000)},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        ASSERT_GT(file.bytes.size(), 30000);
+        QByteArray bytes = file.bytes;
+        counting_buffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        zo::image_freeimage image;
+        ASSERT_TRUE(zo::load_steps::decode(image, device, zo::load_steps::format_from_signature(device), "file"));
+        EXPECT_LT(device.reads, 50) << file.bytes.size() << " bytes";
+
+        FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+        FIBITMAP* plain = FreeImage_LoadFromMemory(FreeImage_GetFileTypeFromMemory(memory, 0), memory, 0);
+        FreeImage_CloseMemory(memory);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_EQ(FreeImage_GetHeight(image.bitmap), FreeImage_GetHeight(plain));
+        ASSERT_EQ(FreeImage_GetLine(image.bitmap), FreeImage_GetLine(plain));
+        for (unsigned y = 0; y < FreeImage_GetHeight(plain); ++y)
+            EXPECT_EQ(std::memcmp(FreeImage_GetScanLine(image.bitmap, static_cast<int>(y)), FreeImage_GetScanLine(plain, static_cast<int>(y)),
+                                  FreeImage_GetLine(plain)), 0) << y;
+        FreeImage_Unload(plain);
     }
 }
 

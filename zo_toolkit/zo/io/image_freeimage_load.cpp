@@ -11,7 +11,7 @@
 #include "zo/image/image_simple.h"
 #include "zo/image/png_chunks.h"
 #include "zo/image/image_threaded_process.h"
-#include "zo/io/descriptor_io_p.h"
+#include "zo/io/device_read_handle_p.h"
 #include "zo/io/icc_fixed_point.h"
 #include "zo/io/icc_profile_text.h"
 #include "zo/io/image_freeimage_p.h"
@@ -35,6 +35,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace zo {
@@ -63,60 +64,9 @@ void for_row_bands(int width, int rows, const std::function<void(QRect)>& band)
     image_threaded_process<image_freeimage, 0>(QRect(0, 0, width, rows), band);
 }
 
-// FreeImage reads through these from a Qt device (a file, or a buffer over bytes in memory), so a
-// file is decoded as it is read instead of first being copied whole into memory. The handle is a
-// device_cursor; nothing is ever written.
-//
-// The cursor behaves as a C file does, whatever the device: a seek past the end succeeds and
-// later reads there give nothing (a QBuffer refuses such a seek, and a decoder that skips a block
-// by seeking would then read the block's bytes as its next headers). A read that comes short
-// fills the rest of the caller's buffer with zeros: decoders that loop on a byte read without
-// checking the count (GIF's "read sub-blocks until a length of 0") then see the end of their
-// chain instead of the last byte again and again.
-struct device_cursor {
-    QIODevice* device;
-    qint64 position;
-};
-
-unsigned DLL_CALLCONV device_read(void* buffer, unsigned size, unsigned count, fi_handle handle)
+FIBITMAP* load_from_handle(FREE_IMAGE_FORMAT format, FreeImageIO& io, device_read_handle& source, int flags)
 {
-    auto* cursor = static_cast<device_cursor*>(handle);
-    const qint64 wanted = static_cast<qint64>(size) * count;
-    if (size == 0 || wanted == 0)
-        return 0;
-    qint64 got = 0;
-    const qint64 end = cursor->device->size();
-    if (cursor->position < end && (cursor->device->pos() == cursor->position || cursor->device->seek(cursor->position)))
-        got = std::max<qint64>(0, cursor->device->read(static_cast<char*>(buffer), std::min(wanted, end - cursor->position)));
-    cursor->position += got;
-    if (got < wanted)
-        std::memset(static_cast<char*>(buffer) + got, 0, static_cast<std::size_t>(wanted - got));
-    return static_cast<unsigned>(got / size);
-}
-
-unsigned DLL_CALLCONV device_write(void*, unsigned, unsigned, fi_handle)
-{
-    return 0;
-}
-
-int DLL_CALLCONV device_seek(fi_handle handle, long offset, int origin)
-{
-    auto* cursor = static_cast<device_cursor*>(handle);
-    std::int64_t target = 0;
-    if (!descriptor_io::seek_target(cursor->position, cursor->device->size(), offset, origin, target))
-        return -1;
-    cursor->position = target;
-    return 0;
-}
-
-long DLL_CALLCONV device_tell(fi_handle handle)
-{
-    return static_cast<long>(static_cast<device_cursor*>(handle)->position);
-}
-
-FIBITMAP* load_from_handle(FREE_IMAGE_FORMAT format, FreeImageIO& io, device_cursor& source, int flags)
-{
-    source.position = 0;
+    source.seek(0, SEEK_SET);
     return FreeImage_LoadFromHandle(format, &io, &source, flags);
 }
 
@@ -184,16 +134,6 @@ raw_decode_outcome decode_camera_raw(image_freeimage& image, QIODevice& source, 
     const raw_decode_result raw = decode_raw_contained(source, load_flags(raw_format_id), name, function);
     image.bitmap = raw.bitmap;
     return raw.outcome;
-}
-
-FreeImageIO device_io()
-{
-    FreeImageIO io;
-    io.read_proc = &device_read;
-    io.write_proc = &device_write;
-    io.seek_proc = &device_seek;
-    io.tell_proc = &device_tell;
-    return io;
 }
 
 // The bytes of the built-in Adobe RGB (1998) profile; empty, with a line on standard output, when
@@ -508,9 +448,9 @@ int load_steps::format_from_signature(QIODevice& source)
     init_image_libraries();
     if (!source.isOpen() || !source.seek(0) || source.size() <= 0)
         return FIF_UNKNOWN;
-    FreeImageIO io = device_io();
-    device_cursor cursor {&source, 0};
-    const int format = FreeImage_GetFileTypeFromHandle(&io, &cursor, 0);
+    FreeImageIO io = device_read_handle::io();
+    device_read_handle handle(source);
+    const int format = FreeImage_GetFileTypeFromHandle(&io, &handle, 0);
     source.seek(0);
     return format;
 }
@@ -526,8 +466,9 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     if (fif == FIF_RAW)
         return decode_camera_raw(image, source, name, Q_FUNC_INFO) == raw_decode_outcome::decoded;
-    FreeImageIO io = device_io();
-    device_cursor cursor {&source, 0};
+    FreeImageIO io = device_read_handle::io();
+    device_read_handle handle(source);
+    device_read_handle* cursor = &handle;
 
     // libpng allocates an ancillary chunk's declared length before it reads the chunk: a few
     // bytes may ask for gigabytes.
@@ -550,8 +491,12 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     // read fails the load here, with FreeImage's message (the decoder would fail on it again).
     QByteArray rewritten;
     QBuffer rewritten_source(&rewritten);
-    if (FreeImage_FIFSupportsNoPixels(fif)) {
-        FIBITMAP* header = load_from_handle(fif, io, cursor, FIF_LOAD_NOPIXELS | load_flags(format));
+    std::unique_ptr<device_read_handle> rewritten_handle;
+    if (fif == FIF_EXR) {
+        // Its walk above applied the size rule at the widest pixels FreeImage makes of it: a
+        // header-only load would have OpenEXR parse every attribute once more.
+    } else if (FreeImage_FIFSupportsNoPixels(fif)) {
+        FIBITMAP* header = load_from_handle(fif, io, *cursor, FIF_LOAD_NOPIXELS | load_flags(format));
         if (!header)
             return false;
         decode_cost cost;
@@ -567,10 +512,11 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     } else if (!header_claim_fits(Q_FUNC_INFO, fif, source, name, &rewritten)) {
         return false;
     } else if (!rewritten.isEmpty() && rewritten_source.open(QIODevice::ReadOnly)) {
-        cursor = device_cursor {&rewritten_source, 0}; // what the decoder would misread, rewritten
+        rewritten_handle = std::make_unique<device_read_handle>(rewritten_source); // what the decoder would misread, rewritten
+        cursor = rewritten_handle.get();
     }
     const std::uint64_t read_errors_before = pixel_read_error_count();
-    image.bitmap = load_from_handle(fif, io, cursor, load_flags(format));
+    image.bitmap = load_from_handle(fif, io, *cursor, load_flags(format));
     if (image.bitmap && pixel_read_error_count() != read_errors_before) {
         // The decoder hands back what it read and blank pixels for the rest: no picture to develop.
         qWarning().noquote() << QString("%1 refuses %2: the decoder could not read all of its pixels (the file is cut "
@@ -642,8 +588,8 @@ void image_freeimage::load(const QString& path, const exif_tag_map& tags)
 void image_freeimage::load(const QString& path, const std::function<const exif_tag_map&()>& tags)
 {
     init_image_libraries();
-    // Unbuffered: the decoders ask for whole strips and blocks, which go straight into their
-    // buffers.
+    // Unbuffered: the decoders' whole strips and blocks go straight into their buffers; their
+    // small reads go through the read handle's buffer.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() <= 0) {
         release();
