@@ -45,8 +45,9 @@ public:
     static constexpr int max_restarts = 3;
     // Data segment limit of the ExifTool process (RLIMIT_DATA, soft and hard; a lower limit
     // inherited from the program stays). ExifTool 12.57 needs about 45 MB to read or write the
-    // tags of a plain 200-MB TIFF and 224 MB to write into a JPEG with 20 MB of XMP text, and
-    // reaches 512 MB in about 5 s on a file whose directories point back at each other.
+    // tags of a plain 200-MB TIFF and about 200 MB to write into a JPEG that holds 20 MB of XMP
+    // text; on a file whose directories point back at each other it reaches 512 MB in about 6 s
+    // of processor time.
     static constexpr quint64 memory_limit_bytes = quint64(512) << 20;
 
     // `program`: the ExifTool executable. GUI thread; move the worker to the I/O thread next.
