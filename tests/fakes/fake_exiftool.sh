@@ -9,6 +9,8 @@
 #                          chunked: the reply and its ready line ("\r\n" end) in pieces, with a
 #                                   value that ends in "{readyN}" as a trap for the framing
 #                          die: ends without a word when a command is complete
+#                          out_of_memory: ends as Perl does when an allocation fails:
+#                                   "Out of memory!" on standard error, exit code 1
 #                          late_stderr: as echo, then, well after the ready line, prints
 #                                   "Warning: late for N" to standard error in two pieces
 #                          slow_write: as echo, but a write first copies its file to a new
@@ -53,6 +55,7 @@ while IFS= read -r line; do
         case "$mode" in
         silent) ;;
         die) exit 3 ;;
+        out_of_memory) printf 'Out of memory!\n' >&2; exit 1 ;;
         slow_write)
             # Like ExifTool's copy back, which opens the file without creating it: a file removed
             # meanwhile is an error.

@@ -234,6 +234,38 @@ QByteArray tiff_claiming(unsigned width, unsigned height)
     return little_endian_tiff(ifd, tail);
 }
 
+QByteArray tiff_interop_loop(unsigned width, unsigned height)
+{
+    // The EXIF directory (one entry) follows the first directory, the strip follows it.
+    const quint32 exif_ifd = tiff_tail_offset(10);
+    const quint32 strip = exif_ifd + 2 + 12 + 4;
+    const std::vector<tiff_entry> ifd = {
+        {256, 4, 1, width},          // ImageWidth
+        {257, 4, 1, height},         // ImageLength
+        {258, 3, 1, 8},              // BitsPerSample
+        {259, 3, 1, 1},              // no compression
+        {262, 3, 1, 1},              // min-is-black
+        {273, 4, 1, strip},          // StripOffsets
+        {277, 3, 1, 1},              // SamplesPerPixel
+        {278, 4, 1, height},         // RowsPerStrip
+        {279, 4, 1, width * height}, // StripByteCounts
+        {34665, 4, 1, exif_ifd},     // ExifIFD
+    };
+    QByteArray tail;
+    const auto u16 = [&tail](quint16 v) { tail.append(reinterpret_cast<const char*>(&v), 2); };
+    const auto u32 = [&tail](quint32 v) { tail.append(reinterpret_cast<const char*>(&v), 4); };
+    u16(1);
+    u16(0xA005);   // InteropIFD, LONG: the first directory again
+    u16(4);
+    u32(1);
+    u32(8);
+    u32(0);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            tail.append(static_cast<char>(((x + y) * 16) & 0xFF));
+    return little_endian_tiff(ifd, tail);
+}
+
 QByteArray tiff_grey16(unsigned width, unsigned height, bool is_signed, const std::vector<quint16>& samples)
 {
     const std::vector<tiff_entry> ifd = {

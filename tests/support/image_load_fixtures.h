@@ -76,6 +76,11 @@ QByteArray jpeg_claiming(const QByteArray& jpeg, int width, int height);
 // width x height pixels.
 QByteArray tiff_claiming(unsigned width, unsigned height);
 
+// A little-endian TIFF of width x height 8-bit grey pixels (value = (x + y) * 16 & 0xFF) whose
+// EXIF directory's Interop pointer leads back to the first directory: a loop that ExifTool 12.57
+// follows without end, its memory growing by about 100 MB a second.
+QByteArray tiff_interop_loop(unsigned width, unsigned height);
+
 // A little-endian, uncompressed TIFF of one 16-bit grey sample per pixel (min-is-black), rows
 // top-down; signed samples (SampleFormat 2) when is_signed, else unsigned.
 QByteArray tiff_grey16(unsigned width, unsigned height, bool is_signed, const std::vector<quint16>& samples);

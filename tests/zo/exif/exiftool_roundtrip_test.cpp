@@ -5,6 +5,7 @@
 #include "zo/exif/exiftool_worker.h"
 
 #include "exif_test_support.h"
+#include "support/image_load_fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -385,6 +386,62 @@ TEST(exiftool_real, the_process_outlives_the_thread_that_started_the_bridge)
     QThread::msleep(200);   // time for a signal from the ended thread to arrive
     EXPECT_EQ(value_of(zo::exiftool::read_tags(file, false, false), "FileType"), "JPEG");
     EXPECT_EQ(zo_exif_test::child_processes(), before);
+}
+
+// A file whose directories point back at each other sends ExifTool round a loop that eats about
+// 100 MB a second. Its capped memory ends it in seconds, long before the time-out; the next
+// command gets a new process, and the same unchanged file is not sent again.
+TEST(exiftool_real, a_file_that_exhausts_exiftool_fails_its_read_and_the_next_read_works)
+{
+    bridge_session session;
+    const QString loop = QDir(session.folder()).filePath(QStringLiteral("loop.tif"));
+    ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_interop_loop(4, 4)));
+    const QString jpeg = make_jpeg(session.folder(), QStringLiteral("plain.jpg"));
+
+    message_capture capture;
+    EXPECT_TRUE(zo::exiftool::read_tags(loop, false, false).empty());
+    EXPECT_EQ(capture.count_containing(QStringLiteral("exiftool ran out of its 512 MB of memory on command")), 1)
+        << capture.messages().filter(QStringLiteral("Warning:")).join('\n').toStdString();
+    EXPECT_EQ(capture.count_containing(QStringLiteral("exiftool ran out of memory on '%1'").arg(loop)), 1);
+    EXPECT_EQ(value_of(zo::exiftool::read_tags(jpeg, false, false), "FileType"), "JPEG");
+
+    const std::vector<qint64> before = zo_exif_test::child_processes();
+    EXPECT_TRUE(zo::exiftool::read_selected_tags(loop, {QStringLiteral("FileType")}).empty());
+    EXPECT_TRUE(zo::exiftool::read_tags(loop, false, false).empty());
+    EXPECT_EQ(capture.count_containing(QStringLiteral("ran out of memory on '%1' before").arg(loop)), 2);
+    EXPECT_EQ(zo_exif_test::child_processes(), before);
+
+    // Once the file has changed it is read again.
+    ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_grey16(2, 2, false, {1, 2, 3, 4})));
+    EXPECT_EQ(value_of(zo::exiftool::read_tags(loop, false, false), "FileType"), "TIFF");
+}
+
+// Every ExifTool process the bridge starts, restarted ones too, has its heap capped; ordinary
+// reads and writes go on under the cap.
+TEST(exiftool_real, the_process_runs_with_its_memory_capped)
+{
+    bridge_session session;
+    const QString file = make_jpeg(session.folder(), QStringLiteral("capped.jpg"));
+    const auto data_limit = [] {
+        const std::vector<qint64> children = zo_exif_test::child_processes();
+        if (children.size() != 1)
+            return std::string("no single child");
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(children.front()));
+        if (!limits.open(QIODevice::ReadOnly))
+            return std::string("unreadable");
+        for (const QByteArray& line : limits.readAll().split('\n')) {
+            if (line.startsWith("Max data size"))
+                return line.mid(26).simplified().toStdString();
+        }
+        return std::string("no data line");
+    };
+    const std::string capped = "536870912 536870912 bytes";
+
+    ASSERT_TRUE(zo::exiftool::write_tags(file, {{"Artist", "Ann Example"}}));
+    EXPECT_EQ(data_limit(), capped);
+    ASSERT_GT(zo_exif_test::kill_only_child(), 0);
+    EXPECT_EQ(value_of(zo::exiftool::read_tags(file, false, false), "Artist"), "Ann Example");
+    EXPECT_EQ(data_limit(), capped);
 }
 
 } // namespace

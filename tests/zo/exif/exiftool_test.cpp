@@ -211,6 +211,24 @@ TEST(exiftool_bridge, a_process_that_keeps_dying_is_restarted_a_bounded_number_o
     EXPECT_EQ(session.fake_log().count(QStringLiteral("#started")), 1 + zo::exiftool_worker::max_restarts);
 }
 
+// Running out of memory is the file's doing: each such command fails with its own code, and a row
+// of such files does not use up the restarts that a broken ExifTool gets.
+TEST(exiftool_bridge, a_process_that_runs_out_of_memory_is_restarted_for_every_command)
+{
+    bridge_session session(fake_exiftool(), "out_of_memory");
+    zo::exiftool_worker_init();
+    const int files = zo::exiftool_worker::max_restarts + 2;
+    for (int i = 0; i < files; ++i) {
+        SCOPED_TRACE(i);
+        const zo::exif_response_ptr response = zo::exiftool::start_task(QByteArray("/heavy") + QByteArray::number(i) + "\n");
+        EXPECT_FALSE(response->wait(30000));
+        EXPECT_TRUE(response->is_out_of_memory.load());
+    }
+    bridge_session::set_fake_mode("echo");
+    EXPECT_EQ(zo::exiftool::read_tags(QStringLiteral("/plain.jpg"), false, false).count("Id"), 1u);
+    EXPECT_EQ(session.fake_log().count(QStringLiteral("#started")), 1 + files);
+}
+
 TEST(exiftool_bridge, text_with_line_breaks_or_nul_is_never_sent)
 {
     bridge_session session(fake_exiftool());

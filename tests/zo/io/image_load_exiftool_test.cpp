@@ -6,6 +6,7 @@
 #include "zo/io/icc_profile_text.h"
 #include "zo/io/image_freeimage.h"
 
+#include "support/message_capture.h"
 #include "support/stream_capture.h"
 #include "support/image_load_fixtures.h"
 
@@ -264,6 +265,32 @@ TEST_F(full_load, an_event_during_the_exiftool_wait_sees_the_previous_image)
     EXPECT_TRUE(image.is_tiff);
     EXPECT_EQ(image.width(), 5);
     EXPECT_EQ(image.tags.at(QStringLiteral("FileType")), QStringLiteral("TIFF"));
+}
+
+// ExifTool runs out of memory on the tags of a TIFF whose EXIF directory leads back to the first
+// one. The pixels load without the tags, the log says why, the next file's tags come from a new
+// ExifTool, and the same file opened again does not cost ExifTool again.
+TEST_F(full_load, a_tiff_whose_tags_exhaust_exiftool_loads_its_pixels_without_them)
+{
+    const QString loop = path(QStringLiteral("loop.tif"));
+    ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_interop_loop(4, 3)));
+    const zo_test::message_capture messages;
+
+    freeimage_record image;
+    ASSERT_TRUE(image.load(loop, false, false, true));
+    EXPECT_EQ(image.width(), 4);
+    EXPECT_EQ(image.height(), 3);
+    EXPECT_TRUE(image.is_tiff);
+    EXPECT_EQ(image.tags.count(QStringLiteral("FileType")), 0u);
+    EXPECT_EQ(messages.count_containing(QStringLiteral("exiftool ran out of memory on '%1'").arg(loop)), 1);
+
+    ASSERT_TRUE(image.load(zo_test::write_block_jpeg(dir.path(), QStringLiteral("next.jpg"), 1, 1), false, false, true));
+    EXPECT_EQ(image.tags.at(QStringLiteral("FileType")), QStringLiteral("JPEG"));
+
+    ASSERT_TRUE(image.load(loop, false, false, true));
+    EXPECT_EQ(image.width(), 4);
+    EXPECT_EQ(image.tags.count(QStringLiteral("FileType")), 0u);
+    EXPECT_EQ(messages.count_containing(QStringLiteral("ran out of memory on '%1' before").arg(loop)), 1);
 }
 
 } // namespace

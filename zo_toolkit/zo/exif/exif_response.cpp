@@ -28,6 +28,7 @@ void exif_response::fail(zo::exif_error code)
     if (is_aborted.load(std::memory_order_acquire))
         return;
     is_ready.store(false, std::memory_order_release);
+    is_out_of_memory.store(code == exif_error::out_of_memory, std::memory_order_release);
     is_failed.store(true, std::memory_order_release);
     emit error(code);
     emit finished();

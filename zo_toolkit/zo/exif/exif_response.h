@@ -13,6 +13,7 @@ namespace zo {
 enum class exif_error {
     timeout = 0,         // no reply within the wait's time-out
     process_failed = 1,  // ExifTool could not take the command, or ended before it answered
+    out_of_memory = 2,   // ExifTool reached its memory limit on the command and ended
 };
 
 // The handle of one ExifTool command. Created on the caller's thread, completed or failed on
@@ -49,6 +50,7 @@ public:
     std::atomic<bool> is_aborted{false};  // abandoned: nothing completes, fails or emits any more
     std::atomic<bool> is_failed{false};   // the worker gave the command up; wait ends at once
     std::atomic<bool> is_sent{false};     // ExifTool got the whole command and may act on its files
+    std::atomic<bool> is_out_of_memory{false};   // failed with out_of_memory (set before is_failed)
     QByteArray data;                      // everything ExifTool printed before the ready line
     const qint64 created_ms;              // ms since the Unix epoch
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutex>
@@ -14,6 +15,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <set>
+#include <tuple>
+
+#include <sys/stat.h>
 
 namespace zo {
 
@@ -140,6 +145,84 @@ int count_in_reply(const QString& reply, const char* what)
                                   QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(reply);
     return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// A file as it is on disk: path, device, inode, size and modification time; empty path when it
+// cannot be read.
+struct file_state {
+    QByteArray path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified_s = 0;
+    qint64 modified_ns = 0;
+
+    bool operator<(const file_state& other) const
+    {
+        return std::tie(path, device, inode, size, modified_s, modified_ns) <
+               std::tie(other.path, other.device, other.inode, other.size, other.modified_s, other.modified_ns);
+    }
+};
+
+file_state state_of(const QString& file)
+{
+    file_state state;
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(file);
+    if (::stat(path.constData(), &info) != 0)
+        return state;
+    state.path = path;
+    state.device = info.st_dev;
+    state.inode = info.st_ino;
+    state.size = info.st_size;
+    state.modified_s = info.st_mtim.tv_sec;
+    state.modified_ns = info.st_mtim.tv_nsec;
+    return state;
+}
+
+// The files on which ExifTool ran out of memory, as they were then. Read again unchanged (the
+// program reopens its last image, a user steps back through a folder), each would cost the
+// same seconds and a new process; it is taken without its tags at once instead.
+struct exhausting_files {
+    QMutex mutex;
+    std::set<file_state> files;
+};
+
+exhausting_files& exhausting()
+{
+    static exhausting_files list;
+    return list;
+}
+
+bool refuse_if_exhausting(const char* function, const QString& file)
+{
+    const file_state state = state_of(file);
+    if (state.path.isEmpty())
+        return false;
+    {
+        QMutexLocker lock(&exhausting().mutex);
+        if (exhausting().files.count(state) == 0)
+            return false;
+    }
+    qWarning().noquote() << QStringLiteral("%1: Not sent to exiftool: it ran out of memory on '%2' before, and the "
+                                           "file is unchanged; it is read without its tags.")
+                                .arg(QString::fromUtf8(function), file);
+    return true;
+}
+
+// After a failed read: when ExifTool ran out of memory on the file, says so and notes the file.
+void note_if_exhausting(const char* function, const exif_response& response, const QString& file)
+{
+    if (!response.is_out_of_memory.load(std::memory_order_acquire))
+        return;
+    qWarning().noquote() << QStringLiteral("%1: exiftool ran out of memory on '%2'; the file is read without its "
+                                           "tags and not sent to exiftool again while it is unchanged.")
+                                .arg(QString::fromUtf8(function), file);
+    file_state state = state_of(file);
+    if (state.path.isEmpty())
+        return;
+    QMutexLocker lock(&exhausting().mutex);
+    exhausting().files.insert(std::move(state));
 }
 
 enum class reply_state { in, timed_out, failed };
@@ -296,7 +379,8 @@ namespace {
 exif_response_ptr send_read_tags(const char* function, const QString& path, bool group_names)
 {
     const QString file = absolute(path);
-    if (refuse_unless_one_line(function, file) || refuse_unless_regular_file(function, file))
+    if (refuse_unless_one_line(function, file) || refuse_unless_regular_file(function, file) ||
+        refuse_if_exhausting(function, file))
         return nullptr;
     exiftool_worker_init();
 
@@ -322,10 +406,14 @@ exif_response_ptr exiftool::begin_read_tags(const QString& path, bool group_name
 exif_tag_map exiftool::finish_read_tags(const exif_response_ptr& pending, const QString& path, bool debug_dump)
 {
     exif_tag_map tags;
-    if (pending && await_reply(pending) == reply_state::in) {
+    if (!pending)
+        return tags;
+    if (await_reply(pending) == reply_state::in) {
         tags = parse_reply(pending->data);
         if (debug_dump)
             qDebug() << path << tags;
+    } else {
+        note_if_exhausting(Q_FUNC_INFO, *pending, absolute(path));
     }
     return tags;
 }
@@ -333,7 +421,8 @@ exif_tag_map exiftool::finish_read_tags(const exif_response_ptr& pending, const 
 exif_tag_map exiftool::read_selected_tags(const QString& path, const std::vector<QString>& tag_names)
 {
     const QString file = absolute(path);
-    if (refuse_unless_one_line(Q_FUNC_INFO, file) || refuse_unless_regular_file(Q_FUNC_INFO, file))
+    if (refuse_unless_one_line(Q_FUNC_INFO, file) || refuse_unless_regular_file(Q_FUNC_INFO, file) ||
+        refuse_if_exhausting(Q_FUNC_INFO, file))
         return {};
     for (const QString& name : tag_names) {
         if (refuse_unless_one_line(Q_FUNC_INFO, name) || refuse_unless_tag_name(Q_FUNC_INFO, name))
@@ -350,6 +439,8 @@ exif_tag_map exiftool::read_selected_tags(const QString& path, const std::vector
     exif_tag_map tags;
     if (await_reply(response) == reply_state::in)
         tags = parse_reply(response->data);
+    else
+        note_if_exhausting(Q_FUNC_INFO, *response, file);
     return tags;
 }
 

@@ -10,6 +10,8 @@
 //   started meanwhile queue behind the one in flight. A command still in flight at the time-out
 //   is given up: ExifTool is killed, and the operation returns once it has ended.
 // - Failures (time-out, no process, refused text) give an empty map or false, never a throw.
+// - ExifTool's memory is capped (exiftool_worker): a file on which it runs out of memory is
+//   read without its tags, with a warning, and is not sent again while it is unchanged.
 // - ExifTool reads one argument per line, so a path, tag name or value that holds CR, LF or
 //   NUL is refused with a warning before anything is sent: such text could add arguments of
 //   its own (turn a read into a write). Paths go out absolute, so none reads as an option.

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRandomGenerator>
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,11 +26,29 @@ constexpr int read_chunk = 2048;
 constexpr int write_attempts = 11;
 // How long a killed ExifTool may take to end (a slow network share can hold it in a write), ms.
 constexpr int stop_wait_ms = 30000;
+// How often the heap of a busy ExifTool is sampled, ms, and the share of the limit from which
+// its end counts as running out of memory. A run-away grows by about 25 MB between samples.
+constexpr int memory_watch_ms = 200;
+constexpr quint64 near_limit_bytes = exiftool_worker::memory_limit_bytes / 10 * 9;
+
+// The data segment of process `pid` (what RLIMIT_DATA limits), bytes; 0 when unknown.
+quint64 data_segment_bytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmData:"))
+            return line.mid(7).trimmed().split(' ').value(0).toULongLong() * 1024;
+    }
+    return 0;
+}
 
 // The ExifTool process ends with the program, also when the program is killed or crashes:
 // left behind, a stay-open ExifTool would poll its closed input for ever. The kernel signals
 // the child when the thread that forked it ends, and that is the I/O thread, which starts and
-// restarts the process and stops it before it finishes itself.
+// restarts the process and stops it before it finishes itself. Its heap is capped (see
+// exiftool_worker::memory_limit_bytes).
 class process_ending_with_parent : public QProcess {
 public:
     using QProcess::QProcess;
@@ -37,9 +57,22 @@ protected:
     void setupChildProcess() override
     {
 #ifdef Q_OS_LINUX
-        // Runs in the child between fork and exec: only async-signal-safe calls here.
+        // Runs in the child between fork and exec: only plain system calls here.
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent_pid_)
             ::_exit(127);   // the parent died before the request took hold
+        // The data limit counts the heap, not mapped files (shared libraries, locale data), so
+        // it measures what ExifTool allocates. Without it a run-away ExifTool is unbounded:
+        // better not to start one.
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_DATA, &limit) != 0)
+            ::_exit(127);
+        const auto cap = static_cast<rlim_t>(exiftool_worker::memory_limit_bytes);
+        if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > cap)
+            limit.rlim_max = cap;
+        if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > limit.rlim_max)
+            limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_DATA, &limit) != 0)
+            ::_exit(127);
 #endif
         // ExifTool makes its "_exiftool_tmp" copy of a file by the umask and gives it the file's
         // mode only once it is written: a private save's pixels would be everyone's meanwhile,
@@ -56,12 +89,16 @@ private:
 
 exiftool_worker::exiftool_worker(const QString& program)
     : process(new process_ending_with_parent(this))
+    , memory_watch(new QTimer(this))
     , seal("{end " + QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
            QByteArray::number(QRandomGenerator::system()->generate64(), 16) + '}')
 {
     qRegisterMetaType<zo::exif_response*>("zo::exif_response*");
     qRegisterMetaType<zo::exif_response_ptr>("zo::exif_response_ptr");
     qRegisterMetaType<zo::exif_error>("zo::exif_error");
+
+    memory_watch->setInterval(memory_watch_ms);
+    connect(memory_watch, &QTimer::timeout, this, &exiftool_worker::watch_memory);
 
     process->setReadChannel(QProcess::StandardOutput);
     connect(process, &QProcess::readyReadStandardOutput, this, &exiftool_worker::read_output);
@@ -106,6 +143,7 @@ QByteArray exiftool_worker::execute_line(int id)
 
 bool exiftool_worker::start()
 {
+    out_of_memory = false;
     process->start(QIODevice::ReadWrite);
     if (!process->waitForStarted(2000)) {
         qWarning("%s: Could not start exiftool: %s (%d).", Q_FUNC_INFO, qUtf8Printable(process->errorString()),
@@ -127,6 +165,7 @@ bool exiftool_worker::send_restart()
     }
     drain_standard_error();
     output.clear();
+    out_of_memory = false;
     process->start(restart_mode);
     qDebug("%s: Waiting for exiftool to start.", Q_FUNC_INFO);
     if (!process->waitForStarted(5000)) {
@@ -194,6 +233,7 @@ void exiftool_worker::execute_task()
             continue;
         }
         busy = true;
+        memory_watch->start();
         // ExifTool prints the seal right before the ready line ("-echo3": after processing), and
         // the error end line after everything else it prints on standard error ("-echo4").
         output.expect(id, seal);
@@ -213,6 +253,16 @@ void exiftool_worker::execute_task()
         }
     }
     dispatching = false;
+}
+
+void exiftool_worker::watch_memory()
+{
+    if (!busy || process->state() != QProcess::Running) {
+        memory_watch->stop();
+        return;
+    }
+    if (data_segment_bytes(process->processId()) >= near_limit_bytes)
+        out_of_memory = true;
 }
 
 void exiftool_worker::fail_head(exif_error code)
@@ -324,6 +374,10 @@ void exiftool_worker::log_error_line(const QByteArray& line)
     if (text.trimmed().isEmpty())
         return;
     qDebug("exiftool cerr: '%s'", qUtf8Printable(text));
+    // Perl's words when an allocation fails ("Out of memory!", "Out of memory during request
+    // for ..."); it ends the process.
+    if (text.startsWith(QLatin1String("Out of memory")))
+        out_of_memory = true;
     // What ExifTool refused or cut (an unknown or read-only tag, a value it cannot convert, a
     // file it cannot read) must not pass unseen at the default log level.
     if (text.startsWith(QLatin1String("Warning:")) || text.startsWith(QLatin1String("Error:")))
@@ -332,6 +386,7 @@ void exiftool_worker::log_error_line(const QByteArray& line)
 
 void exiftool_worker::on_finished(int exit_code, QProcess::ExitStatus status)
 {
+    memory_watch->stop();
     // A command answered whole before the end still counts.
     drain_standard_error();
     take_replies();
@@ -341,7 +396,14 @@ void exiftool_worker::on_finished(int exit_code, QProcess::ExitStatus status)
         qDebug("In stdout: '%s'.", qUtf8Printable(text_before_nul(process->readAllStandardOutput())));
         qDebug("In stderr: '%s'.", qUtf8Printable(text_before_nul(process->readAllStandardError())));
     }
-    if (busy) {
+    if (busy && out_of_memory) {
+        qWarning("%s: exiftool ran out of its %llu MB of memory on command %d and ended; the command fails, "
+                 "the next one starts a new exiftool.",
+                 Q_FUNC_INFO, static_cast<unsigned long long>(memory_limit_bytes >> 20), tasks.first().response->id);
+        // The file did it, not a broken ExifTool.
+        restarts_in_a_row = 0;
+        fail_head(exif_error::out_of_memory);
+    } else if (busy) {
         qWarning("%s: exiftool ended while command %d was in flight.", Q_FUNC_INFO, tasks.first().response->id);
         fail_head(exif_error::process_failed);
     }

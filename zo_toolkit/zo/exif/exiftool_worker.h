@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 
@@ -32,11 +33,22 @@ void exiftool_worker_init();
 // while a command is in flight, that command fails at once and the next one starts a new
 // process. After max_restarts restarts in a row without a single reply the worker stops
 // trying, and commands fail at once until the bridge is started anew.
+//
+// The process's heap is capped at memory_limit_bytes: a file whose tags send ExifTool round a
+// loop makes it run out of memory within seconds rather than fill the machine until the
+// time-out. That command fails with out_of_memory; the process ended of the file, not of its
+// own, so the restart for the next command does not count against max_restarts.
 class exiftool_worker : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int max_restarts = 3;
+    // Data segment limit of the ExifTool process (RLIMIT_DATA, soft and hard; a lower limit
+    // inherited from the program stays). ExifTool 12.57 needs about 45 MB to read or write the
+    // tags of a plain 200-MB TIFF and about 200 MB to write into a JPEG that holds 20 MB of XMP
+    // text; on a file whose directories point back at each other it reaches 512 MB in about 6 s
+    // of processor time.
+    static constexpr quint64 memory_limit_bytes = quint64(512) << 20;
 
     // `program`: the ExifTool executable. GUI thread; move the worker to the I/O thread next.
     explicit exiftool_worker(const QString& program);
@@ -100,6 +112,11 @@ private:
     bool stopping = false;
     bool dispatching = false;   // execute_task is on the stack
     int restarts_in_a_row = 0;
+    // The process said on standard error that it ran out of memory, or its heap was seen near
+    // the limit during the command in flight (Perl may instead crash on a failed allocation).
+    bool out_of_memory = false;
+    QTimer* memory_watch;   // samples the heap while a command is in flight
+    void watch_memory();
     exiftool_reply_buffer output;
     // State of the command in flight: its reply once taken, and whether ExifTool has printed the
     // end line of its standard error.
