@@ -959,6 +959,81 @@ TEST_F(hostile_files, files_that_hold_their_pixels_load_however_compressed)
     EXPECT_TRUE(warnings.warnings()[0].contains("its BMP header claims 5 x 3 pixels of 24 bits")) << warnings.text();
 }
 
+// Files of the formats whose rows, plain or run-length coded, must all be in the file, claiming
+// 6000 x 6000 pixels (within the size rule) from a few bytes: FreeImage's readers allocated the
+// image and then read zeros (or, for Netpbm and SGI files, ran on past the time-out). Each is
+// refused before anything is decoded, at once and with little memory, through both readers.
+TEST_F(hostile_files, files_too_short_for_their_rows_are_refused_before_decoding)
+{
+    const QString small_jpeg = zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 2, 2);
+    constexpr long allowance_kib = 24 * 1024;
+    for (const char* suffix : {"bmp", "ico", "tga", "pbm", "pgm", "ppm", "wbmp", "ras", "pcx", "sgi", "png"}) {
+        const QByteArray bytes = zo_test::file_claiming(QString::fromLatin1(suffix), 6000, 6000);
+        ASSERT_LT(bytes.size(), 1000) << suffix;
+        const QString file = write(QStringLiteral("short.") + suffix, bytes);
+        for (const char* store : {"freeimage", "crossbreed"}) {
+            SCOPED_TRACE(std::string(suffix) + " through " + store);
+            const probe_result baseline = probe(store, small_jpeg);
+            ASSERT_TRUE(baseline.finished) << baseline.err;
+            const probe_result hostile = probe(store, file);
+            ASSERT_TRUE(hostile.finished) << "no end within 20 s\n" << hostile.err;
+            EXPECT_FALSE(hostile.holds_pixels);
+            EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
+            if (std::string(store) == "freeimage")
+                EXPECT_NE(hostile.err.find("refuses to load " + file.toStdString()), std::string::npos) << hostile.err;
+        }
+    }
+}
+
+// Their neighbours: ImageMagick's files of those formats load, plain, run-length coded and as
+// text, small and of a size whose one colour packs into few bytes.
+TEST_F(hostile_files, files_of_the_formats_whose_rows_are_counted_load)
+{
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 8, 4);
+    QImage black_image(2000, 1500, QImage::Format_RGB32);
+    black_image.fill(Qt::black);
+    const QString black = path(QStringLiteral("black.png"));
+    ASSERT_TRUE(black_image.save(black));
+    // Large black files only where they are packed: text is read a character at a time.
+    struct row { const char* name; const char* to; QStringList options; bool large_too; };
+    const row rows[] = {
+        {"BMP", "bmp", {}, true},
+        {"ICO", "ico", {}, false}, // icons are at most 256 x 256
+        {"TGA", "tga", {"-compress", "none"}, false},
+        {"TGA, run-length coded", "tga", {"-compress", "RLE"}, true},
+        {"PBM", "pbm", {}, true},
+        {"PBM as text", "pbm", {"-compress", "none"}, false},
+        {"PGM of 16 bits", "pgm", {"-depth", "16"}, false},
+        {"PGM as text", "pgm", {"-compress", "none"}, false},
+        {"PPM", "ppm", {}, false},
+        {"PPM as text", "ppm", {"-compress", "none"}, false},
+        {"WBMP", "wbmp", {}, false},
+        {"Sun raster", "ras", {"-compress", "none"}, false},
+        {"Sun raster, run-length coded", "ras", {"-compress", "RLE"}, true},
+        {"PCX", "pcx", {}, true},
+        {"SGI", "sgi", {"-compress", "none"}, false},
+        {"SGI, run-length coded", "sgi", {"-compress", "RLE"}, true},
+    };
+    zo_test::stdout_capture out;
+    zo_test::image_stderr_capture errors;
+    for (const row& r : rows) {
+        for (const QString& from : {pattern, black}) {
+            const bool small = from == pattern;
+            if (!small && !r.large_too)
+                continue;
+            SCOPED_TRACE(std::string(r.name) + (small ? ", 8 x 4" : ", 2000 x 1500 black"));
+            // FreeImage reads no BMP headers of version 4 or 5, which ImageMagick writes by default.
+            const QString file = path(QStringLiteral("neighbour.") + r.to);
+            const QString target = std::strcmp(r.to, "bmp") == 0 ? QStringLiteral("BMP3:") + file : file;
+            ASSERT_FALSE(zo_test::magick(from, r.options, target).isEmpty());
+            zo_test::load_warning_capture warnings;
+            const zo::image_freeimage image(file, exif_tag_map());
+            EXPECT_EQ(image.width(), small ? 8 : 2000) << warnings.text();
+            EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
+        }
+    }
+}
+
 // --- depths, profiles, names ---------------------------------------------------------------
 
 // The PNG's bit depth and colour type from its header.

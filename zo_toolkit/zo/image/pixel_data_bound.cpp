@@ -28,6 +28,18 @@ struct fields {
             value = value << 8 | b[i];
         return true;
     }
+    bool be(qint64 offset, int bytes, std::uint64_t& value)
+    {
+        std::uint64_t swapped;
+        if (!le(offset, bytes, swapped))
+            return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i, swapped >>= 8)
+            value = value << 8 | (swapped & 0xFF);
+        return true;
+    }
+    // The bytes from `start` to the end.
+    std::uint64_t after(qint64 start) const { return static_cast<std::uint64_t>(std::max<qint64>(0, size - start)); }
 };
 
 // The bytes of `rows` rows of `width` pixels of `bits` each, padded to 4 bytes as bitmaps are,
@@ -125,6 +137,155 @@ bool icon_rows_within_data(fields& in, const QString& name, const char* function
     return false;
 }
 
+// Whether `needed` bytes fit after `start`; a warning when they don't.
+bool holds(fields& in, const QString& name, const char* function, const char* what, std::uint64_t width,
+           std::uint64_t height, std::uint64_t bits, std::uint64_t needed, qint64 start)
+{
+    if (needed <= in.after(start))
+        return true;
+    warn_short(function, name, what, width, height, bits, needed, in.size - start);
+    return false;
+}
+
+// Truevision TGA: plain rows, or runs of at most 128 pixels, each of a count byte and a pixel.
+bool tga_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t id_length, type, width, height, bits;
+    if (!in.le(0, 1, id_length) || !in.le(2, 1, type) || !in.le(12, 2, width) || !in.le(14, 2, height) || !in.le(16, 1, bits)
+        || bits == 0 || bits > 32)
+        return true;
+    const std::uint64_t pixel_bytes = (bits + 7) / 8, pixels = width * height;
+    std::uint64_t needed;
+    if (type == 1 || type == 2 || type == 3)
+        needed = pixels * pixel_bytes;
+    else if (type == 9 || type == 10 || type == 11)
+        needed = (pixels + 127) / 128 * (1 + pixel_bytes);
+    else
+        return true;
+    return holds(in, name, function, "TGA header", width, height, bits, needed, 18 + static_cast<qint64>(id_length));
+}
+
+// Netpbm: the magic, width, height and (but for bitmaps) the largest value as decimal text
+// between blanks and comments, one blank, then the rows. Text rows take at least a character a
+// sample.
+bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    if (!in.source.seek(0))
+        return true;
+    const QByteArray head = in.source.read(1024);
+    if (head.size() < 2 || head[0] != 'P' || head[1] < '1' || head[1] > '6')
+        return true;
+    const int kind = head[1] - '0';
+    std::uint64_t values[3] = {};
+    const int count = kind == 1 || kind == 4 ? 2 : 3;
+    int at = 2;
+    for (int v = 0; v < count; ++v) {
+        for (;;) {
+            if (at >= head.size())
+                return true;
+            if (head[at] == '#') {
+                while (at < head.size() && head[at] != '\n' && head[at] != '\r')
+                    ++at;
+            } else if (head[at] == ' ' || head[at] == '\t' || head[at] == '\n' || head[at] == '\r' || head[at] == '\v'
+                       || head[at] == '\f') {
+                ++at;
+            } else {
+                break;
+            }
+        }
+        if (head[at] < '0' || head[at] > '9')
+            return true;
+        for (; at < head.size() && head[at] >= '0' && head[at] <= '9'; ++at) {
+            values[v] = values[v] * 10 + static_cast<std::uint64_t>(head[at] - '0');
+            if (values[v] > 0xFFFFFFFFu)
+                return true;
+        }
+    }
+    ++at; // the one blank before the rows
+    const std::uint64_t width = values[0], height = values[1];
+    const std::uint64_t channels = kind == 3 || kind == 6 ? 3 : 1;
+    const std::uint64_t sample_bytes = values[2] > 255 ? 2 : 1;
+    std::uint64_t needed;
+    if (kind <= 3)
+        needed = width * height * channels;
+    else if (kind == 4)
+        needed = (width + 7) / 8 * height;
+    else
+        needed = width * height * channels * sample_bytes;
+    return holds(in, name, function, "Netpbm header", width, height, kind == 4 || kind == 1 ? 1 : 8 * channels * sample_bytes,
+                 needed, at);
+}
+
+// Wireless bitmaps of type 0: a row of whole bytes per line of pixels.
+bool wbmp_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t type, fixed;
+    if (!in.le(0, 1, type) || type != 0 || !in.le(1, 1, fixed) || (fixed & 0x80))
+        return true;
+    qint64 at = 2;
+    std::uint64_t size[2] = {};
+    for (std::uint64_t& v : size) {
+        for (int i = 0;; ++i) {
+            std::uint64_t b;
+            if (i == 5 || !in.le(at++, 1, b))
+                return true;
+            v = v << 7 | (b & 0x7F);
+            if (!(b & 0x80))
+                break;
+        }
+    }
+    return holds(in, name, function, "WBMP header", size[0], size[1], 1, (size[0] + 7) / 8 * size[1], at);
+}
+
+// Sun rasters: rows padded to 16 bits, plain or in runs of at most 256 bytes coded in three.
+bool ras_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t magic, width, height, depth, type, map_length;
+    if (!in.be(0, 4, magic) || magic != 0x59A66A95 || !in.be(4, 4, width) || !in.be(8, 4, height) || !in.be(12, 4, depth)
+        || !in.be(20, 4, type) || !in.be(28, 4, map_length) || depth == 0 || depth > 32)
+        return true;
+    const std::uint64_t rows = (width * depth + 15) / 16 * 2 * height;
+    std::uint64_t needed;
+    if (type == 0 || type == 1 || type == 3)
+        needed = rows;
+    else if (type == 2)
+        needed = (rows + 255) / 256 * 3;
+    else
+        return true;
+    return holds(in, name, function, "Sun raster header", width, height, depth, needed, 32 + static_cast<qint64>(map_length));
+}
+
+// ZSoft PCX: the planes of each line, coded in runs of at most 63 bytes in two.
+bool pcx_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t maker, encoding, bits, x0, y0, x1, y1, planes, line;
+    if (!in.le(0, 1, maker) || maker != 10 || !in.le(2, 1, encoding) || !in.le(3, 1, bits) || !in.le(4, 2, x0)
+        || !in.le(6, 2, y0) || !in.le(8, 2, x1) || !in.le(10, 2, y1) || !in.le(65, 1, planes) || !in.le(66, 2, line)
+        || x1 < x0 || y1 < y0 || encoding > 1)
+        return true;
+    const std::uint64_t width = x1 - x0 + 1, height = y1 - y0 + 1, rows = height * planes * line;
+    const std::uint64_t needed = encoding == 1 ? (rows + 62) / 63 * 2 : rows;
+    return holds(in, name, function, "PCX header", width, height, bits * planes, needed, 128);
+}
+
+// SGI images: every row of every channel plain, or found through two tables of a 4-byte offset
+// and length each, a row being at least the code that ends it.
+bool sgi_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t magic, storage, sample_bytes, dimension, width, height, channels;
+    if (!in.be(0, 2, magic) || magic != 474 || !in.be(2, 1, storage) || !in.be(3, 1, sample_bytes) || !in.be(4, 2, dimension)
+        || !in.be(6, 2, width) || !in.be(8, 2, height) || !in.be(10, 2, channels) || storage > 1 || sample_bytes < 1
+        || sample_bytes > 2 || dimension < 1 || dimension > 3)
+        return true;
+    if (dimension == 1)
+        height = 1;
+    if (dimension < 3)
+        channels = 1;
+    const std::uint64_t rows = height * channels;
+    const std::uint64_t needed = storage == 0 ? width * rows * sample_bytes : rows * (8 + sample_bytes);
+    return holds(in, name, function, "SGI header", width, height, 8 * sample_bytes * channels, needed, 512);
+}
+
 } // namespace
 
 bool pixel_rows_within_data(QIODevice& source, const QByteArray& format, const QString& name, const char* function)
@@ -135,6 +296,18 @@ bool pixel_rows_within_data(QIODevice& source, const QByteArray& format, const Q
         fits = bmp_rows_within_data(in, name, function);
     else if (format == "ico" || format == "cur")
         fits = icon_rows_within_data(in, name, function);
+    else if (format == "tga" || format == "targa")
+        fits = tga_rows_within_data(in, name, function);
+    else if (format.startsWith("pbm") || format.startsWith("pgm") || format.startsWith("ppm") || format == "pnm")
+        fits = pnm_rows_within_data(in, name, function);
+    else if (format == "wbmp")
+        fits = wbmp_rows_within_data(in, name, function);
+    else if (format == "ras")
+        fits = ras_rows_within_data(in, name, function);
+    else if (format == "pcx")
+        fits = pcx_rows_within_data(in, name, function);
+    else if (format == "sgi" || format == "rgb")
+        fits = sgi_rows_within_data(in, name, function);
     source.seek(0);
     return fits;
 }

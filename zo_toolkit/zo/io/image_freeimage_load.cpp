@@ -540,9 +540,9 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
         return false;
     if (fif == FIF_ICO && !ico_first_icon_fits(source, name, Q_FUNC_INFO))
         return false;
-    // The bitmap and icon readers allocate the claimed rows, then read zeros where the file has none.
-    if ((fif == FIF_BMP || fif == FIF_ICO)
-        && !pixel_rows_within_data(source, QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower(), name, Q_FUNC_INFO))
+    // The readers of plain and run-length coded rows allocate the claimed rows, then read zeros
+    // where the file has none.
+    if (!pixel_rows_within_data(source, QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower(), name, Q_FUNC_INFO))
         return false;
     // OpenEXR's header-only load allocates each attribute's declared size, and the offset tables
     // of the data windows, before it reads them: both are checked from the bytes first, and so
