@@ -967,7 +967,7 @@ TEST_F(hostile_files, files_too_short_for_their_rows_are_refused_before_decoding
 {
     const QString small_jpeg = zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 2, 2);
     constexpr long allowance_kib = 24 * 1024;
-    for (const char* suffix : {"bmp", "ico", "tga", "pbm", "pgm", "ppm", "wbmp", "ras", "pcx", "sgi", "png"}) {
+    for (const char* suffix : {"bmp", "ico", "tga", "pbm", "pgm", "ppm", "pfm", "wbmp", "ras", "pcx", "sgi", "png"}) {
         const QByteArray bytes = zo_test::file_claiming(QString::fromLatin1(suffix), 6000, 6000);
         ASSERT_LT(bytes.size(), 1000) << suffix;
         const QString file = write(QStringLiteral("short.") + suffix, bytes);
@@ -1007,6 +1007,7 @@ TEST_F(hostile_files, files_of_the_formats_whose_rows_are_counted_load)
         {"PGM as text", "pgm", {"-compress", "none"}, false},
         {"PPM", "ppm", {}, false},
         {"PPM as text", "ppm", {"-compress", "none"}, false},
+        {"PFM", "pfm", {}, false},
         {"WBMP", "wbmp", {}, false},
         {"Sun raster", "ras", {"-compress", "none"}, false},
         {"Sun raster, run-length coded", "ras", {"-compress", "RLE"}, true},

@@ -6,6 +6,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 
@@ -167,15 +168,19 @@ bool tga_rows_within_data(fields& in, const QString& name, const char* function)
 
 // Netpbm: the magic, width, height and (but for bitmaps) the largest value as decimal text
 // between blanks and comments, one blank, then the rows. Text rows take at least a character a
-// sample.
+// sample. Portable float maps ("PF" colour, "Pf" grey) give a scale (a signed decimal number)
+// in place of the largest value, and rows of 4-byte samples.
 bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
 {
     if (!in.source.seek(0))
         return true;
     const QByteArray head = in.source.read(1024);
-    if (head.size() < 2 || head[0] != 'P' || head[1] < '1' || head[1] > '6')
+    if (head.size() < 2 || head[0] != 'P')
         return true;
-    const int kind = head[1] - '0';
+    const bool float_map = head[1] == 'F' || head[1] == 'f';
+    if (!float_map && (head[1] < '1' || head[1] > '6'))
+        return true;
+    const int kind = float_map ? 0 : head[1] - '0';
     std::uint64_t values[3] = {};
     const int count = kind == 1 || kind == 4 ? 2 : 3;
     int at = 2;
@@ -193,6 +198,16 @@ bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
                 break;
             }
         }
+        if (float_map && v == 2) {
+            // The scale: skipped as the number it is.
+            const int begin = at;
+            while (at < head.size() && (std::isdigit(static_cast<unsigned char>(head[at])) || head[at] == '-' || head[at] == '+'
+                                        || head[at] == '.' || head[at] == 'e' || head[at] == 'E'))
+                ++at;
+            if (at == begin || at >= head.size())
+                return true;
+            break;
+        }
         if (head[at] < '0' || head[at] > '9')
             return true;
         for (; at < head.size() && head[at] >= '0' && head[at] <= '9'; ++at) {
@@ -203,10 +218,12 @@ bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
     }
     ++at; // the one blank before the rows
     const std::uint64_t width = values[0], height = values[1];
-    const std::uint64_t channels = kind == 3 || kind == 6 ? 3 : 1;
-    const std::uint64_t sample_bytes = values[2] > 255 ? 2 : 1;
+    const std::uint64_t channels = kind == 3 || kind == 6 || (float_map && head[1] == 'F') ? 3 : 1;
+    const std::uint64_t sample_bytes = float_map ? 4 : values[2] > 255 ? 2 : 1;
     std::uint64_t needed;
-    if (kind <= 3)
+    if (float_map)
+        needed = width * height * channels * sample_bytes;
+    else if (kind <= 3)
         needed = width * height * channels;
     else if (kind == 4)
         needed = (width + 7) / 8 * height;
@@ -298,7 +315,7 @@ bool pixel_rows_within_data(QIODevice& source, const QByteArray& format, const Q
         fits = icon_rows_within_data(in, name, function);
     else if (format == "tga" || format == "targa")
         fits = tga_rows_within_data(in, name, function);
-    else if (format.startsWith("pbm") || format.startsWith("pgm") || format.startsWith("ppm") || format == "pnm")
+    else if (format.startsWith("pbm") || format.startsWith("pgm") || format.startsWith("ppm") || format == "pnm" || format == "pfm")
         fits = pnm_rows_within_data(in, name, function);
     else if (format == "wbmp")
         fits = wbmp_rows_within_data(in, name, function);
