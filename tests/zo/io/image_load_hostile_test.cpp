@@ -244,6 +244,110 @@ QByteArray exr_chunk_past_the_end()
     return w.out + QByteArray(64, '\0');
 }
 
+// The OpenEXR file with its data window moved to begin at (min_x, min_y), its size kept.
+QByteArray with_exr_window(QByteArray bytes, int min_x, int min_y)
+{
+    const QByteArray key("dataWindow\0box2i\0", 17);
+    const int at = bytes.indexOf(key) + key.size() + 4;
+    const qint32 width = qFromLittleEndian<qint32>(bytes.constData() + at + 8) + 1;
+    const qint32 height = qFromLittleEndian<qint32>(bytes.constData() + at + 12) + 1;
+    const qint32 corners[4] = {min_x, min_y, min_x + width - 1, min_y + height - 1};
+    for (int i = 0; i < 4; ++i)
+        qToLittleEndian<qint32>(corners[i], bytes.data() + at + 4 * i);
+    return bytes;
+}
+
+// An uncompressed scan line OpenEXR file of width x height float pixels whose data window begins
+// at (min_x, min_y), its pixels as in tiled_exr_file's level 0 counted from the window's corner.
+QByteArray exr_scan_line_file(int min_x, int min_y, int width, int height)
+{
+    exr_writer w;
+    w.header(2, {"B", "G", "R"}, 2, static_cast<quint64>(width), static_cast<quint64>(height));
+    w.out += '\0';
+    w.out = with_exr_window(w.out, min_x, min_y);
+    const int line_bytes = 8 + 3 * 4 * width;
+    const int table_end = w.out.size() + 8 * height;
+    for (int y = 0; y < height; ++y)
+        w.le(static_cast<quint64>(table_end + y * line_bytes), 8);
+    for (int y = 0; y < height; ++y) {
+        w.le(static_cast<quint32>(min_y + y), 4).le(static_cast<quint64>(line_bytes - 8), 4);
+        for (int c = 0; c < 3; ++c) {
+            for (int x = 0; x < width; ++x) {
+                const float v = c == 0 ? 0.5f : c == 1 ? y / 8.0f : x / 8.0f;
+                quint32 bits;
+                std::memcpy(&bits, &v, 4);
+                w.le(bits, 4);
+            }
+        }
+    }
+    return w.out;
+}
+
+QByteArray png_chunk(const char* type, const QByteArray& data)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(data.size()), out.data());
+    const QByteArray body = QByteArray(type, 4) + data;
+    char crc[4];
+    qToBigEndian<quint32>(zo_test::png_crc32(body), crc);
+    return out + body + QByteArray(crc, 4);
+}
+
+// A PNG of width x height 8-bit grey pixels whose image data is `zeros` zero bytes deflated at
+// the highest level: all of its black rows with their filter bytes, or fewer.
+QByteArray grey_png_of_zeros(quint32 width, quint32 height, qint64 zeros)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 8;
+    const QByteArray data = qCompress(QByteArray(static_cast<int>(zeros), '\0'), 9).mid(4); // the zlib stream
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + png_chunk("IDAT", data)
+        + png_chunk("IEND", QByteArray());
+}
+
+// An icon file of one icon, `image` (a PNG or a bitmap header and its rows).
+QByteArray icon_file(const QByteArray& image, int width_byte, int height_byte)
+{
+    exr_writer w; // little-endian fields
+    w.le(0, 2).le(1, 2).le(1, 2);
+    w.le(static_cast<quint64>(width_byte), 1).le(static_cast<quint64>(height_byte), 1).le(0, 2).le(1, 2).le(32, 2);
+    w.le(static_cast<quint64>(image.size()), 4).le(22, 4);
+    return w.out + image;
+}
+
+// The header of a bitmap icon of width x height pixels of `bits` (its height counted twice, for
+// the mask), with `extra` bytes after it.
+QByteArray icon_bitmap(quint32 width, quint32 height, int bits, int extra)
+{
+    exr_writer w;
+    w.le(40, 4).le(width, 4).le(2 * static_cast<quint64>(height), 4).le(1, 2).le(static_cast<quint64>(bits), 2);
+    w.le(0, 4).le(0, 4).le(0, 4).le(0, 4).le(0, 4).le(0, 4);
+    return w.out + QByteArray(extra, '\0');
+}
+
+// A width x height 8-bit grey BMP coded in runs of up to 255 pixels: its first `rows` rows, each
+// of one grey, then the code that ends the image (the rest stays black).
+QByteArray rle8_bmp(int width, int height, int rows)
+{
+    QByteArray palette, data;
+    for (int i = 0; i < 256; ++i)
+        palette += QByteArray(3, static_cast<char>(i)) + '\0';
+    for (int y = 0; y < rows; ++y) {
+        for (int left = width; left > 0; left -= 255)
+            data += bytes_of({std::min(left, 255), 10 * y + 10});
+        data += bytes_of({0, 0});
+    }
+    data += bytes_of({0, 1});
+    const int start = 14 + 40 + palette.size();
+    exr_writer w; // little-endian fields
+    w.out = "BM";
+    w.le(static_cast<quint64>(start + data.size()), 4).le(0, 4).le(static_cast<quint64>(start), 4);
+    w.le(40, 4).le(static_cast<quint64>(width), 4).le(static_cast<quint64>(height), 4).le(1, 2).le(8, 2).le(1, 4);
+    w.le(static_cast<quint64>(data.size()), 4).le(2835, 4).le(2835, 4).le(256, 4).le(0, 4);
+    return w.out + palette + data;
+}
+
 // A width x height PICT of 32-bit pixels in three planes, which the decoder unpacks row by row
 // into a line buffer of 4 x width bytes, followed by `rows` as they are packed.
 QByteArray pict_32_bit(int width, int height, const QByteArray& rows)
@@ -324,6 +428,11 @@ TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
     const QString exr_tiles = write(QStringLiteral("tiles.exr"), exr_tile_table_of_10_million_rows());
     const QString exr_chunk = write(QStringLiteral("chunk.exr"), exr_chunk_past_the_end());
     const QString small_png = zo_test::write_pattern_png(dir.path(), QStringLiteral("small.png"), 4, 4);
+    const QString ico_rows = write(QStringLiteral("rows.ico"), icon_file(icon_bitmap(16, 4000000, 4, 64), 16, 16));
+    const QByteArray short_png = grey_png_of_zeros(20000, 20000, 40000000); // a tenth of its rows
+    const QString png_rows = write(QStringLiteral("rows.png"), short_png);
+    const QString ico_png = write(QStringLiteral("png.ico"), icon_file(short_png, 0, 0));
+    const QString bmp_rows = write(QStringLiteral("rows.bmp"), zo_test::file_claiming(QStringLiteral("bmp"), 4000, 4000));
 
     struct row { const char* name; QString file; std::vector<const char*> stores; };
     const std::vector<const char*> every_store = {"freeimage", "freeimage-memory", "simple1", "simple3", "simple4", "crossbreed"};
@@ -337,6 +446,10 @@ TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
         {"XBM with a value 0x0x54 and a short last row", xbm_values, every_store},
         {"OpenEXR of 1 x 10000000 pixels in tiles of one", exr_tiles, {"freeimage", "freeimage-memory"}},
         {"OpenEXR whose chunk declares 40 MB past the end", exr_chunk, {"freeimage", "freeimage-memory"}},
+        {"ICO of 150 bytes whose icon claims 16 x 4000000 at 4 bits", ico_rows, every_store},
+        {"PNG of 20000 x 20000 holding 40 MB of its rows", png_rows, {"freeimage", "freeimage-memory", "decode-png", "crossbreed"}},
+        {"ICO whose PNG icon claims 20000 x 20000 and holds 40 MB of rows", ico_png, {"freeimage", "freeimage-memory", "crossbreed"}},
+        {"BMP of 86 bytes claiming 4000 x 4000", bmp_rows, every_store},
     };
     constexpr long allowance_kib = 24 * 1024;
     for (const row& r : rows) {
@@ -742,6 +855,184 @@ TEST_F(hostile_files, a_signed_16_bit_tiff_loads_as_grey)
     zo::image_freeimage grey = image;
     grey.convert_to_8_bits();
     EXPECT_EQ(grey.bytes_per_pixel(), 1);
+}
+
+// FreeImage's OpenEXR reader places the data window in its bitmap by the window's top row times
+// the row length, a product it takes in 32 unsigned bits: a window that began above row 0 (or so
+// far below it that the product wrapped) was written outside the bitmap and ended the program.
+// Those files are refused before FreeImage reads them; windows that begin at any column, and
+// lower rows, load with their pixels. Scan line and tiled files alike.
+TEST_F(hostile_files, openexr_files_of_every_data_window_load_or_are_refused)
+{
+    struct row { const char* name; int min_x, min_y; bool loads; };
+    const row rows[] = {
+        {"at the origin", 0, 0, true},
+        {"left of column 0", -3, 0, true},
+        {"right of and below the origin", 7, 5, true},
+        {"a million rows down", -2, 1000000, true},
+        {"one row above row 0", 0, -1, false},
+        {"left and above", -3, -2, false},
+        {"far above", 4, -100000, false},
+        {"so far down that the row offset wraps", 0, 100000000, false},
+    };
+    for (const row& r : rows) {
+        for (bool tiled : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (tiled ? ", tiled" : ", scan lines"));
+            const QByteArray bytes = tiled ? with_exr_window(tiled_exr_file(5, 3, 0, false).bytes, r.min_x, r.min_y)
+                                           : exr_scan_line_file(r.min_x, r.min_y, 5, 3);
+            const QString file = write(QStringLiteral("window.exr"), bytes);
+            if (!r.loads) {
+                const probe_result refused = probe("freeimage", file);
+                ASSERT_TRUE(refused.finished) << refused.err;
+                EXPECT_FALSE(refused.holds_pixels);
+                EXPECT_NE(refused.err.find("its data window"), std::string::npos) << refused.err;
+                continue;
+            }
+            zo_test::stdout_capture out;
+            zo_test::load_warning_capture warnings;
+            const zo::image_freeimage image(file, exif_tag_map());
+            ASSERT_EQ(image.width(), 5) << warnings.text();
+            ASSERT_EQ(image.height(), 3);
+            ASSERT_EQ(image.bytes_per_pixel(), 8);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 5; ++x) {
+                    const auto* p = reinterpret_cast<const quint16*>(image.scanline(y)) + 4 * x;
+                    EXPECT_NEAR(p[0], x / 8.0 * 65535, 300) << x << ", " << y;
+                    EXPECT_NEAR(p[1], y / 8.0 * 65535, 300) << x << ", " << y;
+                    EXPECT_NEAR(p[2], 0.5 * 65535, 300) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// The neighbours of the refusals of files too short for their pixels: files that hold their
+// rows load however well they are compressed. An all-black PNG deflated at the highest level
+// (close to deflate's largest ratio), alone and as an icon's image; run-length coded bitmaps,
+// whose one code may end the image; and uncompressed bitmaps that lack only their last row's
+// padding. One byte fewer of an uncompressed bitmap's rows is refused.
+TEST_F(hostile_files, files_that_hold_their_pixels_load_however_compressed)
+{
+    const QByteArray black_png = grey_png_of_zeros(2048, 2048, 2048 * 2049);
+    ASSERT_LT(black_png.size(), 2048 * 2049 / 1000);
+    const QString png = write(QStringLiteral("black.png"), black_png);
+    const QString ico = write(QStringLiteral("black.ico"), icon_file(black_png, 0, 0));
+    const QString rle8 = write(QStringLiteral("rle8.bmp"), rle8_bmp(1000, 1000, 2));
+    QImage pattern(5, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            pattern.setPixel(x, y, zo_test::pattern_pixel(x, y));
+    ASSERT_TRUE(pattern.save(path(QStringLiteral("whole.bmp")), "BMP"));
+    const QByteArray bmp = zo_test::read_bytes(path(QStringLiteral("whole.bmp")));
+    ASSERT_EQ(qFromLittleEndian<quint16>(bmp.constData() + 28), 24);
+    const int rows_end = static_cast<int>(qFromLittleEndian<quint32>(bmp.constData() + 10)) + 2 * 16 + 15;
+    const QString unpadded = write(QStringLiteral("unpadded.bmp"), bmp.left(rows_end));
+    const QString short_bmp = write(QStringLiteral("short.bmp"), bmp.left(rows_end - 1));
+
+    struct row { const char* name; QString file; std::vector<const char*> stores; };
+    const row rows[] = {
+        {"an all-black PNG", png, {"freeimage", "freeimage-memory", "crossbreed", "decode-png"}},
+        {"an icon of an all-black PNG", ico, {"freeimage", "freeimage-memory"}},
+        {"a run-length coded BMP of two of its 1000 rows", rle8, {"freeimage", "freeimage-memory", "crossbreed"}},
+        {"a BMP without its last row's padding", unpadded, {"freeimage", "freeimage-memory", "crossbreed"}},
+    };
+    for (const row& r : rows) {
+        ASSERT_FALSE(r.file.isEmpty());
+        for (const char* store : r.stores) {
+            SCOPED_TRACE(std::string(r.name) + " through " + store);
+            const probe_result loaded = probe(store, r.file);
+            ASSERT_TRUE(loaded.finished) << loaded.err;
+            EXPECT_TRUE(loaded.holds_pixels) << loaded.err;
+        }
+    }
+    zo_test::stdout_capture out;
+    {
+        zo_test::load_warning_capture warnings;
+        const zo::image_freeimage image(unpadded, exif_tag_map());
+        ASSERT_EQ(image.width(), 5) << warnings.text();
+        EXPECT_EQ(image.get(4, 2).argb() & 0xFFFFFF, zo_test::pattern_pixel(4, 2) & 0xFFFFFF);
+        EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
+    }
+    zo_test::load_warning_capture warnings;
+    EXPECT_FALSE(zo::image_freeimage(short_bmp, exif_tag_map()).is_valid());
+    ASSERT_EQ(warnings.warnings().size(), 1) << warnings.text();
+    EXPECT_TRUE(warnings.warnings()[0].contains("its BMP header claims 5 x 3 pixels of 24 bits")) << warnings.text();
+}
+
+// Files of the formats whose rows, plain or run-length coded, must all be in the file, claiming
+// 6000 x 6000 pixels (within the size rule) from a few bytes: FreeImage's readers allocated the
+// image and then read zeros (or, for Netpbm and SGI files, ran on past the time-out). Each is
+// refused before anything is decoded, at once and with little memory, through both readers.
+TEST_F(hostile_files, files_too_short_for_their_rows_are_refused_before_decoding)
+{
+    const QString small_jpeg = zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 2, 2);
+    constexpr long allowance_kib = 24 * 1024;
+    for (const char* suffix : {"bmp", "ico", "tga", "pbm", "pgm", "ppm", "pfm", "wbmp", "ras", "pcx", "sgi", "png"}) {
+        const QByteArray bytes = zo_test::file_claiming(QString::fromLatin1(suffix), 6000, 6000);
+        ASSERT_LT(bytes.size(), 1000) << suffix;
+        const QString file = write(QStringLiteral("short.") + suffix, bytes);
+        for (const char* store : {"freeimage", "crossbreed"}) {
+            SCOPED_TRACE(std::string(suffix) + " through " + store);
+            const probe_result baseline = probe(store, small_jpeg);
+            ASSERT_TRUE(baseline.finished) << baseline.err;
+            const probe_result hostile = probe(store, file);
+            ASSERT_TRUE(hostile.finished) << "no end within 20 s\n" << hostile.err;
+            EXPECT_FALSE(hostile.holds_pixels);
+            EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
+            if (std::string(store) == "freeimage")
+                EXPECT_NE(hostile.err.find("refuses to load " + file.toStdString()), std::string::npos) << hostile.err;
+        }
+    }
+}
+
+// Their neighbours: ImageMagick's files of those formats load, plain, run-length coded and as
+// text, small and of a size whose one colour packs into few bytes.
+TEST_F(hostile_files, files_of_the_formats_whose_rows_are_counted_load)
+{
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 8, 4);
+    QImage black_image(2000, 1500, QImage::Format_RGB32);
+    black_image.fill(Qt::black);
+    const QString black = path(QStringLiteral("black.png"));
+    ASSERT_TRUE(black_image.save(black));
+    // Large black files only where they are packed: text is read a character at a time.
+    struct row { const char* name; const char* to; QStringList options; bool large_too; };
+    const row rows[] = {
+        {"BMP", "bmp", {}, true},
+        {"ICO", "ico", {}, false}, // icons are at most 256 x 256
+        {"TGA", "tga", {"-compress", "none"}, false},
+        {"TGA, run-length coded", "tga", {"-compress", "RLE"}, true},
+        {"PBM", "pbm", {}, true},
+        {"PBM as text", "pbm", {"-compress", "none"}, false},
+        {"PGM of 16 bits", "pgm", {"-depth", "16"}, false},
+        {"PGM as text", "pgm", {"-compress", "none"}, false},
+        {"PPM", "ppm", {}, false},
+        {"PPM as text", "ppm", {"-compress", "none"}, false},
+        {"PFM", "pfm", {}, false},
+        {"WBMP", "wbmp", {}, false},
+        {"Sun raster", "ras", {"-compress", "none"}, false},
+        {"Sun raster, run-length coded", "ras", {"-compress", "RLE"}, true},
+        {"PCX", "pcx", {}, true},
+        {"SGI", "sgi", {"-compress", "none"}, false},
+        {"SGI, run-length coded", "sgi", {"-compress", "RLE"}, true},
+    };
+    zo_test::stdout_capture out;
+    zo_test::image_stderr_capture errors;
+    for (const row& r : rows) {
+        for (const QString& from : {pattern, black}) {
+            const bool small = from == pattern;
+            if (!small && !r.large_too)
+                continue;
+            SCOPED_TRACE(std::string(r.name) + (small ? ", 8 x 4" : ", 2000 x 1500 black"));
+            // FreeImage reads no BMP headers of version 4 or 5, which ImageMagick writes by default.
+            const QString file = path(QStringLiteral("neighbour.") + r.to);
+            const QString target = std::strcmp(r.to, "bmp") == 0 ? QStringLiteral("BMP3:") + file : file;
+            ASSERT_FALSE(zo_test::magick(from, r.options, target).isEmpty());
+            zo_test::load_warning_capture warnings;
+            const zo::image_freeimage image(file, exif_tag_map());
+            EXPECT_EQ(image.width(), small ? 8 : 2000) << warnings.text();
+            EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
+        }
+    }
 }
 
 // --- depths, profiles, names ---------------------------------------------------------------

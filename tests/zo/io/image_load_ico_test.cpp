@@ -1,7 +1,9 @@
 // Icons: FreeImage's icon reader reads the first icon's rows at the depth its header gives into a
 // bitmap of a depth it knows (any other becomes 8 bits), so a header of 12568 bits per pixel (a
 // fuzzing find) wrote past the bitmap; such icons are refused before FreeImage reads them, and
-// the icons FreeImage writes still load.
+// the icons FreeImage writes still load. Icons whose file is shorter than the colour rows their
+// header claims are refused too (FreeImage allocates them all, then reads zeros); one that lacks
+// only its mask loads.
 
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
@@ -60,19 +62,27 @@ TEST(ico_load, icons_freeimage_would_read_past_their_bitmap_are_refused)
     zo::init_image_libraries();
     QTemporaryDir dir;
     const QByteArray icon24 = icon(24);
+    // The colour rows of the 24-bit icon end after its header and 32 rows of 96 bytes; its mask
+    // follows, which FreeImage does not read.
+    const int rows_end = int(static_cast<unsigned char>(icon24[18]) | static_cast<unsigned char>(icon24[19]) << 8) + 40 + 32 * 96;
+    const char* const not_a_bitmap = "its first icon is not a bitmap";
+    const char* const short_rows = "its first icon claims 32 x 32 pixels of 24 bits";
     struct row {
         const char* name;
         QByteArray bytes;
-        bool loads;
+        const char* refusal; // null when it loads
     };
     const row rows[] = {
-        {"8 bits", icon(8), true},
-        {"24 bits", icon24, true},
-        {"32 bits", icon(32), true},
-        {"12568 bits per pixel", with_header_field(icon24, 14, 2, 12568), false},
-        {"0 bits per pixel", with_header_field(icon24, 14, 2, 0), false},
-        {"a negative height", with_header_field(icon24, 8, 4, -64), false},
-        {"a negative width", with_header_field(icon24, 4, 4, -32), false},
+        {"8 bits", icon(8), nullptr},
+        {"24 bits", icon24, nullptr},
+        {"32 bits", icon(32), nullptr},
+        {"12568 bits per pixel", with_header_field(icon24, 14, 2, 12568), not_a_bitmap},
+        {"0 bits per pixel", with_header_field(icon24, 14, 2, 0), not_a_bitmap},
+        {"a negative height", with_header_field(icon24, 8, 4, -64), not_a_bitmap},
+        {"a negative width", with_header_field(icon24, 4, 4, -32), not_a_bitmap},
+        {"its colour rows without the mask", icon24.left(rows_end), nullptr},
+        {"a byte short of its colour rows", icon24.left(rows_end - 1), short_rows},
+        {"a height of 40000 in 32 rows", with_header_field(icon24, 8, 4, 80000), "its first icon claims 32 x 40000"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -88,9 +98,10 @@ TEST(ico_load, icons_freeimage_would_read_past_their_bitmap_are_refused)
                 image.loadFromData(r.bytes, exif_tag_map());
             else
                 image.load(file, exif_tag_map());
-            EXPECT_EQ(image.is_valid(), r.loads);
-            EXPECT_EQ(messages.count_containing("its first icon is not a bitmap"), r.loads ? 0 : 1);
-            if (r.loads)
+            EXPECT_EQ(image.is_valid(), r.refusal == nullptr);
+            if (r.refusal)
+                EXPECT_EQ(messages.count_containing(r.refusal), 1);
+            else
                 EXPECT_EQ(image.width(), 32);
         }
     }

@@ -175,7 +175,8 @@ TEST(image_png, bad_input_leaves_the_record_unchanged)
     EXPECT_FALSE(record.decode_png(copy_of(damaged)));
     EXPECT_TRUE(unchanged());
 
-    // The header claims 1,000,000 x 1,000,000 pixels (IHDR width and height, with a valid CRC).
+    // The header claims 1,000,000 x 1,000,000 pixels (IHDR width and height, with a valid CRC): refused,
+    // by its data or by its size, before libpng allocates them.
     QByteArray huge = png;
     qToBigEndian<quint32>(1000000, huge.data() + 16);
     qToBigEndian<quint32>(1000000, huge.data() + 20);
@@ -188,7 +189,7 @@ TEST(image_png, bad_input_leaves_the_record_unchanged)
     qToBigEndian<quint32>(crc ^ 0xFFFFFFFFu, huge.data() + 29);
     EXPECT_FALSE(record.decode_png(copy_of(huge)));
     EXPECT_TRUE(unchanged());
-    EXPECT_TRUE(warnings.warnings().filter(QStringLiteral("refuses a PNG of 1000000 x 1000000")).size() == 1)
+    EXPECT_TRUE(warnings.warnings().filter(QStringLiteral("1000000 x 1000000")).size() == 1)
         << warnings.text();
 
     // The memory limit of the loaders holds here too.

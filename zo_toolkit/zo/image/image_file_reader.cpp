@@ -2,6 +2,7 @@
 
 #include "zo/image/decode_limit.h"
 #include "zo/image/image_header_size.h"
+#include "zo/image/pixel_data_bound.h"
 #include "zo/image/png_chunks.h"
 
 #include <QFile>
@@ -14,13 +15,15 @@ namespace zo {
 
 QImage read_image_file(const QString& path, std::uint64_t working_bytes_per_pixel, const char* function)
 {
+    QImageReader reader(path);
     {
-        // Qt reads PNG files with libpng too.
+        // Qt reads PNG files with libpng too, and its bitmap and icon readers allocate the
+        // claimed rows before they find them missing.
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && !png_chunks_within_data(file, path))
+        if (file.open(QIODevice::ReadOnly)
+            && (!png_chunks_within_data(file, path) || !pixel_rows_within_data(file, reader.format(), path, function)))
             return QImage();
     }
-    QImageReader reader(path);
     const QSize size = reader.size(); // from the header only
     decode_cost cost;
     cost.working_bytes_per_pixel = working_bytes_per_pixel;
@@ -40,6 +43,10 @@ QImage read_image_file(const QString& path, std::uint64_t working_bytes_per_pixe
     if (claim.result == header_claim::state::unreadable) {
         qWarning().noquote() << QString("%1 refuses to load %2: its %3 header is cut short or describes no image")
                                     .arg(QString::fromLatin1(function), path, QString::fromLatin1(reader.format().toUpper()));
+        return QImage();
+    }
+    if (!claim.refusal.isEmpty()) {
+        qWarning().noquote() << QString("%1 refuses to load %2: %3").arg(QString::fromLatin1(function), path, claim.refusal);
         return QImage();
     }
     if (claim.result == header_claim::state::read) {

@@ -981,7 +981,24 @@ claim exr(bytes_at& in)
     }
     if (!exr_chunks_within_data(in, parts, at, multi_part))
         return unreadable();
-    return found(width, height, 128); // RGBA in single-precision floats, the widest FreeImage makes
+    claim c = found(width, height, 128); // RGBA in single-precision floats, the widest FreeImage makes
+    // FreeImage's reader (of the first part) points OpenEXR at its bitmap moved back by the
+    // window's top row times the row length, a product it takes in 32 unsigned bits: a window
+    // that begins above row 0, or so far below it that the product wraps, sends the rows outside
+    // the bitmap. Rows are at most 16 bytes per pixel (RGBA floats).
+    const exr_part& first = parts.front();
+    const std::uint64_t row_bytes = 16 * static_cast<std::uint64_t>(first.max_x - first.min_x + 1);
+    const std::uint64_t lowest_top = 0xFFFFFFFFu / row_bytes;
+    if (first.min_y < 0 || static_cast<std::uint64_t>(first.min_y) > lowest_top) {
+        c.refusal = QString("its data window (%1, %2) - (%3, %4) begins at a row that FreeImage's OpenEXR reader can't "
+                            "place in its image; it reads windows whose top row is 0 to %5")
+                        .arg(first.min_x)
+                        .arg(first.min_y)
+                        .arg(first.max_x)
+                        .arg(first.max_y)
+                        .arg(lowest_top);
+    }
+    return c;
 }
 
 // Apple icon files: a list of icons, of which the PNG and JPEG 2000 ones may claim any size;

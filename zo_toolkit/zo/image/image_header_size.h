@@ -10,6 +10,7 @@
 // follows it as far as the decoder would.
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 
@@ -30,6 +31,9 @@ struct header_claim {
     // Where not empty, the whole file as the decoder must be given it: the program rewrote what
     // the decoder would misread (a PICT's one-byte row counts where it reads two bytes).
     QByteArray rewritten;
+    // Where not empty, why the decoder can't be given this file although its header is whole
+    // (FreeImage's OpenEXR reader places only some data windows in its bitmap).
+    QString refusal;
 };
 
 // The claim of the file open in `source` read as `format`, a lower-case format name as FreeImage

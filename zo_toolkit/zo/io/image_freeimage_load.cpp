@@ -9,6 +9,7 @@
 #include "zo/image/huge_page_advice.h"
 #include "zo/image/image_header_size.h"
 #include "zo/image/image_simple.h"
+#include "zo/image/pixel_data_bound.h"
 #include "zo/image/png_chunks.h"
 #include "zo/image/image_threaded_process.h"
 #include "zo/io/device_read_handle_p.h"
@@ -426,6 +427,10 @@ bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& s
                                     .arg(QString::fromLatin1(function), name, QString::fromLatin1(format.toUpper()));
         return false;
     }
+    if (!claim.refusal.isEmpty()) {
+        qWarning().noquote() << QString("%1 refuses to load %2: %3").arg(QString::fromLatin1(function), name, claim.refusal);
+        return false;
+    }
     decode_cost cost;
     cost.width = claim.width;
     cost.height = claim.height;
@@ -475,6 +480,10 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     if (fif == FIF_PNG && !png_chunks_within_data(source, name))
         return false;
     if (fif == FIF_ICO && !ico_first_icon_fits(source, name, Q_FUNC_INFO))
+        return false;
+    // The readers of plain and run-length coded rows allocate the claimed rows, then read zeros
+    // where the file has none.
+    if (!pixel_rows_within_data(source, QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower(), name, Q_FUNC_INFO))
         return false;
     // OpenEXR's header-only load allocates each attribute's declared size, and the offset tables
     // of the data windows, before it reads them: both are checked from the bytes first, and so

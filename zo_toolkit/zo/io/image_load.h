@@ -37,8 +37,9 @@ int format_from_signature(QIODevice& source);
 
 // Releases the image's bitmap, profile and transforms, then decodes the source as `format` with
 // its load flags into a new bitmap (FreeImage's bottom-up row order), reading as it decodes.
-// Before anything is decoded a PNG's chunk lengths are checked and the header is read, where the
-// format allows: an image whose decoded bitmap and working form together exceed
+// Before anything is decoded a PNG's chunk lengths, and the rows of the formats whose files must
+// hold them, are checked against the file's size, and the header is read, where the format
+// allows: an image whose decoded bitmap and working form together exceed
 // zo::max_decoded_bytes() is refused with a warning naming `name`. The source is read as a C
 // file would be: a seek past the end succeeds, reads there give nothing and zero the buffer.
 // False when there is no bitmap afterwards.

@@ -1,0 +1,332 @@
+#include "zo/image/pixel_data_bound.h"
+
+#include "zo/image/png_chunks.h"
+
+#include <QDebug>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+
+namespace zo {
+
+namespace {
+
+// Little-endian fields of the source; false past its end.
+struct fields {
+    QIODevice& source;
+    qint64 size;
+    bool le(qint64 offset, int bytes, std::uint64_t& value)
+    {
+        unsigned char b[4];
+        if (offset < 0 || offset > size - bytes || !source.seek(offset)
+            || source.read(reinterpret_cast<char*>(b), bytes) != bytes)
+            return false;
+        value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = value << 8 | b[i];
+        return true;
+    }
+    bool be(qint64 offset, int bytes, std::uint64_t& value)
+    {
+        std::uint64_t swapped;
+        if (!le(offset, bytes, swapped))
+            return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i, swapped >>= 8)
+            value = value << 8 | (swapped & 0xFF);
+        return true;
+    }
+    // The bytes from `start` to the end.
+    std::uint64_t after(qint64 start) const { return static_cast<std::uint64_t>(std::max<qint64>(0, size - start)); }
+};
+
+// The bytes of `rows` rows of `width` pixels of `bits` each, padded to 4 bytes as bitmaps are,
+// but the last row's padding, which a writer may leave out.
+std::uint64_t bitmap_row_bytes(std::uint64_t width, std::uint64_t rows, std::uint64_t bits)
+{
+    if (width == 0 || rows == 0)
+        return 0;
+    const std::uint64_t pitch = (width * bits + 31) / 32 * 4;
+    return (rows - 1) * pitch + (width * bits + 7) / 8;
+}
+
+void warn_short(const char* function, const QString& name, const char* what, std::uint64_t width, std::uint64_t height,
+                std::uint64_t bits, std::uint64_t needed, qint64 held)
+{
+    qWarning().noquote() << QString("%1 refuses to load %2: its %3 claims %4 x %5 pixels of %6 bits, %7 bytes of rows, "
+                                    "and the file holds %8 bytes after its header")
+                                .arg(QString::fromLatin1(function), name, QString::fromLatin1(what))
+                                .arg(width)
+                                .arg(height)
+                                .arg(bits)
+                                .arg(needed)
+                                .arg(std::max<qint64>(0, held));
+}
+
+bool is_bitmap_depth(std::uint64_t bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// A Windows or OS/2 bitmap: the rows of an uncompressed one (or one of colour masks) start at
+// the offset the file header gives, or right after the headers where a reader ignores it.
+bool bmp_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t magic, pixels_at, header_size, width, height, bits, compression = 0;
+    if (!in.le(0, 2, magic) || magic != 0x4D42 || !in.le(10, 4, pixels_at) || !in.le(14, 4, header_size))
+        return true;
+    if (header_size == 12) {
+        if (!in.le(18, 2, width) || !in.le(20, 2, height) || !in.le(24, 2, bits))
+            return true;
+    } else if (header_size >= 40) {
+        if (!in.le(18, 4, width) || !in.le(22, 4, height) || !in.le(28, 2, bits) || !in.le(30, 4, compression))
+            return true;
+        width = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(width))));
+        height = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(height))));
+        // Plain rows, or rows of colour masks (which OS/2's 64-byte header gives to Huffman codes).
+        if (!(compression == 0 || (compression == 3 && header_size != 64)))
+            return true;
+    } else {
+        return true;
+    }
+    if (!is_bitmap_depth(bits))
+        return true;
+    const std::uint64_t needed = bitmap_row_bytes(width, height, bits);
+    const qint64 start = static_cast<qint64>(std::min<std::uint64_t>(pixels_at, 14 + header_size));
+    if (needed <= static_cast<std::uint64_t>(std::max<qint64>(0, in.size - start)))
+        return true;
+    warn_short(function, name, "BMP header", width, height, bits, needed, in.size - start);
+    return false;
+}
+
+// The first icon of an icon or cursor file: a PNG, bounded as a PNG, or a bitmap header of twice
+// the icon's height (its colour rows and its mask) whose colour rows follow the header.
+bool icon_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t reserved, type, count, offset;
+    if (!in.le(0, 2, reserved) || reserved != 0 || !in.le(2, 2, type) || (type != 1 && type != 2) || !in.le(4, 2, count)
+        || count == 0 || !in.le(6 + 12, 4, offset) || static_cast<qint64>(offset) >= in.size)
+        return true;
+    const qint64 start = static_cast<qint64>(offset);
+    char signature[8];
+    if (!in.source.seek(start) || in.source.read(signature, 8) != 8)
+        return true;
+    if (QByteArray(signature, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+        QIODevice& source = in.source;
+        return png_chunks_within_data(
+            [&source, start](std::uint64_t at, unsigned char* out) {
+                return source.seek(start + static_cast<qint64>(at)) && source.read(reinterpret_cast<char*>(out), 8) == 8;
+            },
+            static_cast<std::uint64_t>(in.size - start), name);
+    }
+    std::uint64_t header_size, width, height, bits, compression;
+    if (!in.le(start, 4, header_size) || header_size < 40 || !in.le(start + 4, 4, width) || !in.le(start + 8, 4, height)
+        || !in.le(start + 14, 2, bits) || !in.le(start + 16, 4, compression) || compression != 0 || !is_bitmap_depth(bits))
+        return true;
+    const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
+    if (w <= 0 || h <= 0)
+        return true;
+    const std::uint64_t rows = static_cast<std::uint64_t>(h / 2);
+    const std::uint64_t needed = bitmap_row_bytes(static_cast<std::uint64_t>(w), rows, bits);
+    const qint64 held = in.size - start - 40;
+    if (needed <= static_cast<std::uint64_t>(std::max<qint64>(0, held)))
+        return true;
+    warn_short(function, name, "first icon", static_cast<std::uint64_t>(w), rows, bits, needed, held);
+    return false;
+}
+
+// Whether `needed` bytes fit after `start`; a warning when they don't.
+bool holds(fields& in, const QString& name, const char* function, const char* what, std::uint64_t width,
+           std::uint64_t height, std::uint64_t bits, std::uint64_t needed, qint64 start)
+{
+    if (needed <= in.after(start))
+        return true;
+    warn_short(function, name, what, width, height, bits, needed, in.size - start);
+    return false;
+}
+
+// Truevision TGA: plain rows, or runs of at most 128 pixels, each of a count byte and a pixel.
+bool tga_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t id_length, type, width, height, bits;
+    if (!in.le(0, 1, id_length) || !in.le(2, 1, type) || !in.le(12, 2, width) || !in.le(14, 2, height) || !in.le(16, 1, bits)
+        || bits == 0 || bits > 32)
+        return true;
+    const std::uint64_t pixel_bytes = (bits + 7) / 8, pixels = width * height;
+    std::uint64_t needed;
+    if (type == 1 || type == 2 || type == 3)
+        needed = pixels * pixel_bytes;
+    else if (type == 9 || type == 10 || type == 11)
+        needed = (pixels + 127) / 128 * (1 + pixel_bytes);
+    else
+        return true;
+    return holds(in, name, function, "TGA header", width, height, bits, needed, 18 + static_cast<qint64>(id_length));
+}
+
+// Netpbm: the magic, width, height and (but for bitmaps) the largest value as decimal text
+// between blanks and comments, one blank, then the rows. Text rows take at least a character a
+// sample. Portable float maps ("PF" colour, "Pf" grey) give a scale (a signed decimal number)
+// in place of the largest value, and rows of 4-byte samples.
+bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    if (!in.source.seek(0))
+        return true;
+    const QByteArray head = in.source.read(1024);
+    if (head.size() < 2 || head[0] != 'P')
+        return true;
+    const bool float_map = head[1] == 'F' || head[1] == 'f';
+    if (!float_map && (head[1] < '1' || head[1] > '6'))
+        return true;
+    const int kind = float_map ? 0 : head[1] - '0';
+    std::uint64_t values[3] = {};
+    const int count = kind == 1 || kind == 4 ? 2 : 3;
+    int at = 2;
+    for (int v = 0; v < count; ++v) {
+        for (;;) {
+            if (at >= head.size())
+                return true;
+            if (head[at] == '#') {
+                while (at < head.size() && head[at] != '\n' && head[at] != '\r')
+                    ++at;
+            } else if (head[at] == ' ' || head[at] == '\t' || head[at] == '\n' || head[at] == '\r' || head[at] == '\v'
+                       || head[at] == '\f') {
+                ++at;
+            } else {
+                break;
+            }
+        }
+        if (float_map && v == 2) {
+            // The scale: skipped as the number it is.
+            const int begin = at;
+            while (at < head.size() && (std::isdigit(static_cast<unsigned char>(head[at])) || head[at] == '-' || head[at] == '+'
+                                        || head[at] == '.' || head[at] == 'e' || head[at] == 'E'))
+                ++at;
+            if (at == begin || at >= head.size())
+                return true;
+            break;
+        }
+        if (head[at] < '0' || head[at] > '9')
+            return true;
+        for (; at < head.size() && head[at] >= '0' && head[at] <= '9'; ++at) {
+            values[v] = values[v] * 10 + static_cast<std::uint64_t>(head[at] - '0');
+            if (values[v] > 0xFFFFFFFFu)
+                return true;
+        }
+    }
+    ++at; // the one blank before the rows
+    const std::uint64_t width = values[0], height = values[1];
+    const std::uint64_t channels = kind == 3 || kind == 6 || (float_map && head[1] == 'F') ? 3 : 1;
+    const std::uint64_t sample_bytes = float_map ? 4 : values[2] > 255 ? 2 : 1;
+    std::uint64_t needed;
+    if (float_map)
+        needed = width * height * channels * sample_bytes;
+    else if (kind <= 3)
+        needed = width * height * channels;
+    else if (kind == 4)
+        needed = (width + 7) / 8 * height;
+    else
+        needed = width * height * channels * sample_bytes;
+    return holds(in, name, function, "Netpbm header", width, height, kind == 4 || kind == 1 ? 1 : 8 * channels * sample_bytes,
+                 needed, at);
+}
+
+// Wireless bitmaps of type 0: a row of whole bytes per line of pixels.
+bool wbmp_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t type, fixed;
+    if (!in.le(0, 1, type) || type != 0 || !in.le(1, 1, fixed) || (fixed & 0x80))
+        return true;
+    qint64 at = 2;
+    std::uint64_t size[2] = {};
+    for (std::uint64_t& v : size) {
+        for (int i = 0;; ++i) {
+            std::uint64_t b;
+            if (i == 5 || !in.le(at++, 1, b))
+                return true;
+            v = v << 7 | (b & 0x7F);
+            if (!(b & 0x80))
+                break;
+        }
+    }
+    return holds(in, name, function, "WBMP header", size[0], size[1], 1, (size[0] + 7) / 8 * size[1], at);
+}
+
+// Sun rasters: rows padded to 16 bits, plain or in runs of at most 256 bytes coded in three.
+bool ras_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t magic, width, height, depth, type, map_length;
+    if (!in.be(0, 4, magic) || magic != 0x59A66A95 || !in.be(4, 4, width) || !in.be(8, 4, height) || !in.be(12, 4, depth)
+        || !in.be(20, 4, type) || !in.be(28, 4, map_length) || depth == 0 || depth > 32)
+        return true;
+    const std::uint64_t rows = (width * depth + 15) / 16 * 2 * height;
+    std::uint64_t needed;
+    if (type == 0 || type == 1 || type == 3)
+        needed = rows;
+    else if (type == 2)
+        needed = (rows + 255) / 256 * 3;
+    else
+        return true;
+    return holds(in, name, function, "Sun raster header", width, height, depth, needed, 32 + static_cast<qint64>(map_length));
+}
+
+// ZSoft PCX: the planes of each line, coded in runs of at most 63 bytes in two.
+bool pcx_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t maker, encoding, bits, x0, y0, x1, y1, planes, line;
+    if (!in.le(0, 1, maker) || maker != 10 || !in.le(2, 1, encoding) || !in.le(3, 1, bits) || !in.le(4, 2, x0)
+        || !in.le(6, 2, y0) || !in.le(8, 2, x1) || !in.le(10, 2, y1) || !in.le(65, 1, planes) || !in.le(66, 2, line)
+        || x1 < x0 || y1 < y0 || encoding > 1)
+        return true;
+    const std::uint64_t width = x1 - x0 + 1, height = y1 - y0 + 1, rows = height * planes * line;
+    const std::uint64_t needed = encoding == 1 ? (rows + 62) / 63 * 2 : rows;
+    return holds(in, name, function, "PCX header", width, height, bits * planes, needed, 128);
+}
+
+// SGI images: every row of every channel plain, or found through two tables of a 4-byte offset
+// and length each, a row being at least the code that ends it.
+bool sgi_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t magic, storage, sample_bytes, dimension, width, height, channels;
+    if (!in.be(0, 2, magic) || magic != 474 || !in.be(2, 1, storage) || !in.be(3, 1, sample_bytes) || !in.be(4, 2, dimension)
+        || !in.be(6, 2, width) || !in.be(8, 2, height) || !in.be(10, 2, channels) || storage > 1 || sample_bytes < 1
+        || sample_bytes > 2 || dimension < 1 || dimension > 3)
+        return true;
+    if (dimension == 1)
+        height = 1;
+    if (dimension < 3)
+        channels = 1;
+    const std::uint64_t rows = height * channels;
+    const std::uint64_t needed = storage == 0 ? width * rows * sample_bytes : rows * (8 + sample_bytes);
+    return holds(in, name, function, "SGI header", width, height, 8 * sample_bytes * channels, needed, 512);
+}
+
+} // namespace
+
+bool pixel_rows_within_data(QIODevice& source, const QByteArray& format, const QString& name, const char* function)
+{
+    fields in {source, std::max<qint64>(0, source.size())};
+    bool fits = true;
+    if (format == "bmp")
+        fits = bmp_rows_within_data(in, name, function);
+    else if (format == "ico" || format == "cur")
+        fits = icon_rows_within_data(in, name, function);
+    else if (format == "tga" || format == "targa")
+        fits = tga_rows_within_data(in, name, function);
+    else if (format.startsWith("pbm") || format.startsWith("pgm") || format.startsWith("ppm") || format == "pnm" || format == "pfm")
+        fits = pnm_rows_within_data(in, name, function);
+    else if (format == "wbmp")
+        fits = wbmp_rows_within_data(in, name, function);
+    else if (format == "ras")
+        fits = ras_rows_within_data(in, name, function);
+    else if (format == "pcx")
+        fits = pcx_rows_within_data(in, name, function);
+    else if (format == "sgi" || format == "rgb")
+        fits = sgi_rows_within_data(in, name, function);
+    source.seek(0);
+    return fits;
+}
+
+} // namespace zo
