@@ -16,6 +16,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <FreeImage.h>
@@ -96,8 +97,11 @@ TEST_F(raw_decoder, is_found_and_only_files_taken_for_camera_raw_reach_it)
     const row rows[] = {
         {"a DNG under a raw name", "scan.dng", dng, 1, true},
         {"a DNG under another raw name", "scan.NEF", dng, 1, true},
-        {"a DNG under a TIFF name goes to the TIFF reader alone", "scan.tif", dng, 0, false},
-        {"a DNG under a JPEG name goes to the TIFF reader alone", "scan.jpg", dng, 0, false},
+        {"a DNG under a TIFF name: its tags say camera raw", "scan.tif", dng, 1, true},
+        {"a DNG under a JPEG name", "scan.jpg", dng, 1, true},
+        {"a DNG without a suffix", "scan", dng, 1, true},
+        {"a plain TIFF under its own name goes to the TIFF reader alone", "plain.tif", tiff, 0, false},
+        {"a plain TIFF without a suffix", "plain", tiff, 0, false},
         {"a PNG under a raw name goes to the PNG reader alone", "scan.nef", png, 0, false},
         {"a plain TIFF under a raw name is offered to LibRaw, then read as TIFF", "scan.3fr", tiff, 1, false},
         {"bytes no reader claims are offered to LibRaw", "notes.xyz", QByteArray("words, not an image\n").repeated(10), 1, false},
@@ -121,9 +125,65 @@ TEST_F(raw_decoder, is_found_and_only_files_taken_for_camera_raw_reach_it)
     FreeImage_CloseMemory(memory);
 }
 
+// The pixels of a load, row by row, for comparing two loads.
+QByteArray pixels_of(const zo::image_freeimage& image)
+{
+    QByteArray bytes;
+    const int row = image.width() * image.bytes_per_pixel();
+    for (int y = 0; y < image.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(image.scanline(y)), row);
+    return bytes;
+}
+
+// A camera raw is known by its tags whatever its name, from a path and from memory, and is
+// developed to the pixels it gets as .dng; plain TIFFs that other programs write (pages, tiles,
+// EXIF) never reach the decoder under a TIFF name or none.
+TEST_F(raw_decoder, camera_raws_are_known_by_their_tags_and_plain_tiffs_are_not)
+{
+    zo_test::stdout_capture out;
+    zo_test::image_stderr_capture err;
+    zo_test::raw_dng_options sub_directory;
+    sub_directory.bitmap_preview = QSize(8, 6); // the sensor data in a sub-directory, as cameras write
+    for (const zo_test::raw_dng_options& options : {zo_test::raw_dng_options(), sub_directory}) {
+        const QByteArray dng = zo_test::raw_dng_bytes(options);
+        const zo::image_freeimage reference(write(QStringLiteral("reference.dng"), dng), exif_tag_map());
+        ASSERT_TRUE(reference.decoded_camera_raw);
+        for (const char* name : {"renamed.tif", "renamed.TIFF", "renamed"}) {
+            SCOPED_TRACE(name);
+            const zo::image_freeimage image(write(QString::fromLatin1(name), dng), exif_tag_map());
+            EXPECT_TRUE(image.decoded_camera_raw);
+            EXPECT_EQ(image.width(), reference.width());
+            EXPECT_EQ(image.height(), reference.height());
+            EXPECT_TRUE(pixels_of(image) == pixels_of(reference));
+        }
+        zo::image_freeimage from_memory;
+        from_memory.loadFromData(dng, exif_tag_map());
+        EXPECT_TRUE(from_memory.decoded_camera_raw);
+        EXPECT_TRUE(pixels_of(from_memory) == pixels_of(reference));
+    }
+
+    const QString png = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 40, 24);
+    const QString pages = zo_test::magick(png, {png, png}, QDir(dir.path()).filePath(QStringLiteral("pages.tif")));
+    const QString tiles = zo_test::magick(png, {QStringLiteral("-define"), QStringLiteral("tiff:tile-geometry=16x16")},
+                                          QDir(dir.path()).filePath(QStringLiteral("tiles.tif")));
+    const QString exif = zo_test::magick(png, {}, QDir(dir.path()).filePath(QStringLiteral("exif.tif")));
+    ASSERT_FALSE(pages.isEmpty() || tiles.isEmpty() || exif.isEmpty());
+    ASSERT_TRUE(zo_test::exiftool_write(exif, {QStringLiteral("-Make=Zoze"), QStringLiteral("-ExposureTime=1/125"),
+                                               QStringLiteral("-FNumber=8")}));
+    for (const QString& file : {pages, tiles, exif}) {
+        for (const QString& name : {QFileInfo(file).fileName(), QFileInfo(file).completeBaseName()}) {
+            SCOPED_TRACE(name.toStdString());
+            const load_result result = load(write(name, zo_test::read_bytes(file)));
+            EXPECT_EQ(result.decoder_runs, 0u);
+            EXPECT_TRUE(result.valid);
+            EXPECT_FALSE(result.raw);
+        }
+    }
+}
+
 // LibRaw 0.20 writes past its camera model while it identifies this file and glibc aborts the
-// process. Under a raw name the decoder meets it and is refused; under any other name the file
-// goes to the TIFF reader alone. This process goes on either way.
+// process. Under any name the decoder meets it (its colour filter array says camera raw) and the
+// file is refused; this process goes on.
 TEST_F(raw_decoder, libraw_s_overflow_on_a_hasselblad_model_ends_the_decoder_only)
 {
     const QByteArray hostile = zo_test::hasselblad_model_overflow();
@@ -131,7 +191,7 @@ TEST_F(raw_decoder, libraw_s_overflow_on_a_hasselblad_model_ends_the_decoder_onl
         const char* file;
         int runs;
     };
-    for (const row& r : {row {"scan.3fr", 1}, row {"scan.nef", 1}, row {"scan.tif", 0}, row {"scan.jpg", 0}, row {"scan.png", 0}}) {
+    for (const row& r : {row {"scan.3fr", 1}, row {"scan.nef", 1}, row {"scan.tif", 1}, row {"scan.jpg", 1}, row {"scan.png", 1}}) {
         SCOPED_TRACE(r.file);
         const load_result result = load(write(QString::fromLatin1(r.file), hostile));
         EXPECT_FALSE(result.valid);
@@ -160,8 +220,7 @@ TEST_F(raw_decoder, a_size_beyond_the_rule_is_refused_from_what_libraw_identifie
 
 // Both files through the image store in a process of their own, as the program loads them:
 // the process ends normally, holds no pixels, and takes little more memory than for a small
-// raw (from memory no name says "raw": the TIFF reader takes them, and allocates the 40 MB that
-// the overflow file's header claims before it finds no data).
+// raw (from memory too: their tags say camera raw).
 TEST_F(raw_decoder, hostile_raw_files_end_the_load_at_once_with_little_memory)
 {
     const QString small = write(QStringLiteral("small.dng"), zo_test::raw_dng_bytes());
