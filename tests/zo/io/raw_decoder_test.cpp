@@ -16,6 +16,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -250,6 +253,132 @@ TEST_F(raw_decoder, hostile_raw_files_end_the_load_at_once_with_little_memory)
             EXPECT_LT(peak_kib, baseline_kib + 64 * 1024);
         }
     }
+}
+
+// What zo_load_probe says of one load.
+struct probe_result {
+    bool ran = false;
+    int holds = 0;
+    long peak_kib = 0;
+    int width = 0;
+    int height = 0;
+    int raw = 0;
+    QByteArray err;
+};
+
+probe_result run_probe(const QString& program, const char* store, const QString& file,
+                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    const zo_test::process_result run = zo_test::run_process(program, {QString::fromLatin1(store), file}, environment, 30000);
+    probe_result result;
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    result.ran = run.finished && run.status == QProcess::NormalExit && run.exit_code == 0
+        && std::sscanf(lines.last().constData(), "%d %ld %d %d %d", &result.holds, &result.peak_kib, &result.width,
+                       &result.height, &result.raw) == 5;
+    result.err = run.err;
+    return result;
+}
+
+// Installed into another prefix than the configured one, or staged into a DESTDIR, a program
+// finds the decoder from its own folder. A decoder that can't be started refuses a raw file with
+// the cause, never lets the TIFF reader show its sensor data; a plain TIFF still loads.
+TEST_F(raw_decoder, is_found_from_the_program_s_own_folder_wherever_it_is_installed)
+{
+    const QString dng = write(QStringLiteral("scan.dng"), zo_test::raw_dng_bytes());
+    const QString renamed = write(QStringLiteral("scan.tif"), zo_test::raw_dng_bytes());
+    const QString tiff = write(QStringLiteral("plain.tif"), zo_test::tiff_grey16(3, 1, false, {0x1000, 0x8000, 0xF000}));
+    int developed_width = 0;
+    int developed_height = 0;
+    {
+        zo_test::stdout_capture out;
+        const zo::image_freeimage reference(dng, exif_tag_map());
+        ASSERT_TRUE(reference.decoded_camera_raw);
+        developed_width = reference.width();
+        developed_height = reference.height();
+    }
+    // Only the decoder and the probe: the test needs no more of the build.
+    const auto install = [](const QString& prefix, const QString& destdir) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!destdir.isEmpty())
+            environment.insert(QStringLiteral("DESTDIR"), destdir);
+        for (const char* component : {"raw_decoder", "zo_test_probe"}) {
+            QStringList arguments {QStringLiteral("--install"), QStringLiteral(ZO_BUILD_DIR), QStringLiteral("--component"),
+                                   QString::fromLatin1(component)};
+            if (!prefix.isEmpty())
+                arguments << QStringLiteral("--prefix") << prefix;
+            const zo_test::process_result run = zo_test::run_process(QStringLiteral(ZO_CMAKE_COMMAND), arguments, environment, 60000);
+            if (!run.finished || run.exit_code != 0) {
+                ADD_FAILURE() << run.out.toStdString() << run.err.toStdString();
+                return false;
+            }
+        }
+        return true;
+    };
+    const QString prefix = QDir(dir.path()).filePath(QStringLiteral("opt/x"));
+    const QString stage = QDir(dir.path()).filePath(QStringLiteral("stage"));
+    ASSERT_TRUE(install(prefix, QString()));
+    ASSERT_TRUE(install(QString(), stage));
+    const QString installed = prefix + QStringLiteral("/" ZO_INSTALL_BINDIR "/zo_load_probe");
+    const QString staged = stage + QStringLiteral(ZO_INSTALL_FULL_BINDIR "/zo_load_probe");
+    for (const QString& program : {installed, staged}) {
+        for (const QString& file : {dng, renamed}) {
+            SCOPED_TRACE((program + QLatin1Char(' ') + file).toStdString());
+            const probe_result result = run_probe(program, "freeimage", file);
+            ASSERT_TRUE(result.ran) << result.err.toStdString();
+            EXPECT_EQ(result.holds, 1);
+            EXPECT_EQ(result.raw, 1) << result.err.toStdString();
+            EXPECT_EQ(result.width, developed_width);
+            EXPECT_EQ(result.height, developed_height);
+        }
+    }
+
+    QDirIterator found(prefix, {QStringLiteral("zo-raw-decoder")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(found.hasNext());
+    const QString decoder = found.next();
+    const QString kept = decoder + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(decoder, kept));
+    struct row {
+        const char* cause;
+        std::function<bool()> make;
+    };
+    const row rows[] = {
+        {"is missing", [] { return true; }},
+        {"is not an executable file",
+         [&] { return QFile::copy(kept, decoder) && QFile::setPermissions(decoder, QFile::ReadOwner | QFile::WriteOwner); }},
+        {"is a folder", [&] { return QDir().mkpath(decoder); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.cause);
+        QFile::remove(decoder);
+        QDir(decoder).removeRecursively();
+        ASSERT_TRUE(r.make());
+        for (const QString& file : {dng, renamed}) {
+            const probe_result refused = run_probe(installed, "freeimage", file);
+            ASSERT_TRUE(refused.ran) << refused.err.toStdString();
+            EXPECT_EQ(refused.holds, 0);
+            EXPECT_TRUE(refused.err.contains(r.cause)) << refused.err.toStdString();
+            EXPECT_TRUE(refused.err.contains(QFile::encodeName(QFileInfo(decoder).fileName()))) << refused.err.toStdString();
+        }
+        EXPECT_EQ(run_probe(installed, "freeimage", tiff).holds, 1);
+    }
+}
+
+// The decoder's reply is measured against what its header announces before the bitmap is
+// allocated: a 6000 x 6000 header without rows costs the program nothing.
+TEST_F(raw_decoder, a_reply_is_measured_before_its_bitmap_is_allocated)
+{
+    const QString file = write(QStringLiteral("rows.dng"), zo_test::raw_dng_bytes());
+    const probe_result normal = run_probe(QStringLiteral(ZO_LOAD_PROBE), "freeimage", file);
+    ASSERT_TRUE(normal.ran) << normal.err.toStdString();
+    ASSERT_EQ(normal.holds, 1);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZO_RAW_DECODER_FAULT"), QStringLiteral("no-rows"));
+    const probe_result hostile = run_probe(QStringLiteral(ZO_LOAD_PROBE), "freeimage", file, environment);
+    ASSERT_TRUE(hostile.ran) << hostile.err.toStdString();
+    EXPECT_EQ(hostile.holds, 0);
+    EXPECT_TRUE(hostile.err.contains("does not hold the rows it announces")) << hostile.err.toStdString();
+    // The bitmap would have been 206 MiB.
+    EXPECT_LT(hostile.peak_kib, normal.peak_kib + 64 * 1024);
 }
 
 // Whatever ends the decoder ends as a refused file with a warning, and the next raw loads.
