@@ -281,12 +281,17 @@ probe_result run_probe(const QString& program, const char* store, const QString&
 
 // Installed into another prefix than the configured one, or staged into a DESTDIR, a program
 // finds the decoder from its own folder. A decoder that can't be started refuses a raw file with
-// the cause, never lets the TIFF reader show its sensor data; a plain TIFF still loads.
+// the cause, never lets the TIFF reader show its sensor data; a plain TIFF, and a file that only
+// its name names, still load.
 TEST_F(raw_decoder, is_found_from_the_program_s_own_folder_wherever_it_is_installed)
 {
     const QString dng = write(QStringLiteral("scan.dng"), zo_test::raw_dng_bytes());
     const QString renamed = write(QStringLiteral("scan.tif"), zo_test::raw_dng_bytes());
     const QString tiff = write(QStringLiteral("plain.tif"), zo_test::tiff_grey16(3, 1, false, {0x1000, 0x8000, 0xF000}));
+    // No signature names a WBMP: it is offered to LibRaw first, then read by its name.
+    const QString wbmp = zo_test::magick(zo_test::write_pattern_png(dir.path(), QStringLiteral("p.png"), 8, 8), {},
+                                         QDir(dir.path()).filePath(QStringLiteral("plain.wbmp")));
+    ASSERT_FALSE(wbmp.isEmpty());
     int developed_width = 0;
     int developed_height = 0;
     {
@@ -360,6 +365,7 @@ TEST_F(raw_decoder, is_found_from_the_program_s_own_folder_wherever_it_is_instal
             EXPECT_TRUE(refused.err.contains(QFile::encodeName(QFileInfo(decoder).fileName()))) << refused.err.toStdString();
         }
         EXPECT_EQ(run_probe(installed, "freeimage", tiff).holds, 1);
+        EXPECT_EQ(run_probe(installed, "freeimage", wbmp).holds, 1);
     }
 }
 
