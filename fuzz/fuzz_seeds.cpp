@@ -197,6 +197,8 @@ int main(int argc, char** argv)
     seed("freeimage", QByteArray(1, image_suffix_choice("jpg")), jpeg);
     seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::tiff_grey16(3, 2, true, {0, 1, 2, 65535, 32768, 7}));
     seed("freeimage", QByteArray(1, image_suffix_choice("dng")), dng);
+    // Under a TIFF name the tags decide (the sensor data in a sub-directory here).
+    seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::raw_dng_bytes(with_preview));
     // A foothold in each further decoder of the open dialog's formats that a writer here reaches;
     // square and 32 pixels wide, as the icon and JPEG 2000 writers want at least. Not JPEG XR:
     // its encoder copies between overlapping memory, which AddressSanitizer stops.

@@ -181,6 +181,17 @@ void play_fault(const std::string& fault)
         zo::descriptor_io::write_all(protocol::reply_fd, &header, sizeof header);
         std::_Exit(protocol::decoded);
     }
+    if (fault == "no-rows") {
+        // A large image announced line by line right, without its rows.
+        protocol::reply_header header;
+        header.image_type = FIT_RGB16;
+        header.width = 6000;
+        header.height = 6000;
+        header.bits_per_pixel = 48;
+        header.line_bytes = 6000 * 6;
+        zo::descriptor_io::write_all(protocol::reply_fd, &header, sizeof header);
+        std::_Exit(protocol::decoded);
+    }
 }
 
 bool on_identified(void* context, const zo::raw_identified_sizes& sizes)

@@ -1,7 +1,10 @@
 // A child process for the loading tests that must survive a fault: it loads one file through
-// one store and prints "<1 when the store holds pixels, else 0> <peak resident set in KiB>" on
-// standard output. A test runs it with a time-out (an endless decoder loop can't be stopped
-// inside the test's own process) and reads the peak to see what a refused load allocated.
+// one store and prints "<1 when the store holds pixels, else 0> <peak resident set in KiB>
+// <width> <height> <1 when the raw decoder decoded it, else 0>" on standard output (the last
+// three for the FreeImage stores only, else 0). A test runs it with a time-out (an endless
+// decoder loop can't be stopped inside the test's own process) and reads the peak to see what a
+// refused load allocated. Installed into a prefix of a test's own, it loads as the installed
+// program does. ZO_RAW_DECODER_FAULT, when set, is the fault the raw decoder plays.
 //
 //   zo_load_probe <store> <file>
 //   store: freeimage | freeimage-memory | simple1 | simple3 | simple4 | crossbreed | decode-png
@@ -10,6 +13,7 @@
 #include "zo/image/image_simple.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
+#include "zo/io/raw_decoder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,6 +25,17 @@
 
 namespace {
 
+struct loaded {
+    int width = 0;
+    int height = 0;
+    bool raw = false;
+} freeimage_loaded;
+
+void note(const zo::image_freeimage& image)
+{
+    freeimage_loaded = {image.width(), image.height(), image.decoded_camera_raw};
+}
+
 template <typename Impl>
 bool load_quick(const QString& path)
 {
@@ -30,13 +45,17 @@ bool load_quick(const QString& path)
 
 bool run(const char* store, const QString& path)
 {
-    if (std::strcmp(store, "freeimage") == 0)
-        return zo::image_freeimage(path, exif_tag_map()).bytes_per_pixel() != 0;
+    if (std::strcmp(store, "freeimage") == 0) {
+        const zo::image_freeimage image(path, exif_tag_map());
+        note(image);
+        return image.bytes_per_pixel() != 0;
+    }
     QFile file(path);
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (std::strcmp(store, "freeimage-memory") == 0) {
         zo::image_freeimage image;
         image.loadFromData(bytes, exif_tag_map());
+        note(image);
         return image.bytes_per_pixel() != 0;
     }
     if (std::strcmp(store, "simple1") == 0)
@@ -71,9 +90,12 @@ int main(int argc, char** argv)
     setrlimit(RLIMIT_DATA, &data_limit);
 #endif
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("ZO_RAW_DECODER_FAULT"))
+        zo::set_raw_decoder_fault_for_tests(qEnvironmentVariable("ZO_RAW_DECODER_FAULT"));
     const bool holds = run(argv[1], QString::fromLocal8Bit(argv[2]));
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%d %ld\n", holds ? 1 : 0, usage.ru_maxrss);
+    std::printf("%d %ld %d %d %d\n", holds ? 1 : 0, usage.ru_maxrss, freeimage_loaded.width, freeimage_loaded.height,
+                freeimage_loaded.raw ? 1 : 0);
     return 0;
 }

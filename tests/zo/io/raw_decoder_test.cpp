@@ -16,6 +16,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <FreeImage.h>
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,8 +100,11 @@ TEST_F(raw_decoder, is_found_and_only_files_taken_for_camera_raw_reach_it)
     const row rows[] = {
         {"a DNG under a raw name", "scan.dng", dng, 1, true},
         {"a DNG under another raw name", "scan.NEF", dng, 1, true},
-        {"a DNG under a TIFF name goes to the TIFF reader alone", "scan.tif", dng, 0, false},
-        {"a DNG under a JPEG name goes to the TIFF reader alone", "scan.jpg", dng, 0, false},
+        {"a DNG under a TIFF name: its tags say camera raw", "scan.tif", dng, 1, true},
+        {"a DNG under a JPEG name", "scan.jpg", dng, 1, true},
+        {"a DNG without a suffix", "scan", dng, 1, true},
+        {"a plain TIFF under its own name goes to the TIFF reader alone", "plain.tif", tiff, 0, false},
+        {"a plain TIFF without a suffix", "plain", tiff, 0, false},
         {"a PNG under a raw name goes to the PNG reader alone", "scan.nef", png, 0, false},
         {"a plain TIFF under a raw name is offered to LibRaw, then read as TIFF", "scan.3fr", tiff, 1, false},
         {"bytes no reader claims are offered to LibRaw", "notes.xyz", QByteArray("words, not an image\n").repeated(10), 1, false},
@@ -121,9 +128,65 @@ TEST_F(raw_decoder, is_found_and_only_files_taken_for_camera_raw_reach_it)
     FreeImage_CloseMemory(memory);
 }
 
+// The pixels of a load, row by row, for comparing two loads.
+QByteArray pixels_of(const zo::image_freeimage& image)
+{
+    QByteArray bytes;
+    const int row = image.width() * image.bytes_per_pixel();
+    for (int y = 0; y < image.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(image.scanline(y)), row);
+    return bytes;
+}
+
+// A camera raw is known by its tags whatever its name, from a path and from memory, and is
+// developed to the pixels it gets as .dng; plain TIFFs that other programs write (pages, tiles,
+// EXIF) never reach the decoder under a TIFF name or none.
+TEST_F(raw_decoder, camera_raws_are_known_by_their_tags_and_plain_tiffs_are_not)
+{
+    zo_test::stdout_capture out;
+    zo_test::image_stderr_capture err;
+    zo_test::raw_dng_options sub_directory;
+    sub_directory.bitmap_preview = QSize(8, 6); // the sensor data in a sub-directory, as cameras write
+    for (const zo_test::raw_dng_options& options : {zo_test::raw_dng_options(), sub_directory}) {
+        const QByteArray dng = zo_test::raw_dng_bytes(options);
+        const zo::image_freeimage reference(write(QStringLiteral("reference.dng"), dng), exif_tag_map());
+        ASSERT_TRUE(reference.decoded_camera_raw);
+        for (const char* name : {"renamed.tif", "renamed.TIFF", "renamed"}) {
+            SCOPED_TRACE(name);
+            const zo::image_freeimage image(write(QString::fromLatin1(name), dng), exif_tag_map());
+            EXPECT_TRUE(image.decoded_camera_raw);
+            EXPECT_EQ(image.width(), reference.width());
+            EXPECT_EQ(image.height(), reference.height());
+            EXPECT_TRUE(pixels_of(image) == pixels_of(reference));
+        }
+        zo::image_freeimage from_memory;
+        from_memory.loadFromData(dng, exif_tag_map());
+        EXPECT_TRUE(from_memory.decoded_camera_raw);
+        EXPECT_TRUE(pixels_of(from_memory) == pixels_of(reference));
+    }
+
+    const QString png = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 40, 24);
+    const QString pages = zo_test::magick(png, {png, png}, QDir(dir.path()).filePath(QStringLiteral("pages.tif")));
+    const QString tiles = zo_test::magick(png, {QStringLiteral("-define"), QStringLiteral("tiff:tile-geometry=16x16")},
+                                          QDir(dir.path()).filePath(QStringLiteral("tiles.tif")));
+    const QString exif = zo_test::magick(png, {}, QDir(dir.path()).filePath(QStringLiteral("exif.tif")));
+    ASSERT_FALSE(pages.isEmpty() || tiles.isEmpty() || exif.isEmpty());
+    ASSERT_TRUE(zo_test::exiftool_write(exif, {QStringLiteral("-Make=Zoze"), QStringLiteral("-ExposureTime=1/125"),
+                                               QStringLiteral("-FNumber=8")}));
+    for (const QString& file : {pages, tiles, exif}) {
+        for (const QString& name : {QFileInfo(file).fileName(), QFileInfo(file).completeBaseName()}) {
+            SCOPED_TRACE(name.toStdString());
+            const load_result result = load(write(name, zo_test::read_bytes(file)));
+            EXPECT_EQ(result.decoder_runs, 0u);
+            EXPECT_TRUE(result.valid);
+            EXPECT_FALSE(result.raw);
+        }
+    }
+}
+
 // LibRaw 0.20 writes past its camera model while it identifies this file and glibc aborts the
-// process. Under a raw name the decoder meets it and is refused; under any other name the file
-// goes to the TIFF reader alone. This process goes on either way.
+// process. Under any name the decoder meets it (its colour filter array says camera raw) and the
+// file is refused; this process goes on.
 TEST_F(raw_decoder, libraw_s_overflow_on_a_hasselblad_model_ends_the_decoder_only)
 {
     const QByteArray hostile = zo_test::hasselblad_model_overflow();
@@ -131,7 +194,7 @@ TEST_F(raw_decoder, libraw_s_overflow_on_a_hasselblad_model_ends_the_decoder_onl
         const char* file;
         int runs;
     };
-    for (const row& r : {row {"scan.3fr", 1}, row {"scan.nef", 1}, row {"scan.tif", 0}, row {"scan.jpg", 0}, row {"scan.png", 0}}) {
+    for (const row& r : {row {"scan.3fr", 1}, row {"scan.nef", 1}, row {"scan.tif", 1}, row {"scan.jpg", 1}, row {"scan.png", 1}}) {
         SCOPED_TRACE(r.file);
         const load_result result = load(write(QString::fromLatin1(r.file), hostile));
         EXPECT_FALSE(result.valid);
@@ -160,8 +223,7 @@ TEST_F(raw_decoder, a_size_beyond_the_rule_is_refused_from_what_libraw_identifie
 
 // Both files through the image store in a process of their own, as the program loads them:
 // the process ends normally, holds no pixels, and takes little more memory than for a small
-// raw (from memory no name says "raw": the TIFF reader takes them, and allocates the 40 MB that
-// the overflow file's header claims before it finds no data).
+// raw (from memory too: their tags say camera raw).
 TEST_F(raw_decoder, hostile_raw_files_end_the_load_at_once_with_little_memory)
 {
     const QString small = write(QStringLiteral("small.dng"), zo_test::raw_dng_bytes());
@@ -191,6 +253,138 @@ TEST_F(raw_decoder, hostile_raw_files_end_the_load_at_once_with_little_memory)
             EXPECT_LT(peak_kib, baseline_kib + 64 * 1024);
         }
     }
+}
+
+// What zo_load_probe says of one load.
+struct probe_result {
+    bool ran = false;
+    int holds = 0;
+    long peak_kib = 0;
+    int width = 0;
+    int height = 0;
+    int raw = 0;
+    QByteArray err;
+};
+
+probe_result run_probe(const QString& program, const char* store, const QString& file,
+                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    const zo_test::process_result run = zo_test::run_process(program, {QString::fromLatin1(store), file}, environment, 30000);
+    probe_result result;
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    result.ran = run.finished && run.status == QProcess::NormalExit && run.exit_code == 0
+        && std::sscanf(lines.last().constData(), "%d %ld %d %d %d", &result.holds, &result.peak_kib, &result.width,
+                       &result.height, &result.raw) == 5;
+    result.err = run.err;
+    return result;
+}
+
+// Installed into another prefix than the configured one, or staged into a DESTDIR, a program
+// finds the decoder from its own folder. A decoder that can't be started refuses a raw file with
+// the cause, never lets the TIFF reader show its sensor data; a plain TIFF, and a file that only
+// its name names, still load.
+TEST_F(raw_decoder, is_found_from_the_program_s_own_folder_wherever_it_is_installed)
+{
+    const QString dng = write(QStringLiteral("scan.dng"), zo_test::raw_dng_bytes());
+    const QString renamed = write(QStringLiteral("scan.tif"), zo_test::raw_dng_bytes());
+    const QString tiff = write(QStringLiteral("plain.tif"), zo_test::tiff_grey16(3, 1, false, {0x1000, 0x8000, 0xF000}));
+    // No signature names a WBMP: it is offered to LibRaw first, then read by its name.
+    const QString wbmp = zo_test::magick(zo_test::write_pattern_png(dir.path(), QStringLiteral("p.png"), 8, 8), {},
+                                         QDir(dir.path()).filePath(QStringLiteral("plain.wbmp")));
+    ASSERT_FALSE(wbmp.isEmpty());
+    int developed_width = 0;
+    int developed_height = 0;
+    {
+        zo_test::stdout_capture out;
+        const zo::image_freeimage reference(dng, exif_tag_map());
+        ASSERT_TRUE(reference.decoded_camera_raw);
+        developed_width = reference.width();
+        developed_height = reference.height();
+    }
+    // Only the decoder and the probe: the test needs no more of the build.
+    const auto install = [](const QString& prefix, const QString& destdir) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!destdir.isEmpty())
+            environment.insert(QStringLiteral("DESTDIR"), destdir);
+        for (const char* component : {"raw_decoder", "zo_test_probe"}) {
+            QStringList arguments {QStringLiteral("--install"), QStringLiteral(ZO_BUILD_DIR), QStringLiteral("--component"),
+                                   QString::fromLatin1(component)};
+            if (!prefix.isEmpty())
+                arguments << QStringLiteral("--prefix") << prefix;
+            const zo_test::process_result run = zo_test::run_process(QStringLiteral(ZO_CMAKE_COMMAND), arguments, environment, 60000);
+            if (!run.finished || run.exit_code != 0) {
+                ADD_FAILURE() << run.out.toStdString() << run.err.toStdString();
+                return false;
+            }
+        }
+        return true;
+    };
+    const QString prefix = QDir(dir.path()).filePath(QStringLiteral("opt/x"));
+    const QString stage = QDir(dir.path()).filePath(QStringLiteral("stage"));
+    ASSERT_TRUE(install(prefix, QString()));
+    ASSERT_TRUE(install(QString(), stage));
+    const QString installed = prefix + QStringLiteral("/" ZO_INSTALL_BINDIR "/zo_load_probe");
+    const QString staged = stage + QStringLiteral(ZO_INSTALL_FULL_BINDIR "/zo_load_probe");
+    for (const QString& program : {installed, staged}) {
+        for (const QString& file : {dng, renamed}) {
+            SCOPED_TRACE((program + QLatin1Char(' ') + file).toStdString());
+            const probe_result result = run_probe(program, "freeimage", file);
+            ASSERT_TRUE(result.ran) << result.err.toStdString();
+            EXPECT_EQ(result.holds, 1);
+            EXPECT_EQ(result.raw, 1) << result.err.toStdString();
+            EXPECT_EQ(result.width, developed_width);
+            EXPECT_EQ(result.height, developed_height);
+        }
+    }
+
+    QDirIterator found(prefix, {QStringLiteral("zo-raw-decoder")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(found.hasNext());
+    const QString decoder = found.next();
+    const QString kept = decoder + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(decoder, kept));
+    struct row {
+        const char* cause;
+        std::function<bool()> make;
+    };
+    const row rows[] = {
+        {"is missing", [] { return true; }},
+        {"is not an executable file",
+         [&] { return QFile::copy(kept, decoder) && QFile::setPermissions(decoder, QFile::ReadOwner | QFile::WriteOwner); }},
+        {"is a folder", [&] { return QDir().mkpath(decoder); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.cause);
+        QFile::remove(decoder);
+        QDir(decoder).removeRecursively();
+        ASSERT_TRUE(r.make());
+        for (const QString& file : {dng, renamed}) {
+            const probe_result refused = run_probe(installed, "freeimage", file);
+            ASSERT_TRUE(refused.ran) << refused.err.toStdString();
+            EXPECT_EQ(refused.holds, 0);
+            EXPECT_TRUE(refused.err.contains(r.cause)) << refused.err.toStdString();
+            EXPECT_TRUE(refused.err.contains(QFile::encodeName(QFileInfo(decoder).fileName()))) << refused.err.toStdString();
+        }
+        EXPECT_EQ(run_probe(installed, "freeimage", tiff).holds, 1);
+        EXPECT_EQ(run_probe(installed, "freeimage", wbmp).holds, 1);
+    }
+}
+
+// The decoder's reply is measured against what its header announces before the bitmap is
+// allocated: a 6000 x 6000 header without rows costs the program nothing.
+TEST_F(raw_decoder, a_reply_is_measured_before_its_bitmap_is_allocated)
+{
+    const QString file = write(QStringLiteral("rows.dng"), zo_test::raw_dng_bytes());
+    const probe_result normal = run_probe(QStringLiteral(ZO_LOAD_PROBE), "freeimage", file);
+    ASSERT_TRUE(normal.ran) << normal.err.toStdString();
+    ASSERT_EQ(normal.holds, 1);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZO_RAW_DECODER_FAULT"), QStringLiteral("no-rows"));
+    const probe_result hostile = run_probe(QStringLiteral(ZO_LOAD_PROBE), "freeimage", file, environment);
+    ASSERT_TRUE(hostile.ran) << hostile.err.toStdString();
+    EXPECT_EQ(hostile.holds, 0);
+    EXPECT_TRUE(hostile.err.contains("does not hold the rows it announces")) << hostile.err.toStdString();
+    // The bitmap would have been 206 MiB.
+    EXPECT_LT(hostile.peak_kib, normal.peak_kib + 64 * 1024);
 }
 
 // Whatever ends the decoder ends as a refused file with a warning, and the next raw loads.

@@ -4,6 +4,8 @@
 // input stream, damaged files, and loading through zo::image_freeimage.
 
 #include "zo/io/raw_plugin.h"
+// Once more: the header guards itself, as headers included from several others must.
+#include "zo/io/raw_plugin.h"
 
 #include "zo/io/libraw_freeimage_datastream_p.h"
 

@@ -71,23 +71,38 @@ FIBITMAP* load_from_handle(FREE_IMAGE_FORMAT format, FreeImageIO& io, device_rea
     return FreeImage_LoadFromHandle(format, &io, &source, flags);
 }
 
-// LibRaw runs on no file that another reader claims unless it is taken for a camera raw: a file
-// no reader claims (many raw formats have no signature of their own), or a TIFF-signed one that
-// has a raw suffix or the Canon CR2 signature (DNG, NEF, CR2, ARW and most others are TIFF
-// inside). A TIFF, JPEG, PNG ... under its own name goes to its reader alone.
-bool is_camera_raw_candidate(QIODevice& source, const QString* path, int format)
+// How far a file is taken for a camera raw before LibRaw sees it.
+enum class raw_candidate {
+    no,    // another reader claims it alone
+    maybe, // no reader claims it: LibRaw may know it (many raw formats have no signature of their own)
+    yes,   // a raw name, a raw signature, or a TIFF whose tags say camera raw (DNG, colour filter array)
+};
+
+// LibRaw runs on no file that another reader claims unless it is taken for a camera raw. DNG,
+// NEF, CR2, ARW and most others are TIFF inside: a TIFF-signed file goes to LibRaw under a raw
+// name, with the Canon CR2 signature, or when its own tags say so, whatever its name. A TIFF,
+// JPEG, PNG ... goes to its reader alone.
+raw_candidate camera_raw_candidate(QIODevice& source, const QString* path, int format)
 {
+    const bool raw_name = path && is_raw_suffix(QFileInfo(*path).suffix().toLower());
     if (format == FIF_UNKNOWN)
-        return true;
+        return raw_name ? raw_candidate::yes : raw_candidate::maybe;
     if (format != FIF_TIFF)
-        return false;
-    if (path && is_raw_suffix(QFileInfo(*path).suffix().toLower()))
-        return true;
+        return raw_candidate::no;
+    if (raw_name)
+        return raw_candidate::yes;
     unsigned char head[raw_signature_head_bytes] = {};
-    const bool signed_raw = source.seek(0)
+    bool raw = source.seek(0)
         && has_raw_signature(head, static_cast<std::size_t>(std::max<qint64>(0, source.read(reinterpret_cast<char*>(head), sizeof head))));
+    if (!raw) {
+        const auto read = [&source](std::uint64_t offset, void* buffer, std::size_t size) {
+            return offset <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) && source.seek(static_cast<qint64>(offset))
+                && source.read(static_cast<char*>(buffer), static_cast<qint64>(size)) == static_cast<qint64>(size);
+        };
+        raw = tiff_is_camera_raw(read, static_cast<std::uint64_t>(std::max<qint64>(0, source.size())));
+    }
     source.seek(0);
-    return signed_raw;
+    return raw ? raw_candidate::yes : raw_candidate::no;
 }
 
 // FreeImage's icon reader allocates the first icon's bitmap with a depth it knows (any other
@@ -626,11 +641,14 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
     decoded_camera_raw = false;
     int format = load_steps::format_from_signature(source);
     bool decoded = false;
-    if (is_camera_raw_candidate(source, path, format)) {
+    const raw_candidate candidate = camera_raw_candidate(source, path, format);
+    if (candidate != raw_candidate::no) {
         init_image_libraries();
         *this = image_freeimage();
         const raw_decode_outcome raw = decode_camera_raw(*this, source, name, Q_FUNC_INFO);
-        if (raw == raw_decode_outcome::refused)
+        // A camera raw file without its decoder is refused: the TIFF reader would show its
+        // undeveloped sensor data.
+        if (raw == raw_decode_outcome::refused || (raw == raw_decode_outcome::no_decoder && candidate == raw_candidate::yes))
             return;
         decoded = raw == raw_decode_outcome::decoded;
         if (decoded)

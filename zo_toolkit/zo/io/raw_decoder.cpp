@@ -10,6 +10,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QMutex>
+#include <QStringList>
 
 #include <FreeImage.h>
 
@@ -62,6 +63,7 @@ constexpr std::size_t longest_message_text = 64 * 1024;
 std::atomic<std::uint64_t> runs {0};
 std::atomic<int> test_identification_ms {0};
 std::atomic<int> test_decode_ms {0};
+std::atomic<bool> test_disabled {false};
 QMutex test_fault_mutex;
 QString test_fault;
 
@@ -130,14 +132,58 @@ int input_descriptor(QIODevice& source)
 
 QString executable_folder()
 {
-    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    return target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
+    static const QString folder = [] {
+        const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+        return target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
+    }();
+    return folder;
 }
 
 bool is_executable_file(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
+}
+
+// Where the decoder is, or why it is not there.
+struct decoder_place {
+    QString path;    // empty when none is found
+    QString problem; // why not, when none is found
+};
+
+// Installed, the decoder lies at a fixed place relative to the program's own folder, wherever the
+// prefix (or DESTDIR) put them both; in the build tree it lies next to the program, and tests,
+// benchmarks and fuzz targets in their own folders of the tree find it at its place there.
+decoder_place find_decoder()
+{
+    const QString name = QStringLiteral("zo-raw-decoder");
+    const QString folder = executable_folder();
+    if (folder.isEmpty())
+        return {QString(), QStringLiteral("the program's own folder is unknown (/proc/self/exe can't be read)")};
+    QStringList candidates;
+#if defined(ZO_RAW_DECODER_FROM_BINARY)
+    candidates.append(QDir::cleanPath(QDir(folder).filePath(QStringLiteral(ZO_RAW_DECODER_FROM_BINARY))));
+#endif
+    candidates.append(QDir(folder).filePath(name));
+#if defined(ZO_RAW_DECODER_BUILD_PATH) && defined(ZO_BUILD_TREE)
+    // An installed program never looks into the build tree.
+    const QString tree = QDir(QStringLiteral(ZO_BUILD_TREE)).canonicalPath();
+    if (!tree.isEmpty() && (folder == tree || folder.startsWith(tree + QLatin1Char('/'))))
+        candidates.append(QStringLiteral(ZO_RAW_DECODER_BUILD_PATH));
+#endif
+    for (const QString& candidate : candidates) {
+        if (is_executable_file(candidate))
+            return {candidate, QString()};
+    }
+    // The first place that holds something names it; else the first place is where it belongs.
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isDir())
+            return {QString(), QStringLiteral("the raw decoder %1 is a folder").arg(candidate)};
+        if (info.exists())
+            return {QString(), QStringLiteral("the raw decoder %1 is not an executable file").arg(candidate)};
+    }
+    return {QString(), QStringLiteral("the raw decoder %1 is missing").arg(candidates.first())};
 }
 
 int decode_ms_for(std::uint64_t pixels)
@@ -456,6 +502,12 @@ FIBITMAP* read_reply(int reply, const decoder_run& run, const QString& name, con
     cost.working_bytes_per_pixel = 8;
     if (!decode_cost_fits(function, name, cost))
         return nullptr;
+    // FreeImage_GetLine of the bitmap to come: what the reply holds is checked before the
+    // bitmap is allocated.
+    const std::uint64_t line = (std::uint64_t(header.width) * header.bits_per_pixel + 7) / 8;
+    const std::uint64_t expected = sizeof header + header.icc_bytes + line * header.height;
+    if (header.line_bytes != line || static_cast<std::uint64_t>(info.st_size) != expected)
+        return refuse(QStringLiteral("does not hold the rows it announces"));
     std::unique_ptr<FIBITMAP, bitmap_unload> bitmap(FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(header.image_type),
                                                                           static_cast<int>(header.width),
                                                                           static_cast<int>(header.height),
@@ -464,10 +516,8 @@ FIBITMAP* read_reply(int reply, const decoder_run& run, const QString& name, con
         run.warn(QStringLiteral("can't allocate the %1 x %2 pixels of %3").arg(header.width).arg(header.height).arg(name));
         return nullptr;
     }
-    const std::uint64_t line = FreeImage_GetLine(bitmap.get());
-    const std::uint64_t expected = sizeof header + header.icc_bytes + line * header.height;
-    if (header.line_bytes != line || static_cast<std::uint64_t>(info.st_size) != expected)
-        return refuse(QStringLiteral("does not hold the rows it announces"));
+    if (FreeImage_GetLine(bitmap.get()) != line)
+        return refuse(QStringLiteral("is not one of an image"));
     std::uint64_t offset = sizeof header;
     if (header.icc_bytes > 0) {
         std::vector<char> profile(static_cast<std::size_t>(header.icc_bytes));
@@ -487,26 +537,7 @@ FIBITMAP* read_reply(int reply, const decoder_run& run, const QString& name, con
 
 QString raw_decoder_path()
 {
-    static const QString found = [] {
-        const QString name = QStringLiteral("zo-raw-decoder");
-        const QString folder = executable_folder();
-        if (!folder.isEmpty() && is_executable_file(QDir(folder).filePath(name)))
-            return QDir(folder).filePath(name);
-#if defined(ZO_RAW_DECODER_INSTALL_PATH)
-        if (is_executable_file(QStringLiteral(ZO_RAW_DECODER_INSTALL_PATH)))
-            return QStringLiteral(ZO_RAW_DECODER_INSTALL_PATH);
-#endif
-#if defined(ZO_RAW_DECODER_BUILD_PATH) && defined(ZO_BUILD_TREE)
-        // Tests, benchmarks and fuzz targets run from their own folders of the build tree; an
-        // installed program never looks there.
-        const QString tree = QDir(QStringLiteral(ZO_BUILD_TREE)).canonicalPath();
-        if (!folder.isEmpty() && !tree.isEmpty() && (folder == tree || folder.startsWith(tree + QLatin1Char('/')))
-            && is_executable_file(QStringLiteral(ZO_RAW_DECODER_BUILD_PATH)))
-            return QStringLiteral(ZO_RAW_DECODER_BUILD_PATH);
-#endif
-        return QString();
-    }();
-    return found;
+    return find_decoder().path;
 }
 
 std::uint64_t raw_decoder_runs()
@@ -520,6 +551,11 @@ void set_raw_decoder_time_limits_for_tests(int identification_ms, int decode_ms)
     test_decode_ms.store(std::max(0, decode_ms));
 }
 
+void set_raw_decoder_disabled_for_tests(bool disabled)
+{
+    test_disabled.store(disabled);
+}
+
 void set_raw_decoder_fault_for_tests(const QString& fault)
 {
     QMutexLocker lock(&test_fault_mutex);
@@ -530,15 +566,17 @@ raw_decode_result decode_raw_contained(QIODevice& source, int flags, const QStri
 {
     raw_decode_result result;
     decoder_run run(name, function);
-    const QString helper = raw_decoder_path();
-    if (helper.isEmpty()) {
-        // Without it no camera raw file can be read; other readers may still know the bytes.
-        run.warn(QStringLiteral("can't decode %1 as a camera raw file: the raw decoder zo-raw-decoder is not installed "
-                                "next to the program")
-                     .arg(name));
-        result.outcome = raw_decode_outcome::not_raw;
+    if (test_disabled.load()) {
+        result.outcome = raw_decode_outcome::no_decoder;
         return result;
     }
+    const decoder_place place = find_decoder();
+    if (place.path.isEmpty()) {
+        run.warn(QStringLiteral("can't decode %1 as a camera raw file: %2").arg(name, place.problem));
+        result.outcome = raw_decode_outcome::no_decoder;
+        return result;
+    }
+    const QString& helper = place.path;
     const fd_owner input(input_descriptor(source));
     const fd_owner reply(high_owned(memfd_create("zo-raw-reply", MFD_CLOEXEC)));
     if (input.get() < 0 || reply.get() < 0) {
@@ -550,8 +588,10 @@ raw_decode_result decode_raw_contained(QIODevice& source, int flags, const QStri
         QMutexLocker lock(&test_fault_mutex);
         fault = test_fault;
     }
-    if (!run.start(helper, input.get(), reply.get(), flags & 0x7FFF, fault))
+    if (!run.start(helper, input.get(), reply.get(), flags & 0x7FFF, fault)) {
+        result.outcome = raw_decode_outcome::no_decoder;
         return result;
+    }
 
     protocol::identified_record identified;
     if (!run.wait_identified(identified)) {

@@ -6,9 +6,11 @@
 // bytes, reports LibRaw's identified size before it unpacks anything (the size rule of
 // zo/image/decode_limit.h is applied to it here, and the process is killed when it is refused),
 // decodes with zo::raw_plugin_load in an address space limited from that size, and hands back
-// the bitmap and its colour profile. It is found next to the running executable, else at the
-// install path fixed at build time, else (only for executables inside the build tree: tests,
-// benchmarks, fuzz targets) in the build tree.
+// the bitmap and its colour profile. It is found from the running executable's own folder: at
+// the installed libexec place relative to it (<bin>/../libexec/sarnel-zoze-dazaruvor/ for the
+// default layout, wherever the prefix or DESTDIR put them), else next to it (the build tree),
+// else (only for executables inside the build tree: tests, benchmarks, fuzz targets) at its
+// place in the build tree.
 //
 // A fault, a time-out or a reply that is not what was asked for is a refused file: a warning
 // naming the file and null, and the program goes on. LibRaw's and FreeImage's own messages of
@@ -25,8 +27,9 @@ namespace zo {
 
 enum class raw_decode_outcome {
     decoded,  // the bitmap is there
-    not_raw,  // LibRaw could not identify the bytes (or the decoder is missing): another reader may try them
+    not_raw,  // LibRaw could not identify the bytes: another reader may try them
     refused,  // identified but not decoded (too large, damaged, a fault of the decoder, a time-out)
+    no_decoder, // the decoder could not be started (missing, not executable, a folder); a warning says why
 };
 
 struct raw_decode_result {
@@ -41,7 +44,8 @@ struct raw_decode_result {
 // until the decoder has ended; any thread.
 raw_decode_result decode_raw_contained(QIODevice& source, int flags, const QString& name, const char* function);
 
-// The decoder executable that decode_raw_contained starts; empty when none is found.
+// The decoder executable that decode_raw_contained starts; empty when none is found. Looked up
+// on every call.
 QString raw_decoder_path();
 
 // How many decoder processes this process has started. Any thread.
@@ -49,8 +53,11 @@ std::uint64_t raw_decoder_runs();
 
 // For tests: the longest waits for the identification and for the decode (0 restores the
 // defaults), and a fault the decoder plays instead of decoding ("abort", "segv", "loop",
-// "allocate", "bad-reply", "bad-record", "vanish"; empty for none).
+// "allocate", "bad-reply", "no-rows", "bad-record", "vanish"; empty for none).
 void set_raw_decoder_time_limits_for_tests(int identification_ms, int decode_ms);
 void set_raw_decoder_fault_for_tests(const QString& fault);
+// For fuzz targets: while set, no decoder is started and every raw decode ends as no_decoder,
+// without a warning.
+void set_raw_decoder_disabled_for_tests(bool disabled);
 
 } // namespace zo

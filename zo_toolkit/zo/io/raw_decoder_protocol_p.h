@@ -58,6 +58,7 @@ enum exit_code : int {
 };
 
 // Faults the decoder plays right after the go byte instead of decoding, for the tests of the
-// program's containment: "abort", "segv", "loop", "allocate" (without end), "bad-reply"; and
+// program's containment: "abort", "segv", "loop", "allocate" (without end), "bad-reply",
+// "no-rows" (a 6000 x 6000 reply header without its rows); and
 // "vanish": it stops reading the socket, sends the identified record and ends.
 } // namespace zo::raw_decoder_protocol

@@ -1,3 +1,5 @@
+#pragma once
+
 // The camera raw loader: drives LibRaw over FreeImage's I/O callbacks and handle, as a FreeImage
 // plug-in does, and returns bitmaps in FreeImage's bottom-up row order. The program runs it only
 // inside the raw decoder process (zo/io/raw_decoder.h): LibRaw on outside bytes must not be able
