@@ -5,6 +5,8 @@
 
 #include "zo/io/device_read_handle_p.h"
 
+#include "support/counting_buffer.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -48,19 +50,7 @@ op sk(long offset, int origin)
     return {op::seek, offset, origin};
 }
 
-// Counts the reads that reach the bytes, as system calls on an unbuffered file.
-class counting_buffer : public QBuffer {
-public:
-    using QBuffer::QBuffer;
-    int reads = 0;
-
-protected:
-    qint64 readData(char* data, qint64 size) override
-    {
-        ++reads;
-        return QBuffer::readData(data, size);
-    }
-};
+using zo_test::counting_buffer;
 
 constexpr int file_size = 300;
 

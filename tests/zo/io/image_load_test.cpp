@@ -9,6 +9,7 @@
 #include "zo/core/exception.h"
 #include "zo/io/icc_profile_text.h"
 #include "support/stream_capture.h"
+#include "support/counting_buffer.h"
 #include "support/image_load_fixtures.h"
 #include "support/size_bomb_fixtures.h"
 #include "support/stream_capture.h"
@@ -521,19 +522,7 @@ TEST_F(image_load, every_cut_of_a_file_loads_cleanly)
     }
 }
 
-// Counts the reads that reach the bytes: on the loader's unbuffered files, system calls.
-class counting_buffer : public QBuffer {
-public:
-    using QBuffer::QBuffer;
-    int reads = 0;
-
-protected:
-    qint64 readData(char* data, qint64 size) override
-    {
-        ++reads;
-        return QBuffer::readData(data, size);
-    }
-};
+using zo_test::counting_buffer;
 
 // Decoders that read their text or headers a byte at a time (plain PPM, XBM, OpenEXR's attribute
 // names) reach the file in large pieces, and decode the pixels FreeImage decodes from memory.
