@@ -1,7 +1,8 @@
 // A child process for the loading tests that must survive a fault: it loads one file through
-// one store and prints "<1 when the store holds pixels, else 0> <peak resident set in KiB>" on
-// standard output. A test runs it with a time-out (an endless decoder loop can't be stopped
-// inside the test's own process) and reads the peak to see what a refused load allocated.
+// one store and prints "<1 when the store holds pixels, else 0> <peak resident set in KiB>
+// <largest peak of its children in KiB (the raw decoder)>" on standard output. A test runs it
+// with a time-out (an endless decoder loop can't be stopped inside the test's own process) and
+// reads the peaks to see what a refused load allocated.
 //
 //   zo_load_probe <store> <file>
 //   store: freeimage | freeimage-memory | simple1 | simple3 | simple4 | crossbreed | decode-png
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
     const bool holds = run(argv[1], QString::fromLocal8Bit(argv[2]));
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%d %ld\n", holds ? 1 : 0, usage.ru_maxrss);
+    rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("%d %ld %ld\n", holds ? 1 : 0, usage.ru_maxrss, children.ru_maxrss);
     return 0;
 }

@@ -16,13 +16,19 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <FreeImage.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +85,72 @@ load_result load(const QString& file)
     result.err = err.text();
     return result;
 }
+
+// What the load probe reports: whether the store holds pixels, its peak and its decoder's.
+struct probe_result {
+    bool finished = false;
+    bool holds = false;
+    long peak_kib = 0;
+    long decoder_peak_kib = 0;
+    QByteArray err;
+};
+
+probe_result read_probe(const zo_test::process_result& run)
+{
+    probe_result result;
+    int holds = 0;
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    result.finished = run.finished && run.status == QProcess::NormalExit && run.exit_code == 0
+        && std::sscanf(lines.last().constData(), "%d %ld %ld", &holds, &result.peak_kib, &result.decoder_peak_kib) == 3;
+    result.holds = holds == 1;
+    result.err = run.err;
+    return result;
+}
+
+probe_result probe(const QString& file)
+{
+    return read_probe(zo_test::run_process(QStringLiteral(ZO_LOAD_PROBE), {QStringLiteral("freeimage"), file},
+                                           QProcessEnvironment::systemEnvironment(), 20000));
+}
+
+zo::raw_decode_result decode_bytes(QByteArray bytes, int flags = 0x140)
+{
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    return zo::decode_raw_contained(buffer, flags, QStringLiteral("the DNG"), "test");
+}
+
+// The bitmap's rows, bottom first, as one block; empty without a bitmap. Unloads it.
+QByteArray take_pixels(zo::raw_decode_result result)
+{
+    QByteArray rows;
+    if (!result.bitmap)
+        return rows;
+    for (unsigned y = 0; y < FreeImage_GetHeight(result.bitmap); ++y)
+        rows.append(reinterpret_cast<const char*>(FreeImage_GetScanLine(result.bitmap, int(y))), int(FreeImage_GetLine(result.bitmap)));
+    FreeImage_Unload(result.bitmap);
+    return rows;
+}
+
+// Sets an environment variable while it lives.
+class environment_guard {
+public:
+    explicit environment_guard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
+    ~environment_guard()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    void set(const QByteArray& value) const { qputenv(name_, value); }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
 
 TEST_F(raw_decoder, is_found_and_only_files_taken_for_camera_raw_reach_it)
 {
@@ -274,6 +346,168 @@ TEST_F(raw_decoder, decodes_bytes_in_memory_and_tells_bytes_it_cannot_identify)
     EXPECT_FALSE(result.bitmap);
     // LibRaw's message came through this process's standard error.
     EXPECT_NE(err.text().find("LibRaw : failed to open input stream (unknown format)"), std::string::npos) << err.text();
+}
+
+// LibRaw runs on an OpenMP thread per hardware thread unless OMP_NUM_THREADS says otherwise, and
+// each takes a stack and a tile buffer of megabytes: the decoder's limits count them. A small
+// raw, whose own budget is the smallest, decodes with any count, to the same pixels.
+TEST_F(raw_decoder, decodes_with_any_number_of_openmp_threads)
+{
+    const environment_guard threads("OMP_NUM_THREADS");
+    const QByteArray dng = zo_test::raw_dng_bytes();
+    QByteArray first;
+    for (const char* count : {"1", "64", "128", "256"}) {
+        SCOPED_TRACE(count);
+        threads.set(count);
+        zo_test::message_capture messages;
+        zo_test::image_stderr_capture err;
+        const QByteArray pixels = take_pixels(decode_bytes(dng));
+        ASSERT_FALSE(pixels.isEmpty()) << messages.messages().join('\n').toStdString() << err.text();
+        if (first.isEmpty())
+            first = pixels;
+        EXPECT_TRUE(pixels == first);
+    }
+}
+
+// A container's first process, or a program started by `unshare --pid --fork`, is process 1 of
+// its pid namespace: its decoder's parent is process 1, and alive.
+TEST_F(raw_decoder, decodes_under_a_program_that_is_process_1_of_its_pid_namespace)
+{
+    const QString file = write(QStringLiteral("first.dng"), zo_test::raw_dng_bytes());
+    const zo_test::process_result run = zo_test::run_process(
+        QStringLiteral("unshare"), {"--pid", "--fork", "--mount-proc", QStringLiteral(ZO_LOAD_PROBE), "freeimage", file},
+        QProcessEnvironment::systemEnvironment(), 30000);
+    if (run.err.startsWith("unshare:"))
+        GTEST_SKIP() << "no pid namespace here: " << run.err.toStdString();
+    const probe_result result = read_probe(run);
+    ASSERT_TRUE(result.finished) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(result.holds) << run.err.toStdString();
+}
+
+// The state letter and the parent of a process ('\0' when it is gone) from /proc/<pid>/stat.
+char process_state(pid_t pid, pid_t* parent = nullptr, QByteArray* name = nullptr)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '\0';
+    const QByteArray text = stat.readAll();
+    const int open = text.indexOf('(');
+    const int close = text.lastIndexOf(')');
+    if (open < 0 || close < open || close + 4 >= text.size())
+        return '\0';
+    if (name)
+        *name = text.mid(open + 1, close - open - 1);
+    if (parent)
+        *parent = static_cast<pid_t>(text.mid(close + 4).split(' ').value(0).toInt());
+    return text.at(close + 2);
+}
+
+// The decoder of a process, or 0.
+pid_t decoder_of(pid_t program)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
+        pid_t parent = 0;
+        QByteArray name;
+        if (number && process_state(pid, &parent, &name) != '\0' && parent == program && name == "zo-raw-decoder")
+            return pid;
+    }
+    return 0;
+}
+
+// The decoder must not outlive the program that waits for it: killed with it midway through a
+// decode of seconds, it ends too.
+TEST_F(raw_decoder, the_decoder_ends_with_the_program)
+{
+    zo_test::raw_dng_options options;
+    options.width = 4000;
+    options.height = 3000;
+    const QString file = write(QStringLiteral("long.dng"), zo_test::raw_dng_bytes(options));
+    QProcess program;
+    program.start(QStringLiteral(ZO_LOAD_PROBE), {QStringLiteral("freeimage"), file});
+    ASSERT_TRUE(program.waitForStarted());
+    const pid_t pid = static_cast<pid_t>(program.processId());
+    pid_t decoder = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(decoder = decoder_of(pid)) && program.state() == QProcess::Running && waited.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_NE(decoder, 0) << program.readAllStandardError().toStdString();
+    ::kill(pid, SIGKILL);
+    program.waitForFinished(5000);
+    waited.restart();
+    char state = process_state(decoder);
+    while (state != '\0' && state != 'Z' && waited.elapsed() < 5000) {
+        QThread::msleep(10);
+        state = process_state(decoder);
+    }
+    EXPECT_TRUE(state == '\0' || state == 'Z') << "the decoder " << decoder << " is still in state " << state;
+}
+
+// A header may claim any size within the size rule: here 32802 x 16404 pixels (538 MP) of lossless
+// JPEG with 8 bytes of coded data, which LibRaw decoded for minutes and gigabytes into garbage.
+// The bytes can't hold them: the file is refused before anything is unpacked, under any raw
+// name, with both processes small. A lossless JPEG DNG that holds its pixels decodes as its
+// uncompressed twin does.
+TEST_F(raw_decoder, a_raw_whose_bytes_cannot_hold_its_pixels_is_refused_at_once)
+{
+    const QByteArray claim = zo_test::raw_dng_lossless_jpeg_claim(32802, 16404);
+    {
+        // A size rule that lets it through on any machine; a regression ends within 10 s.
+        zo::set_max_decoded_bytes(std::uint64_t(8) << 30);
+        zo::set_raw_decoder_time_limits_for_tests(0, 10000);
+        for (const char* name : {"claim.dng", "claim.cr2"}) {
+            SCOPED_TRACE(name);
+            const load_result result = load(write(QString::fromLatin1(name), claim));
+            EXPECT_FALSE(result.valid);
+            EXPECT_EQ(result.decoder_runs, 1u);
+            EXPECT_NE(result.err.find("bytes can't hold the 32802 x 16404 pixels it claims"), std::string::npos)
+                << result.err << result.warnings.join('\n').toStdString();
+        }
+        zo::set_max_decoded_bytes(0);
+        zo::set_raw_decoder_time_limits_for_tests(0, 0);
+    }
+    // With the program's own limits, the program and its decoder together stay far below 1 GB.
+    const probe_result bomb = probe(write(QStringLiteral("strip.nef"), claim));
+    ASSERT_TRUE(bomb.finished) << bomb.err.toStdString();
+    EXPECT_FALSE(bomb.holds);
+    EXPECT_LT(bomb.peak_kib + bomb.decoder_peak_kib, 1000L * 1000);
+
+    zo_test::raw_dng_options options;
+    options.width = 600;
+    options.height = 400;
+    const QByteArray plain = take_pixels(decode_bytes(zo_test::raw_dng_bytes(options)));
+    options.lossless_jpeg = true;
+    const QByteArray compressed = take_pixels(decode_bytes(zo_test::raw_dng_bytes(options)));
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_TRUE(compressed == plain);
+}
+
+// Past the end of its data LibRaw goes on with zeros for the rest of the image. A raw whose
+// sensor data end early is refused; the whole file decodes.
+TEST_F(raw_decoder, a_raw_whose_data_end_before_its_image_is_refused)
+{
+    zo_test::raw_dng_options options;
+    options.width = 600;
+    options.height = 400;
+    options.lossless_jpeg = true;
+    const QByteArray whole = zo_test::raw_dng_bytes(options);
+    struct row {
+        const char* name;
+        QByteArray bytes;
+        bool decodes;
+    };
+    for (const row& r : {row {"whole", whole, true}, row {"the last tile 100 bytes short", whole.left(whole.size() - 100), false},
+                         row {"half the last tile", whole.left(whole.size() - 3000), false}}) {
+        SCOPED_TRACE(r.name);
+        zo_test::image_stderr_capture err;
+        const zo::raw_decode_result result = decode_bytes(r.bytes);
+        EXPECT_EQ(result.outcome == zo::raw_decode_outcome::decoded, r.decodes);
+        take_pixels(result);
+        if (!r.decodes)
+            EXPECT_NE(err.text().find("LibRaw : unexpected end of data"), std::string::npos) << err.text();
+    }
 }
 
 } // namespace
