@@ -432,7 +432,11 @@ QByteArray raw_dng_bytes(const raw_dng_options& o)
     if (!o.lossless_jpeg)
         return dng_file(o, sensor_data(o.width, o.height), sensor_layout::uncompressed_strip, {});
     std::vector<std::uint32_t> tile_offsets;
-    const QByteArray tiles = lossless_jpeg_tiles(o.width, o.height, tile_offsets);
+    QByteArray tiles = lossless_jpeg_tiles(o.width, o.height, tile_offsets);
+    if (o.lossless_jpeg_cut > 0) {
+        const int end_marker = tiles.lastIndexOf(QByteArray("\xFF\xD9", 2));
+        tiles = tiles.left(std::max<int>(int(tile_offsets.back()), end_marker - o.lossless_jpeg_cut)) + QByteArray("\xFF\xD9", 2);
+    }
     return dng_file(o, tiles, sensor_layout::lossless_jpeg_tiles, tile_offsets);
 }
 

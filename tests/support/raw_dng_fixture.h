@@ -28,6 +28,9 @@ struct raw_dng_options {
     // 256 x 256 (smaller images: one tile), as DNG converters write it; else uncompressed in one
     // strip.
     bool lossless_jpeg = false;
+    // Coded bytes left out at the end of the last tile's lossless JPEG, before its end marker
+    // (its byte count says so): the coded data end before the image does.
+    int lossless_jpeg_cut = 0;
 };
 
 constexpr int raw_dng_black = 64;    // black level

@@ -416,8 +416,17 @@ pid_t decoder_of(pid_t program)
     return 0;
 }
 
-// The decoder must not outlive the program that waits for it: killed with it midway through a
-// decode of seconds, it ends too.
+// The resident memory of a process in KiB, or 0.
+long resident_kib(pid_t pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The decoder must not outlive the program that waits for it: when the program is killed midway
+// through a decode of seconds, the decoder ends at once too.
 TEST_F(raw_decoder, the_decoder_ends_with_the_program)
 {
     zo_test::raw_dng_options options;
@@ -434,11 +443,15 @@ TEST_F(raw_decoder, the_decoder_ends_with_the_program)
     while (!(decoder = decoder_of(pid)) && program.state() == QProcess::Running && waited.elapsed() < 20000)
         QThread::msleep(5);
     ASSERT_NE(decoder, 0) << program.readAllStandardError().toStdString();
+    // Decoding: the image's buffers are there (the file's sensor data alone take 24 MB).
+    while (resident_kib(decoder) < 64 * 1024 && process_state(decoder) != '\0' && waited.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_NE(process_state(decoder), '\0');
     ::kill(pid, SIGKILL);
     program.waitForFinished(5000);
     waited.restart();
     char state = process_state(decoder);
-    while (state != '\0' && state != 'Z' && waited.elapsed() < 5000) {
+    while (state != '\0' && state != 'Z' && waited.elapsed() < 1000) {
         QThread::msleep(10);
         state = process_state(decoder);
     }
@@ -484,29 +497,30 @@ TEST_F(raw_decoder, a_raw_whose_bytes_cannot_hold_its_pixels_is_refused_at_once)
     EXPECT_TRUE(compressed == plain);
 }
 
-// Past the end of its data LibRaw goes on with zeros for the rest of the image. A raw whose
-// sensor data end early is refused; the whole file decodes.
+// Where its coded sensor data end before the image does (at a JPEG's end marker), LibRaw
+// reported "corrupt data" and went on with zeros for the rest: a garbage image loaded as a
+// success. Such a raw is refused; the whole file decodes.
 TEST_F(raw_decoder, a_raw_whose_data_end_before_its_image_is_refused)
 {
-    zo_test::raw_dng_options options;
-    options.width = 600;
-    options.height = 400;
-    options.lossless_jpeg = true;
-    const QByteArray whole = zo_test::raw_dng_bytes(options);
     struct row {
         const char* name;
-        QByteArray bytes;
-        bool decodes;
+        int cut;
+        const char* message;
     };
-    for (const row& r : {row {"whole", whole, true}, row {"the last tile 100 bytes short", whole.left(whole.size() - 100), false},
-                         row {"half the last tile", whole.left(whole.size() - 3000), false}}) {
+    for (const row& r : {row {"whole", 0, nullptr}, row {"the last tile's coded data end early", 3000, "LibRaw : corrupt data near byte"}}) {
         SCOPED_TRACE(r.name);
+        zo_test::raw_dng_options options;
+        options.width = 600;
+        options.height = 400;
+        options.lossless_jpeg = true;
+        options.lossless_jpeg_cut = r.cut;
+        options.bitmap_preview = QSize(6, 4); // after the sensor data: they don't end the file
         zo_test::image_stderr_capture err;
-        const zo::raw_decode_result result = decode_bytes(r.bytes);
-        EXPECT_EQ(result.outcome == zo::raw_decode_outcome::decoded, r.decodes);
+        const zo::raw_decode_result result = decode_bytes(zo_test::raw_dng_bytes(options));
+        EXPECT_EQ(result.outcome == zo::raw_decode_outcome::decoded, r.message == nullptr) << err.text();
         take_pixels(result);
-        if (!r.decodes)
-            EXPECT_NE(err.text().find("LibRaw : unexpected end of data"), std::string::npos) << err.text();
+        if (r.message)
+            EXPECT_NE(err.text().find(r.message), std::string::npos) << err.text();
     }
 }
 

@@ -39,12 +39,13 @@ void report(const char* text)
 struct data_watch {
     LibRaw* processor = nullptr;
     bool decoding = false; // identified: the sensor data are being read
-    bool ended = false;    // they ended before the image did
+    bool damaged = false;  // LibRaw found them corrupt, or ending before the image
 };
 
 // LibRaw's report of damaged sensor data (offset in bytes, or -1 at an unexpected end), which it
-// would otherwise print on its own. Past their end LibRaw goes on with zeros for every pixel
-// left: the decode is cancelled at LibRaw's next check and the file refused.
+// would otherwise print on its own. LibRaw goes on past such a place, with zeros for every pixel
+// left when the coded data have ended (a JPEG's end marker before its last row): the decode is
+// cancelled at LibRaw's next check and the file refused, never shown as that garbage.
 void report_data_error(void* context, const char*, const int offset)
 {
     char text[96];
@@ -54,8 +55,8 @@ void report_data_error(void* context, const char*, const int offset)
         std::snprintf(text, sizeof text, "LibRaw : corrupt data near byte %d", offset);
     report(text);
     auto* watch = static_cast<data_watch*>(context);
-    if (offset < 0 && watch->decoding) {
-        watch->ended = true;
+    if (watch->decoding) {
+        watch->damaged = true;
         watch->processor->setCancelFlag();
     }
 }
@@ -362,9 +363,9 @@ FIBITMAP* raw_plugin_load(FreeImageIO* io, void* handle, int, int flags, void* d
         }
         watch.decoding = true;
         bitmap.reset(decode(*processor, flags));
-        // Where LibRaw does not check for a cancel, the rest of the image is zeros.
-        if (watch.ended)
-            throw raw_failure {"LibRaw : the sensor data end before the image"};
+        // Where LibRaw does not check for a cancel, it decoded the damaged data to the end.
+        if (watch.damaged)
+            throw raw_failure {"LibRaw : the sensor data are damaged"};
         watch.decoding = false;
 
         const libraw_colordata_t& colour = processor->imgdata.color;
