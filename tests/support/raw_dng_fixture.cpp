@@ -70,7 +70,10 @@ public:
     // The entry holds the file offset of blob `index` (placed after all directories) or, for
     // add_ifd_offset, of directory `index`.
     void add_blob_offset(std::uint16_t tag, int index) { add_blob_offsets(tag, index, {0}); }
-    void add_ifd_offset(std::uint16_t tag, int index) { entries_.push_back({tag, LONG, 1, QByteArray(4, '\0'), index, true, {0}}); }
+    void add_ifd_offset(std::uint16_t tag, int index)
+    {
+        entries_.push_back({tag, LONG, 1, QByteArray(4, '\0'), index, true, {0}});
+    }
     // The file offsets of places within blob `index`, `within` bytes from its start.
     void add_blob_offsets(std::uint16_t tag, int index, const std::vector<std::uint32_t>& within)
     {
@@ -208,8 +211,8 @@ public:
                         ++category;
                     bits.put(codes[category], code_lengths[category]);
                     if (category > 0)
-                        bits.put(static_cast<std::uint32_t>(difference < 0 ? difference - 1 : difference) & ((1u << category) - 1),
-                                 category);
+                        bits.put(static_cast<std::uint32_t>(difference < 0 ? difference - 1 : difference)
+                                     & ((1u << category) - 1), category);
                 }
             }
         }
@@ -270,7 +273,8 @@ QByteArray lossless_jpeg_tiles(int width, int height, std::vector<std::uint32_t>
         for (int left = 0; left < width; left += tw) {
             for (int y = 0; y < th; ++y)
                 for (int x = 0; x < tw; ++x)
-                    tile[static_cast<std::size_t>(y) * tw + x] = raw_dng_sample(std::min(left + x, width - 1), std::min(top + y, height - 1));
+                    tile[static_cast<std::size_t>(y) * tw + x]
+                        = raw_dng_sample(std::min(left + x, width - 1), std::min(top + y, height - 1));
             offsets.push_back(static_cast<std::uint32_t>(out.size()));
             out += lossless_jpeg_writer::encode(tile, tw / 2, th, 2);
             if (out.size() % 2)
@@ -435,7 +439,8 @@ QByteArray raw_dng_bytes(const raw_dng_options& o)
     QByteArray tiles = lossless_jpeg_tiles(o.width, o.height, tile_offsets);
     if (o.lossless_jpeg_cut > 0) {
         const int end_marker = tiles.lastIndexOf(QByteArray("\xFF\xD9", 2));
-        tiles = tiles.left(std::max<int>(int(tile_offsets.back()), end_marker - o.lossless_jpeg_cut)) + QByteArray("\xFF\xD9", 2);
+        tiles = tiles.left(std::max<int>(int(tile_offsets.back()), end_marker - o.lossless_jpeg_cut))
+            + QByteArray("\xFF\xD9", 2);
     }
     return dng_file(o, tiles, sensor_layout::lossless_jpeg_tiles, tile_offsets);
 }
@@ -445,7 +450,8 @@ QByteArray raw_dng_lossless_jpeg_claim(int width, int height)
     raw_dng_options o;
     o.width = width;
     o.height = height;
-    const QByteArray jpeg = lossless_jpeg_writer::header(width / 2, height, 2) + QByteArray(8, '\x5A') + QByteArray("\xFF\xD9", 2);
+    const QByteArray jpeg
+        = lossless_jpeg_writer::header(width / 2, height, 2) + QByteArray(8, '\x5A') + QByteArray("\xFF\xD9", 2);
     return dng_file(o, jpeg, sensor_layout::lossless_jpeg_strip, {});
 }
 

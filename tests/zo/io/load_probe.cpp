@@ -1,6 +1,7 @@
 // A child process for the loading tests that must survive a fault: it loads one file through
 // one store and prints "<1 when the store holds pixels, else 0> <peak resident set in KiB>
-// <largest peak of its children in KiB (the raw decoder)>" on standard output. A test runs it
+// <largest peak of its children in KiB>" on standard output: the raw decoder's, or what this
+// process held when it started the decoder, whichever is more. A test runs it
 // with a time-out (an endless decoder loop can't be stopped inside the test's own process) and
 // reads the peaks to see what a refused load allocated.
 //

@@ -128,7 +128,8 @@ QByteArray take_pixels(zo::raw_decode_result result)
     if (!result.bitmap)
         return rows;
     for (unsigned y = 0; y < FreeImage_GetHeight(result.bitmap); ++y)
-        rows.append(reinterpret_cast<const char*>(FreeImage_GetScanLine(result.bitmap, int(y))), int(FreeImage_GetLine(result.bitmap)));
+        rows.append(reinterpret_cast<const char*>(FreeImage_GetScanLine(result.bitmap, int(y))),
+                    int(FreeImage_GetLine(result.bitmap)));
     FreeImage_Unload(result.bitmap);
     return rows;
 }

@@ -193,7 +193,8 @@ public:
         const QByteArray program = QFile::encodeName(helper);
         const QByteArray flag_text = QByteArray::number(flags);
         const QByteArray identification = QByteArray::number(static_cast<qulonglong>(identification_bytes));
-        const QByteArray cap = QByteArray::number(static_cast<qulonglong>(std::min<std::uint64_t>(max_decoded_bytes(), std::uint64_t(1) << 50)));
+        const QByteArray cap
+            = QByteArray::number(static_cast<qulonglong>(std::min<std::uint64_t>(max_decoded_bytes(), std::uint64_t(1) << 50)));
         const QByteArray fault_text = fault.toLatin1();
         std::vector<char*> argv {const_cast<char*>(program.constData()), const_cast<char*>(flag_text.constData()),
                                  const_cast<char*>(identification.constData()), const_cast<char*>(cap.constData())};

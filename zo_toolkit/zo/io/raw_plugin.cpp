@@ -70,7 +70,8 @@ std::uint64_t least_sensor_bytes(LibRaw& processor)
     const libraw_image_sizes_t& sizes = processor.imgdata.sizes;
     const std::uint64_t samples = std::uint64_t(sizes.raw_width) * sizes.raw_height;
     libraw_decoder_info_t decoder {};
-    const char* name = processor.get_decoder_info(&decoder) == LIBRAW_SUCCESS && decoder.decoder_name ? decoder.decoder_name : "";
+    const char* name
+        = processor.get_decoder_info(&decoder) == LIBRAW_SUCCESS && decoder.decoder_name ? decoder.decoder_name : "";
     if (std::strcmp(name, "lossless_jpeg_load_raw()") == 0 || std::strcmp(name, "lossless_dng_load_raw()") == 0)
         return samples / 8;
     if (std::strcmp(name, "crxLoadRaw()") == 0)
