@@ -73,7 +73,8 @@ bool parent_is_the_program()
 
 // LibRaw spreads its work over OpenMP's threads, one per hardware thread unless OMP_NUM_THREADS
 // says otherwise, each with a stack of megabytes. They are started here, before the address
-// space is measured, so that the limits count what they reserve however many there are.
+// space is measured for the decode, so that its limit counts what they reserve however many
+// there are. An identification needs none: they are started once the program says go.
 void start_decoding_threads()
 {
 #pragma omp parallel
@@ -146,16 +147,22 @@ std::uint64_t address_space_bytes()
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// AddressSanitizer reserves terabytes of address space for its shadow memory: under it the
-// resident memory is limited instead (above).
-void limit_address_space(std::uint64_t soft, std::uint64_t hard)
+// Sets the soft limit of the address space, and the hard one too when `final` (never above what
+// the process was given). AddressSanitizer reserves terabytes of address space for its shadow
+// memory: under it the resident memory is limited instead (above).
+void limit_address_space(std::uint64_t bytes, bool final)
 {
 #if !defined(ZO_DECODER_UNDER_ASAN)
-    const rlimit limit {static_cast<rlim_t>(soft), static_cast<rlim_t>(hard)};
+    rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0)
+        return;
+    limit.rlim_cur = std::min(static_cast<rlim_t>(bytes), limit.rlim_max);
+    if (final)
+        limit.rlim_max = limit.rlim_cur;
     setrlimit(RLIMIT_AS, &limit);
 #else
-    (void)soft;
-    (void)hard;
+    (void)bytes;
+    (void)final;
 #endif
 }
 
@@ -171,9 +178,7 @@ bool parse_count(const char* text, std::uint64_t& value)
 }
 
 struct run_state {
-    std::uint64_t base = 0;          // address space at the start, the threads' stacks included
     std::uint64_t identification = 0;
-    std::uint64_t threads = 0;       // LibRaw's OpenMP threads, this one included
     std::uint64_t cap = 0;           // for the pixels' buffers
     std::string fault;
     bool identified = false;
@@ -241,13 +246,17 @@ bool on_identified(void* context, const zo::raw_identified_sizes& sizes)
         return false;
     play_fault(state->fault);
 
-    // The decode's own budget, from the size the program accepted: the pixels' buffers never
-    // beyond the cap, and what the threads take beside them.
+    // The decode's own budget, from the size the program accepted: what the process holds with
+    // LibRaw's threads started, the pixels' buffers never beyond the cap, and what the threads
+    // take beside them.
+    limit_address_space(std::numeric_limits<std::uint64_t>::max(), false);
+    start_decoding_threads();
+    const std::uint64_t threads = static_cast<std::uint64_t>(std::max(1, omp_get_max_threads()));
     const std::uint64_t pixels = std::max(std::uint64_t(record.width) * record.height,
                                           std::uint64_t(record.raw_width) * record.raw_height);
-    const std::uint64_t allowed = state->base + state->identification + state->threads * decode_bytes_per_thread
-        + std::min(pixels * decode_bytes_per_pixel, state->cap);
-    limit_address_space(allowed, allowed);
+    limit_address_space(address_space_bytes() + state->identification + threads * decode_bytes_per_thread
+                            + std::min(pixels * decode_bytes_per_pixel, state->cap),
+                        true);
     return true;
 }
 
@@ -300,11 +309,7 @@ int main(int argc, char** argv)
 
     // One arena for LibRaw's threads: each further one would reserve 64 MiB of address space.
     mallopt(M_ARENA_MAX, 1);
-    start_decoding_threads();
-    state.threads = static_cast<std::uint64_t>(std::max(1, omp_get_max_threads()));
-    state.base = address_space_bytes();
-    limit_address_space(state.base + state.identification,
-                        state.base + state.identification + state.threads * decode_bytes_per_thread + state.cap);
+    limit_address_space(address_space_bytes() + state.identification, false);
 
     zo::init_image_libraries();
     fd_cursor cursor {protocol::input_fd, static_cast<std::int64_t>(input.st_size), 0};
