@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace zo_test {
@@ -63,12 +65,21 @@ public:
     void add(std::uint16_t tag, tiff_type type, const QByteArray& value)
     {
         static const int unit[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8};
-        entries_.push_back({tag, type, static_cast<std::uint32_t>(value.size() / unit[type]), value, -1, false});
+        entries_.push_back({tag, type, static_cast<std::uint32_t>(value.size() / unit[type]), value, -1, false, {}});
     }
     // The entry holds the file offset of blob `index` (placed after all directories) or, for
     // add_ifd_offset, of directory `index`.
-    void add_blob_offset(std::uint16_t tag, int index) { entries_.push_back({tag, LONG, 1, QByteArray(4, '\0'), index, false}); }
-    void add_ifd_offset(std::uint16_t tag, int index) { entries_.push_back({tag, LONG, 1, QByteArray(4, '\0'), index, true}); }
+    void add_blob_offset(std::uint16_t tag, int index) { add_blob_offsets(tag, index, {0}); }
+    void add_ifd_offset(std::uint16_t tag, int index)
+    {
+        entries_.push_back({tag, LONG, 1, QByteArray(4, '\0'), index, true, {0}});
+    }
+    // The file offsets of places within blob `index`, `within` bytes from its start.
+    void add_blob_offsets(std::uint16_t tag, int index, const std::vector<std::uint32_t>& within)
+    {
+        entries_.push_back({tag, LONG, static_cast<std::uint32_t>(within.size()), QByteArray(4 * int(within.size()), '\0'),
+                            index, false, within});
+    }
 
     int size() const
     {
@@ -92,7 +103,16 @@ public:
             put16(out, e.type);
             put32(out, e.count);
             if (e.reference >= 0) {
-                put32(out, (e.is_ifd ? ifd_offsets : blob_offsets)[static_cast<std::size_t>(e.reference)]);
+                const std::uint32_t base = (e.is_ifd ? ifd_offsets : blob_offsets)[static_cast<std::size_t>(e.reference)];
+                QByteArray offsets;
+                for (std::uint32_t within : e.within)
+                    put32(offsets, base + within);
+                if (offsets.size() <= 4) {
+                    out.append(offsets);
+                } else {
+                    put32(out, extra_at + static_cast<std::uint32_t>(extra.size()));
+                    extra.append(offsets);
+                }
             } else if (e.value.size() <= 4) {
                 out.append(e.value).append(QByteArray(4 - e.value.size(), '\0'));
             } else {
@@ -114,6 +134,7 @@ private:
         QByteArray value;
         int reference; // -1: the value itself
         bool is_ifd;
+        std::vector<std::uint32_t> within; // with a reference: offsets within the blob
     };
     std::vector<entry> entries_;
 };
@@ -125,6 +146,140 @@ QByteArray sensor_data(int width, int height)
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             put16(out, raw_dng_sample(x, y));
+    }
+    return out;
+}
+
+// Lossless JPEG (ITU T.81 process 14): one Huffman table for the difference categories 0..16,
+// shorter codes for the categories of the sensor's noise.
+class lossless_jpeg_writer {
+public:
+    // The JPEG header of a frame of width x height pixels of `components` samples each, 12 bits,
+    // predictor 1.
+    static QByteArray header(int width, int height, int components)
+    {
+        QByteArray out("\xFF\xD8", 2);
+        out.append("\xFF\xC4", 2);                          // DHT: table 0
+        put_be16(out, 2 + 1 + 16 + 17);
+        out.append('\0');
+        for (int length = 1; length <= 16; ++length)
+            out.append(char(std::count(std::begin(code_lengths), std::end(code_lengths), length)));
+        for (int length = 1; length <= 16; ++length)
+            for (int category = 0; category <= 16; ++category)
+                if (code_lengths[category] == length)
+                    out.append(char(category));
+        out.append("\xFF\xC3", 2);                          // SOF3
+        put_be16(out, 8 + 3 * components);
+        out.append(char(12));
+        put_be16(out, static_cast<std::uint32_t>(height));
+        put_be16(out, static_cast<std::uint32_t>(width));
+        out.append(char(components));
+        for (int c = 0; c < components; ++c)
+            out.append(char(c + 1)).append(char(0x11)).append('\0');
+        out.append("\xFF\xDA", 2);                          // SOS
+        put_be16(out, 6 + 2 * components);
+        out.append(char(components));
+        for (int c = 0; c < components; ++c)
+            out.append(char(c + 1)).append('\0');
+        out.append(char(1)).append('\0').append('\0');      // predictor 1, no point transform
+        return out;
+    }
+
+    // The coded rows of width x height values (row by row, the components interleaved).
+    static QByteArray encode(const std::vector<std::uint16_t>& values, int width, int height, int components)
+    {
+        std::uint32_t codes[17] = {};
+        for (int length = 1, code = 0; length <= 16; ++length, code <<= 1)
+            for (int category = 0; category <= 16; ++category)
+                if (code_lengths[category] == length)
+                    codes[category] = static_cast<std::uint32_t>(code++);
+        QByteArray out = header(width, height, components);
+        bit_sink bits {out};
+        std::vector<int> first(static_cast<std::size_t>(components), 1 << 11);
+        for (int y = 0; y < height; ++y) {
+            const std::uint16_t* row = values.data() + static_cast<std::size_t>(y) * width * components;
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < components; ++c) {
+                    const int value = row[x * components + c];
+                    // The first column is predicted from the row above, the rest from the left.
+                    const int predicted = x == 0 ? first[static_cast<std::size_t>(c)] : row[(x - 1) * components + c];
+                    if (x == 0)
+                        first[static_cast<std::size_t>(c)] = value;
+                    const int difference = value - predicted;
+                    int category = 0;
+                    while ((std::abs(difference) >> category) != 0)
+                        ++category;
+                    bits.put(codes[category], code_lengths[category]);
+                    if (category > 0)
+                        bits.put(static_cast<std::uint32_t>(difference < 0 ? difference - 1 : difference)
+                                     & ((1u << category) - 1), category);
+                }
+            }
+        }
+        bits.finish();
+        out.append("\xFF\xD9", 2);
+        return out;
+    }
+
+private:
+    static constexpr int code_lengths[17] = {6, 6, 6, 6, 6, 5, 4, 3, 3, 3, 4, 5, 6, 6, 6, 6, 6};
+
+    static void put_be16(QByteArray& out, std::uint32_t v) { out.append(char(v >> 8 & 0xFF)).append(char(v & 0xFF)); }
+
+    struct bit_sink {
+        QByteArray& out;
+        std::uint32_t buffer = 0;
+        int count = 0;
+        void put(std::uint32_t value, int length)
+        {
+            for (int i = length - 1; i >= 0; --i) {
+                buffer = buffer << 1 | (value >> i & 1);
+                if (++count == 8)
+                    flush_byte();
+            }
+        }
+        void flush_byte()
+        {
+            out.append(char(buffer));
+            if ((buffer & 0xFF) == 0xFF)
+                out.append('\0'); // a coded 0xFF byte is followed by a zero byte
+            buffer = 0;
+            count = 0;
+        }
+        void finish()
+        {
+            while (count != 0)
+                put(1, 1);
+        }
+    };
+};
+
+// Tiles of 256 pixels a side, or of the image's own (even) width and height when it is smaller.
+QSize lossless_jpeg_tile(int width, int height)
+{
+    return QSize(std::min(256, (width + 1) / 2 * 2), std::min(256, height));
+}
+
+// The sensor data in tiles, left to right, top to bottom, each a JPEG of half the tile's width
+// in two components; `offsets` receives where each begins. Tiles past the image's right or
+// bottom edge repeat its last column or row.
+QByteArray lossless_jpeg_tiles(int width, int height, std::vector<std::uint32_t>& offsets)
+{
+    const int tw = lossless_jpeg_tile(width, height).width();
+    const int th = lossless_jpeg_tile(width, height).height();
+    QByteArray out;
+    std::vector<std::uint16_t> tile(static_cast<std::size_t>(tw) * th);
+    for (int top = 0; top < height; top += th) {
+        for (int left = 0; left < width; left += tw) {
+            for (int y = 0; y < th; ++y)
+                for (int x = 0; x < tw; ++x)
+                    tile[static_cast<std::size_t>(y) * tw + x]
+                        = raw_dng_sample(std::min(left + x, width - 1), std::min(top + y, height - 1));
+            offsets.push_back(static_cast<std::uint32_t>(out.size()));
+            out += lossless_jpeg_writer::encode(tile, tw / 2, th, 2);
+            if (out.size() % 2)
+                out.append('\0');
+        }
     }
     return out;
 }
@@ -167,12 +322,19 @@ void raw_dng_preview_rgb(int x, int y, unsigned char rgb[3])
     rgb[2] = 128;
 }
 
-QByteArray raw_dng_bytes(const raw_dng_options& o)
+namespace {
+
+enum class sensor_layout { uncompressed_strip, lossless_jpeg_tiles, lossless_jpeg_strip };
+
+// The DNG of options `o` whose sensor data are `sensor_bytes`, laid out as `layout` says (tiles begin at
+// `tile_offsets` within it).
+QByteArray dng_file(const raw_dng_options& o, const QByteArray& sensor_bytes, sensor_layout layout,
+                    const std::vector<std::uint32_t>& tile_offsets)
 {
     // Real DNG files keep an RGB preview in IFD0 and the sensor data in a sub-IFD; without such a
     // preview the sensor data stand in IFD0, with a JPEG preview in IFD1 when there is one.
     const bool bitmap_preview = o.jpeg_preview.isEmpty() && !o.bitmap_preview.isEmpty();
-    std::vector<QByteArray> blobs {sensor_data(o.width, o.height)};
+    std::vector<QByteArray> blobs {sensor_bytes};
     std::vector<tiff_ifd> ifds(bitmap_preview || !o.jpeg_preview.isEmpty() ? 2 : 1);
     tiff_ifd& first = ifds[0];
     tiff_ifd& sensor = bitmap_preview ? ifds[1] : ifds[0];
@@ -193,13 +355,25 @@ QByteArray raw_dng_bytes(const raw_dng_options& o)
     sensor.add(256, LONG, longs({o.width}));
     sensor.add(257, LONG, longs({o.height}));
     sensor.add(258, SHORT, shorts({16}));
-    sensor.add(259, SHORT, shorts({1}));                     // no compression
     sensor.add(262, SHORT, shorts({32803}));                 // colour filter array
-    sensor.add_blob_offset(273, 0);
     sensor.add(277, SHORT, shorts({1}));
-    sensor.add(278, LONG, longs({o.height}));
-    sensor.add(279, LONG, longs({static_cast<int>(blobs[0].size())}));
     sensor.add(284, SHORT, shorts({1}));
+    if (layout == sensor_layout::lossless_jpeg_tiles) {
+        sensor.add(259, SHORT, shorts({7}));                 // lossless JPEG
+        sensor.add(322, LONG, longs({lossless_jpeg_tile(o.width, o.height).width()}));
+        sensor.add(323, LONG, longs({lossless_jpeg_tile(o.width, o.height).height()}));
+        sensor.add_blob_offsets(324, 0, tile_offsets);
+        QByteArray counts;
+        for (std::size_t i = 0; i < tile_offsets.size(); ++i)
+            put32(counts, (i + 1 < tile_offsets.size() ? tile_offsets[i + 1] : static_cast<std::uint32_t>(blobs[0].size()))
+                              - tile_offsets[i]);
+        sensor.add(325, LONG, counts);
+    } else {
+        sensor.add(259, SHORT, shorts({layout == sensor_layout::lossless_jpeg_strip ? 7 : 1}));
+        sensor.add_blob_offset(273, 0);
+        sensor.add(278, LONG, longs({o.height}));
+        sensor.add(279, LONG, longs({static_cast<int>(blobs[0].size())}));
+    }
     sensor.add(33421, SHORT, shorts({2, 2}));                // CFARepeatPatternDim
     sensor.add(33422, BYTE, QByteArray("\x00\x01\x01\x02", 4)); // CFAPattern RGGB
     sensor.add(50714, SHORT, shorts({raw_dng_black}));
@@ -253,6 +427,32 @@ QByteArray raw_dng_bytes(const raw_dng_options& o)
             file.append('\0');
     }
     return file;
+}
+
+} // namespace
+
+QByteArray raw_dng_bytes(const raw_dng_options& o)
+{
+    if (!o.lossless_jpeg)
+        return dng_file(o, sensor_data(o.width, o.height), sensor_layout::uncompressed_strip, {});
+    std::vector<std::uint32_t> tile_offsets;
+    QByteArray tiles = lossless_jpeg_tiles(o.width, o.height, tile_offsets);
+    if (o.lossless_jpeg_cut > 0) {
+        const int end_marker = tiles.lastIndexOf(QByteArray("\xFF\xD9", 2));
+        tiles = tiles.left(std::max<int>(int(tile_offsets.back()), end_marker - o.lossless_jpeg_cut))
+            + QByteArray("\xFF\xD9", 2);
+    }
+    return dng_file(o, tiles, sensor_layout::lossless_jpeg_tiles, tile_offsets);
+}
+
+QByteArray raw_dng_lossless_jpeg_claim(int width, int height)
+{
+    raw_dng_options o;
+    o.width = width;
+    o.height = height;
+    const QByteArray jpeg
+        = lossless_jpeg_writer::header(width / 2, height, 2) + QByteArray(8, '\x5A') + QByteArray("\xFF\xD9", 2);
+    return dng_file(o, jpeg, sensor_layout::lossless_jpeg_strip, {});
 }
 
 QByteArray raw_tiff_header(int width, int height, const QByteArray& make, const QByteArray& model,

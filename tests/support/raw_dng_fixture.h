@@ -1,9 +1,9 @@
 #pragma once
 
 // Small camera raw files for the raw loader's tests and benchmark: a little-endian DNG whose
-// main image (IFD0) is an uncompressed 16-bit colour filter array (RGGB) with an active area
-// inside margins, DNG colour data (matrix, as-shot neutral, black and white level), and an
-// optional preview in IFD1. No licensed raw sample exists, and ExifTool does not write previews
+// main image (IFD0) is a 16-bit colour filter array (RGGB), uncompressed or lossless JPEG, with an
+// active area inside margins, DNG colour data (matrix, as-shot neutral, black and white level),
+// and an optional preview in IFD1. No licensed raw sample exists, and ExifTool does not write previews
 // into DNG files, so the whole file is written here.
 
 #include <QByteArray>
@@ -24,6 +24,13 @@ struct raw_dng_options {
     QByteArray jpeg_preview;        // a JPEG for IFD1 (JPEGInterchangeFormat); empty for none
     QSize bitmap_preview;           // an 8-bit RGB strip preview of this size in IFD1 (when no JPEG)
     QByteArray icc_profile;         // InterColorProfile of IFD0; empty for none
+    // The sensor data as lossless JPEG (predictor 1, two samples per JPEG pixel) in tiles of
+    // 256 x 256 (smaller images: one tile), as DNG converters write it; else uncompressed in one
+    // strip.
+    bool lossless_jpeg = false;
+    // Coded bytes left out at the end of the last tile's lossless JPEG, before its end marker
+    // (its byte count says so): the coded data end before the image does.
+    int lossless_jpeg_cut = 0;
 };
 
 constexpr int raw_dng_black = 64;    // black level
@@ -47,6 +54,10 @@ QString write_raw_dng(const QString& dir, const QString& name, const raw_dng_opt
 // DNG UniqueCameraModel when not empty), whose pixel data would start past the end of the file.
 QByteArray raw_tiff_header(int width, int height, const QByteArray& make, const QByteArray& model,
                            const QByteArray& unique_model = QByteArray());
+
+// A DNG of some 400 bytes whose sensor data are one lossless JPEG of width x height pixels with
+// a few bytes of coded data: what the JPEG header claims, LibRaw would decode from next to nothing.
+QByteArray raw_dng_lossless_jpeg_claim(int width, int height);
 
 // 234 bytes whose identification makes LibRaw 0.20 write past its 64-byte camera model (a
 // strcat in its Hasselblad model parser), which glibc's checks end with "buffer overflow

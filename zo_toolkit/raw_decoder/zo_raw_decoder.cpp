@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <omp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -54,6 +55,33 @@ namespace protocol = zo::raw_decoder_protocol;
 // included), FreeImage's bitmap of the result and the copy it is written from: about 40 bytes
 // per pixel were measured for the program's flags; 64 leaves room.
 constexpr std::uint64_t decode_bytes_per_pixel = 64;
+
+// What each of LibRaw's threads allocates beyond the image's buffers while it decodes: AHD
+// demosaicing takes a tile buffer of 6.5 MiB per thread, the wavelet denoising a row or two.
+constexpr std::uint64_t decode_bytes_per_thread = std::uint64_t(16) << 20;
+
+// True when the process that created the control socket, the program, is still this process's
+// parent. Not getppid() == 1: the program may be process 1 of its pid namespace (a container's
+// first process).
+bool parent_is_the_program()
+{
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    return getsockopt(protocol::control_fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer
+        && peer.pid > 0 && peer.pid == getppid();
+}
+
+// LibRaw spreads its work over OpenMP's threads, one per hardware thread unless OMP_NUM_THREADS
+// says otherwise, each with a stack of megabytes. They are started here, before the address
+// space is measured for the decode, so that its limit counts what they reserve however many
+// there are. An identification needs none: they are started once the program says go.
+void start_decoding_threads()
+{
+#pragma omp parallel
+    {
+        (void)omp_get_thread_num();
+    }
+}
 
 // The input read as a C file is read, as the program's loader reads files: a seek past the end
 // succeeds, reads there give nothing and a short read zero-fills the rest of the buffer.
@@ -119,16 +147,22 @@ std::uint64_t address_space_bytes()
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// AddressSanitizer reserves terabytes of address space for its shadow memory: under it the
-// resident memory is limited instead (above).
-void limit_address_space(std::uint64_t soft, std::uint64_t hard)
+// Sets the soft limit of the address space, and the hard one too when `final` (never above what
+// the process was given). AddressSanitizer reserves terabytes of address space for its shadow
+// memory: under it the resident memory is limited instead (above).
+void limit_address_space(std::uint64_t bytes, bool final)
 {
 #if !defined(ZO_DECODER_UNDER_ASAN)
-    const rlimit limit {static_cast<rlim_t>(soft), static_cast<rlim_t>(hard)};
+    rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0)
+        return;
+    limit.rlim_cur = std::min(static_cast<rlim_t>(bytes), limit.rlim_max);
+    if (final)
+        limit.rlim_max = limit.rlim_cur;
     setrlimit(RLIMIT_AS, &limit);
 #else
-    (void)soft;
-    (void)hard;
+    (void)bytes;
+    (void)final;
 #endif
 }
 
@@ -144,9 +178,8 @@ bool parse_count(const char* text, std::uint64_t& value)
 }
 
 struct run_state {
-    std::uint64_t base = 0;          // address space at the start
     std::uint64_t identification = 0;
-    std::uint64_t cap = 0;
+    std::uint64_t cap = 0;           // for the pixels' buffers
     std::string fault;
     bool identified = false;
 };
@@ -224,12 +257,17 @@ bool on_identified(void* context, const zo::raw_identified_sizes& sizes)
         return false;
     play_fault(state->fault);
 
-    // The decode's own budget, from the size the program accepted; never beyond the cap.
+    // The decode's own budget, from the size the program accepted: what the process holds with
+    // LibRaw's threads started, the pixels' buffers never beyond the cap, and what the threads
+    // take beside them.
+    limit_address_space(std::numeric_limits<std::uint64_t>::max(), false);
+    start_decoding_threads();
+    const std::uint64_t threads = static_cast<std::uint64_t>(std::max(1, omp_get_max_threads()));
     const std::uint64_t pixels = std::max(std::uint64_t(record.width) * record.height,
                                           std::uint64_t(record.raw_width) * record.raw_height);
-    const std::uint64_t need = state->identification + pixels * decode_bytes_per_pixel;
-    const std::uint64_t allowed = state->base + std::min(need, state->cap);
-    limit_address_space(allowed, allowed);
+    limit_address_space(address_space_bytes() + state->identification + threads * decode_bytes_per_thread
+                            + std::min(pixels * decode_bytes_per_pixel, state->cap),
+                        true);
     return true;
 }
 
@@ -261,9 +299,10 @@ bool write_reply(FIBITMAP* bitmap)
 
 int main(int argc, char** argv)
 {
-    // The decoder must not outlive the program that waits for it.
+    // The decoder must not outlive the program that waits for it: killed when the program ends
+    // from here on, and ended at once when it has ended already.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() == 1)
+    if (!parent_is_the_program())
         return protocol::usage;
 
     run_state state;
@@ -281,8 +320,7 @@ int main(int argc, char** argv)
 
     // One arena for LibRaw's threads: each further one would reserve 64 MiB of address space.
     mallopt(M_ARENA_MAX, 1);
-    state.base = address_space_bytes();
-    limit_address_space(state.base + state.identification, state.base + std::max(state.identification, state.cap));
+    limit_address_space(address_space_bytes() + state.identification, false);
 
     zo::init_image_libraries();
     fd_cursor cursor {protocol::input_fd, static_cast<std::int64_t>(input.st_size), 0};

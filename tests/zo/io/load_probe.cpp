@@ -1,10 +1,12 @@
 // A child process for the loading tests that must survive a fault: it loads one file through
 // one store and prints "<1 when the store holds pixels, else 0> <peak resident set in KiB>
-// <width> <height> <1 when the raw decoder decoded it, else 0>" on standard output (the last
-// three for the FreeImage stores only, else 0). A test runs it with a time-out (an endless
-// decoder loop can't be stopped inside the test's own process) and reads the peak to see what a
-// refused load allocated. Installed into a prefix of a test's own, it loads as the installed
-// program does. ZO_RAW_DECODER_FAULT, when set, is the fault the raw decoder plays.
+// <width> <height> <1 when the raw decoder decoded it, else 0> <largest peak of its children in
+// KiB>" on standard output (width, height and the raw flag for the FreeImage stores only, else
+// 0; the children's peak is the raw decoder's, or what this process held when it started the
+// decoder, whichever is more). A test runs it with a time-out (an endless decoder loop can't be
+// stopped inside the test's own process) and reads the peaks to see what a refused load
+// allocated. Installed into a prefix of a test's own, it loads as the installed program does.
+// ZO_RAW_DECODER_FAULT, when set, is the fault the raw decoder plays.
 //
 //   zo_load_probe <store> <file>
 //   store: freeimage | freeimage-memory | simple1 | simple3 | simple4 | crossbreed | decode-png
@@ -95,7 +97,9 @@ int main(int argc, char** argv)
     const bool holds = run(argv[1], QString::fromLocal8Bit(argv[2]));
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%d %ld %d %d %d\n", holds ? 1 : 0, usage.ru_maxrss, freeimage_loaded.width, freeimage_loaded.height,
-                freeimage_loaded.raw ? 1 : 0);
+    rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("%d %ld %d %d %d %ld\n", holds ? 1 : 0, usage.ru_maxrss, freeimage_loaded.width,
+                freeimage_loaded.height, freeimage_loaded.raw ? 1 : 0, children.ru_maxrss);
     return 0;
 }

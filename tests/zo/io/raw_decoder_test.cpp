@@ -17,15 +17,20 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <FreeImage.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -83,6 +88,76 @@ load_result load(const QString& file)
     result.err = err.text();
     return result;
 }
+
+// What the load probe reports of one load: whether the store holds pixels, its peak, the size of
+// the bitmap, whether the raw decoder decoded it, and its decoder's peak.
+struct probe_result {
+    bool finished = false;
+    int holds = 0;
+    long peak_kib = 0;
+    int width = 0;
+    int height = 0;
+    int raw = 0;
+    long decoder_peak_kib = 0;
+    QByteArray err;
+};
+
+probe_result read_probe(const zo_test::process_result& run)
+{
+    probe_result result;
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    result.finished = run.finished && run.status == QProcess::NormalExit && run.exit_code == 0
+        && std::sscanf(lines.last().constData(), "%d %ld %d %d %d %ld", &result.holds, &result.peak_kib, &result.width,
+                       &result.height, &result.raw, &result.decoder_peak_kib) == 6;
+    result.err = run.err;
+    return result;
+}
+
+probe_result probe(const QString& file)
+{
+    return read_probe(zo_test::run_process(QStringLiteral(ZO_LOAD_PROBE), {QStringLiteral("freeimage"), file},
+                                           QProcessEnvironment::systemEnvironment(), 20000));
+}
+
+zo::raw_decode_result decode_bytes(QByteArray bytes, int flags = 0x140)
+{
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    return zo::decode_raw_contained(buffer, flags, QStringLiteral("the DNG"), "test");
+}
+
+// The bitmap's rows, bottom first, as one block; empty without a bitmap. Unloads it.
+QByteArray take_pixels(zo::raw_decode_result result)
+{
+    QByteArray rows;
+    if (!result.bitmap)
+        return rows;
+    for (unsigned y = 0; y < FreeImage_GetHeight(result.bitmap); ++y)
+        rows.append(reinterpret_cast<const char*>(FreeImage_GetScanLine(result.bitmap, int(y))),
+                    int(FreeImage_GetLine(result.bitmap)));
+    FreeImage_Unload(result.bitmap);
+    return rows;
+}
+
+// Sets an environment variable while it lives.
+class environment_guard {
+public:
+    explicit environment_guard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
+    ~environment_guard()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    void set(const QByteArray& value) const { qputenv(name_, value); }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
 
 TEST_F(raw_decoder, is_found_and_only_files_taken_for_camera_raw_reach_it)
 {
@@ -255,28 +330,10 @@ TEST_F(raw_decoder, hostile_raw_files_end_the_load_at_once_with_little_memory)
     }
 }
 
-// What zo_load_probe says of one load.
-struct probe_result {
-    bool ran = false;
-    int holds = 0;
-    long peak_kib = 0;
-    int width = 0;
-    int height = 0;
-    int raw = 0;
-    QByteArray err;
-};
-
 probe_result run_probe(const QString& program, const char* store, const QString& file,
                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-    const zo_test::process_result run = zo_test::run_process(program, {QString::fromLatin1(store), file}, environment, 30000);
-    probe_result result;
-    const QList<QByteArray> lines = run.out.trimmed().split('\n');
-    result.ran = run.finished && run.status == QProcess::NormalExit && run.exit_code == 0
-        && std::sscanf(lines.last().constData(), "%d %ld %d %d %d", &result.holds, &result.peak_kib, &result.width,
-                       &result.height, &result.raw) == 5;
-    result.err = run.err;
-    return result;
+    return read_probe(zo_test::run_process(program, {QString::fromLatin1(store), file}, environment, 30000));
 }
 
 // Installed into another prefix than the configured one, or staged into a DESTDIR, a program
@@ -329,7 +386,7 @@ TEST_F(raw_decoder, is_found_from_the_program_s_own_folder_wherever_it_is_instal
         for (const QString& file : {dng, renamed}) {
             SCOPED_TRACE((program + QLatin1Char(' ') + file).toStdString());
             const probe_result result = run_probe(program, "freeimage", file);
-            ASSERT_TRUE(result.ran) << result.err.toStdString();
+            ASSERT_TRUE(result.finished) << result.err.toStdString();
             EXPECT_EQ(result.holds, 1);
             EXPECT_EQ(result.raw, 1) << result.err.toStdString();
             EXPECT_EQ(result.width, developed_width);
@@ -359,7 +416,7 @@ TEST_F(raw_decoder, is_found_from_the_program_s_own_folder_wherever_it_is_instal
         ASSERT_TRUE(r.make());
         for (const QString& file : {dng, renamed}) {
             const probe_result refused = run_probe(installed, "freeimage", file);
-            ASSERT_TRUE(refused.ran) << refused.err.toStdString();
+            ASSERT_TRUE(refused.finished) << refused.err.toStdString();
             EXPECT_EQ(refused.holds, 0);
             EXPECT_TRUE(refused.err.contains(r.cause)) << refused.err.toStdString();
             EXPECT_TRUE(refused.err.contains(QFile::encodeName(QFileInfo(decoder).fileName()))) << refused.err.toStdString();
@@ -375,12 +432,12 @@ TEST_F(raw_decoder, a_reply_is_measured_before_its_bitmap_is_allocated)
 {
     const QString file = write(QStringLiteral("rows.dng"), zo_test::raw_dng_bytes());
     const probe_result normal = run_probe(QStringLiteral(ZO_LOAD_PROBE), "freeimage", file);
-    ASSERT_TRUE(normal.ran) << normal.err.toStdString();
+    ASSERT_TRUE(normal.finished) << normal.err.toStdString();
     ASSERT_EQ(normal.holds, 1);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZO_RAW_DECODER_FAULT"), QStringLiteral("no-rows"));
     const probe_result hostile = run_probe(QStringLiteral(ZO_LOAD_PROBE), "freeimage", file, environment);
-    ASSERT_TRUE(hostile.ran) << hostile.err.toStdString();
+    ASSERT_TRUE(hostile.finished) << hostile.err.toStdString();
     EXPECT_EQ(hostile.holds, 0);
     EXPECT_TRUE(hostile.err.contains("does not hold the rows it announces")) << hostile.err.toStdString();
     // The bitmap would have been 206 MiB.
@@ -468,6 +525,182 @@ TEST_F(raw_decoder, decodes_bytes_in_memory_and_tells_bytes_it_cannot_identify)
     EXPECT_FALSE(result.bitmap);
     // LibRaw's message came through this process's standard error.
     EXPECT_NE(err.text().find("LibRaw : failed to open input stream (unknown format)"), std::string::npos) << err.text();
+}
+
+// LibRaw runs on an OpenMP thread per hardware thread unless OMP_NUM_THREADS says otherwise, and
+// each takes a stack and a tile buffer of megabytes: the decoder's limits count them. A small
+// raw, whose own budget is the smallest, decodes with any count, to the same pixels.
+TEST_F(raw_decoder, decodes_with_any_number_of_openmp_threads)
+{
+    const environment_guard threads("OMP_NUM_THREADS");
+    const QByteArray dng = zo_test::raw_dng_bytes();
+    QByteArray first;
+    for (const char* count : {"1", "64", "128", "256"}) {
+        SCOPED_TRACE(count);
+        threads.set(count);
+        zo_test::message_capture messages;
+        zo_test::image_stderr_capture err;
+        const QByteArray pixels = take_pixels(decode_bytes(dng));
+        ASSERT_FALSE(pixels.isEmpty()) << messages.messages().join('\n').toStdString() << err.text();
+        if (first.isEmpty())
+            first = pixels;
+        EXPECT_TRUE(pixels == first);
+    }
+}
+
+// A container's first process, or a program started by `unshare --pid --fork`, is process 1 of
+// its pid namespace: its decoder's parent is process 1, and alive.
+TEST_F(raw_decoder, decodes_under_a_program_that_is_process_1_of_its_pid_namespace)
+{
+    const QString file = write(QStringLiteral("first.dng"), zo_test::raw_dng_bytes());
+    const zo_test::process_result run = zo_test::run_process(
+        QStringLiteral("unshare"), {"--pid", "--fork", "--mount-proc", QStringLiteral(ZO_LOAD_PROBE), "freeimage", file},
+        QProcessEnvironment::systemEnvironment(), 30000);
+    if (run.err.startsWith("unshare:"))
+        GTEST_SKIP() << "no pid namespace here: " << run.err.toStdString();
+    const probe_result result = read_probe(run);
+    ASSERT_TRUE(result.finished) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(result.holds) << run.err.toStdString();
+}
+
+// The state letter and the parent of a process ('\0' when it is gone) from /proc/<pid>/stat.
+char process_state(pid_t pid, pid_t* parent = nullptr, QByteArray* name = nullptr)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '\0';
+    const QByteArray text = stat.readAll();
+    const int open = text.indexOf('(');
+    const int close = text.lastIndexOf(')');
+    if (open < 0 || close < open || close + 4 >= text.size())
+        return '\0';
+    if (name)
+        *name = text.mid(open + 1, close - open - 1);
+    if (parent)
+        *parent = static_cast<pid_t>(text.mid(close + 4).split(' ').value(0).toInt());
+    return text.at(close + 2);
+}
+
+// The decoder of a process, or 0.
+pid_t decoder_of(pid_t program)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
+        pid_t parent = 0;
+        QByteArray name;
+        if (number && process_state(pid, &parent, &name) != '\0' && parent == program && name == "zo-raw-decoder")
+            return pid;
+    }
+    return 0;
+}
+
+// The resident memory of a process in KiB, or 0.
+long resident_kib(pid_t pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The decoder must not outlive the program that waits for it: when the program is killed midway
+// through a decode of seconds, the decoder ends at once too.
+TEST_F(raw_decoder, the_decoder_ends_with_the_program)
+{
+    zo_test::raw_dng_options options;
+    options.width = 4000;
+    options.height = 3000;
+    const QString file = write(QStringLiteral("long.dng"), zo_test::raw_dng_bytes(options));
+    QProcess program;
+    program.start(QStringLiteral(ZO_LOAD_PROBE), {QStringLiteral("freeimage"), file});
+    ASSERT_TRUE(program.waitForStarted());
+    const pid_t pid = static_cast<pid_t>(program.processId());
+    pid_t decoder = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(decoder = decoder_of(pid)) && program.state() == QProcess::Running && waited.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_NE(decoder, 0) << program.readAllStandardError().toStdString();
+    // Decoding: the image's buffers are there (the file's sensor data alone take 24 MB).
+    while (resident_kib(decoder) < 64 * 1024 && process_state(decoder) != '\0' && waited.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_NE(process_state(decoder), '\0');
+    ::kill(pid, SIGKILL);
+    program.waitForFinished(5000);
+    waited.restart();
+    char state = process_state(decoder);
+    while (state != '\0' && state != 'Z' && waited.elapsed() < 1000) {
+        QThread::msleep(10);
+        state = process_state(decoder);
+    }
+    EXPECT_TRUE(state == '\0' || state == 'Z') << "the decoder " << decoder << " is still in state " << state;
+}
+
+// A header may claim any size within the size rule: here 32802 x 16404 pixels (538 MP) of lossless
+// JPEG with 8 bytes of coded data, which LibRaw decoded for minutes and gigabytes into garbage.
+// The bytes can't hold them: the file is refused before anything is unpacked, under any raw
+// name, with both processes small. A lossless JPEG DNG that holds its pixels decodes as its
+// uncompressed twin does.
+TEST_F(raw_decoder, a_raw_whose_bytes_cannot_hold_its_pixels_is_refused_at_once)
+{
+    const QByteArray claim = zo_test::raw_dng_lossless_jpeg_claim(32802, 16404);
+    {
+        // A size rule that lets it through on any machine; a regression ends within 10 s.
+        zo::set_max_decoded_bytes(std::uint64_t(8) << 30);
+        zo::set_raw_decoder_time_limits_for_tests(0, 10000);
+        for (const char* name : {"claim.dng", "claim.cr2"}) {
+            SCOPED_TRACE(name);
+            const load_result result = load(write(QString::fromLatin1(name), claim));
+            EXPECT_FALSE(result.valid);
+            EXPECT_EQ(result.decoder_runs, 1u);
+            EXPECT_NE(result.err.find("bytes can't hold the 32802 x 16404 pixels it claims"), std::string::npos)
+                << result.err << result.warnings.join('\n').toStdString();
+        }
+        zo::set_max_decoded_bytes(0);
+        zo::set_raw_decoder_time_limits_for_tests(0, 0);
+    }
+    // With the program's own limits, the program and its decoder together stay far below 1 GB.
+    const probe_result bomb = probe(write(QStringLiteral("strip.nef"), claim));
+    ASSERT_TRUE(bomb.finished) << bomb.err.toStdString();
+    EXPECT_FALSE(bomb.holds);
+    EXPECT_LT(bomb.peak_kib + bomb.decoder_peak_kib, 1000L * 1000);
+
+    zo_test::raw_dng_options options;
+    options.width = 600;
+    options.height = 400;
+    const QByteArray plain = take_pixels(decode_bytes(zo_test::raw_dng_bytes(options)));
+    options.lossless_jpeg = true;
+    const QByteArray compressed = take_pixels(decode_bytes(zo_test::raw_dng_bytes(options)));
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_TRUE(compressed == plain);
+}
+
+// Where its coded sensor data end before the image does (at a JPEG's end marker), LibRaw
+// reported "corrupt data" and went on with zeros for the rest: a garbage image loaded as a
+// success. Such a raw is refused; the whole file decodes.
+TEST_F(raw_decoder, a_raw_whose_data_end_before_its_image_is_refused)
+{
+    struct row {
+        const char* name;
+        int cut;
+        const char* message;
+    };
+    for (const row& r : {row {"whole", 0, nullptr}, row {"the last tile's coded data end early", 3000, "LibRaw : corrupt data near byte"}}) {
+        SCOPED_TRACE(r.name);
+        zo_test::raw_dng_options options;
+        options.width = 600;
+        options.height = 400;
+        options.lossless_jpeg = true;
+        options.lossless_jpeg_cut = r.cut;
+        options.bitmap_preview = QSize(6, 4); // after the sensor data: they don't end the file
+        zo_test::image_stderr_capture err;
+        const zo::raw_decode_result result = decode_bytes(zo_test::raw_dng_bytes(options));
+        EXPECT_EQ(result.outcome == zo::raw_decode_outcome::decoded, r.message == nullptr) << err.text();
+        take_pixels(result);
+        if (r.message)
+            EXPECT_NE(err.text().find(r.message), std::string::npos) << err.text();
+    }
 }
 
 } // namespace

@@ -51,10 +51,10 @@ constexpr int default_decode_base_ms = 60000;
 constexpr int default_decode_ms_per_megapixel = 2000;
 constexpr int longest_decode_ms = 15 * 60 * 1000;
 
-// Address space the decoder may take beyond its start: for identification, and at most for a
-// decode (LibRaw's buffers run to some 40 bytes per pixel, the size rule counts 14).
+// Address space the decoder may take beyond its start for identification; a decode takes this,
+// an allowance per thread, and for the pixels' buffers (LibRaw's run to some 40 bytes per pixel)
+// at most what the size rule lets one load take.
 constexpr std::uint64_t identification_bytes = std::uint64_t(512) << 20;
-constexpr std::uint64_t decode_cap_factor = 5;
 
 // LibRaw's and FreeImage's messages of one decode that are passed on; a damaged file can make
 // LibRaw report every row.
@@ -239,9 +239,8 @@ public:
         const QByteArray program = QFile::encodeName(helper);
         const QByteArray flag_text = QByteArray::number(flags);
         const QByteArray identification = QByteArray::number(static_cast<qulonglong>(identification_bytes));
-        const QByteArray cap = QByteArray::number(
-            static_cast<qulonglong>(identification_bytes + decode_cap_factor * std::min<std::uint64_t>(
-                                                               max_decoded_bytes(), std::uint64_t(1) << 50)));
+        const QByteArray cap
+            = QByteArray::number(static_cast<qulonglong>(std::min<std::uint64_t>(max_decoded_bytes(), std::uint64_t(1) << 50)));
         const QByteArray fault_text = fault.toLatin1();
         std::vector<char*> argv {const_cast<char*>(program.constData()), const_cast<char*>(flag_text.constData()),
                                  const_cast<char*>(identification.constData()), const_cast<char*>(cap.constData())};

@@ -2,7 +2,7 @@
 
 // What the program and its raw decoder process (zo-raw-decoder) exchange. The decoder is started
 // with
-//   zo-raw-decoder <load flags> <identification bytes> <address-space cap bytes> [test fault]
+//   zo-raw-decoder <load flags> <identification bytes> <pixel buffer cap bytes> [test fault]
 // and finds these descriptors open:
 //   3  the file's bytes, read only; the decoder reads them with pread from offset 0
 //   4  an empty memory file that receives the reply
@@ -11,8 +11,9 @@
 //      the size is refused
 //   2  a pipe: LibRaw's and FreeImage's messages, which the program passes on to its own
 //      standard error
-// The two byte counts are the address space the decoder may take beyond what it holds at its
-// start: for identification, and at most for a decode (it sets its own limit from the identified
+// The two byte counts limit the address space the decoder may take beyond what it holds at its
+// start (its threads started): for identification, and, on top of that and of an allowance per
+// thread, at most for the pixels' buffers of a decode (it sets its own limit from the identified
 // size below that). Everything the decoder sends is outside input to the program: it checks
 // each field against what it asked for and what is really there.
 

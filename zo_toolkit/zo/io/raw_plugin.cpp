@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 // FreeImage exports the header-only allocation that its plug-ins use, without declaring it in
 // FreeImage.h.
@@ -23,7 +24,7 @@ namespace {
 
 // A failure inside a load step; its text goes to FreeImage's message output.
 struct raw_failure {
-    const char* text;
+    std::string text;
 };
 
 const char* const unpack_failed = "LibRaw : failed to unpack data";
@@ -34,9 +35,18 @@ void report(const char* text)
     FreeImage_OutputMessageProc(raw_format_id, "%s", text);
 }
 
+// What LibRaw reported of the sensor data while it decoded them.
+struct data_watch {
+    LibRaw* processor = nullptr;
+    bool decoding = false; // identified: the sensor data are being read
+    bool damaged = false;  // LibRaw found them corrupt, or ending before the image
+};
+
 // LibRaw's report of damaged sensor data (offset in bytes, or -1 at an unexpected end), which it
-// would otherwise print on its own.
-void report_data_error(void*, const char*, const int offset)
+// would otherwise print on its own. LibRaw goes on past such a place, with zeros for every pixel
+// left when the coded data have ended (a JPEG's end marker before its last row): the decode is
+// cancelled at LibRaw's next check and the file refused, never shown as that garbage.
+void report_data_error(void* context, const char*, const int offset)
 {
     char text[96];
     if (offset < 0)
@@ -44,6 +54,29 @@ void report_data_error(void*, const char*, const int offset)
     else
         std::snprintf(text, sizeof text, "LibRaw : corrupt data near byte %d", offset);
     report(text);
+    auto* watch = static_cast<data_watch*>(context);
+    if (watch->decoding) {
+        watch->damaged = true;
+        watch->processor->setCancelFlag();
+    }
+}
+
+// The fewest bytes that can hold the sensor data LibRaw identified, at the best compression of
+// the decoder it chose. Lossless JPEG codes every sample with at least one bit. Canon's CR3
+// codes a flat row of any length in a few bits. No other compression LibRaw reads comes near one
+// byte per 1024 pixels (lossy JPEG spends a bit per 8 x 8 block, deflate 1 byte per 1032).
+std::uint64_t least_sensor_bytes(LibRaw& processor)
+{
+    const libraw_image_sizes_t& sizes = processor.imgdata.sizes;
+    const std::uint64_t samples = std::uint64_t(sizes.raw_width) * sizes.raw_height;
+    libraw_decoder_info_t decoder {};
+    const char* name
+        = processor.get_decoder_info(&decoder) == LIBRAW_SUCCESS && decoder.decoder_name ? decoder.decoder_name : "";
+    if (std::strcmp(name, "lossless_jpeg_load_raw()") == 0 || std::strcmp(name, "lossless_dng_load_raw()") == 0)
+        return samples / 8;
+    if (std::strcmp(name, "crxLoadRaw()") == 0)
+        return sizes.raw_height / 8;
+    return samples / 1024;
 }
 
 struct bitmap_unload {
@@ -305,7 +338,9 @@ FIBITMAP* raw_plugin_load(FreeImageIO* io, void* handle, int, int flags, void* d
         return nullptr;
     }
     LibRaw_freeimage_datastream stream(io, handle);
-    processor->set_dataerror_handler(&report_data_error, nullptr);
+    data_watch watch;
+    watch.processor = processor.get();
+    processor->set_dataerror_handler(&report_data_error, &watch);
     bitmap_owner bitmap;
     try {
         apply_load_flags(processor->imgdata.params, flags);
@@ -317,7 +352,22 @@ FIBITMAP* raw_plugin_load(FreeImageIO* io, void* handle, int, int flags, void* d
             if (!hook->identified(hook->context, identified))
                 throw raw_failure {"LibRaw : the load was stopped after the file was identified"};
         }
+        // A header may claim any size: bytes that can't hold it are refused before anything is
+        // allocated for the pixels (after the hook, so that the file counts as identified).
+        const std::uint64_t least = least_sensor_bytes(*processor);
+        if (!(flags & FIF_LOAD_NOPIXELS) && least > static_cast<std::uint64_t>(stream.size())) {
+            char text[160];
+            std::snprintf(text, sizeof text, "the file's %lld bytes can't hold the %d x %d pixels it claims",
+                          static_cast<long long>(stream.size()), processor->imgdata.sizes.raw_width,
+                          processor->imgdata.sizes.raw_height);
+            throw raw_failure {text};
+        }
+        watch.decoding = true;
         bitmap.reset(decode(*processor, flags));
+        // Where LibRaw does not check for a cancel, it decoded the damaged data to the end.
+        if (watch.damaged)
+            throw raw_failure {"LibRaw : the sensor data are damaged"};
+        watch.decoding = false;
 
         const libraw_colordata_t& colour = processor->imgdata.color;
         if (bitmap && colour.profile && colour.profile_length > 0)
@@ -329,7 +379,7 @@ FIBITMAP* raw_plugin_load(FreeImageIO* io, void* handle, int, int flags, void* d
         }
     } catch (const raw_failure& failure) {
         bitmap.reset();
-        report(failure.text);
+        report(failure.text.c_str());
     } catch (const std::bad_alloc&) {
         bitmap.reset();
         report("Memory allocation failed");
