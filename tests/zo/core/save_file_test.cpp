@@ -17,9 +17,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -266,6 +270,45 @@ TEST_F(save_file_test, the_temporary_is_private_until_the_commit_gives_the_file_
         ::umask(022);
         ASSERT_TRUE(QFile::remove(path("out.tif")));
     }
+}
+
+// In a folder with a default access list the kernel gives a new file its bits from the list, not
+// from the umask: a new file saved there gets what any program's new file gets (here the group
+// entry's write bit, which the umask alone would take away).
+TEST_F(save_file_test, a_new_file_in_a_folder_with_a_default_access_list_gets_the_folders_mode)
+{
+    const auto entry = [](std::uint16_t tag, std::uint16_t perm) {
+        QByteArray e(8, '\xff');
+        e[0] = char(tag & 0xFF), e[1] = char(tag >> 8), e[2] = char(perm), e[3] = 0;
+        return e;
+    };
+    // Owner rwx, owning group r-x, the list's mask rwx, others r-x; version 2, little-endian.
+    const QByteArray list = QByteArray("\x02\0\0\0", 4) + entry(0x01, 7) + entry(0x04, 5) + entry(0x10, 7) + entry(0x20, 5);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    if (::setxattr(folder.constData(), "system.posix_acl_default", list.constData(), list.size(), 0) != 0)
+        GTEST_SKIP() << "the file system takes no access lists";
+    const mode_t before = ::umask(077);
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    const auto bits_of = [](const QString& file) {
+        struct stat s {};
+        char acl[256] = {};
+        const QByteArray name = QFile::encodeName(file);
+        const ssize_t n = ::getxattr(name.constData(), "system.posix_acl_access", acl, sizeof acl);
+        return std::make_pair(::lstat(name.constData(), &s) == 0 ? (s.st_mode & 07777) : mode_t(07777),
+                              QByteArray(acl, static_cast<int>(std::max<ssize_t>(0, n))));
+    };
+    const int reference = ::open(QFile::encodeName(path("reference")).constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(reference, 0);
+    ::close(reference);
+    ASSERT_EQ(bits_of(path("reference")).first, 0664u);
+
+    zo::save_file file(path("out.tif"));
+    ASSERT_TRUE(file.open());
+    EXPECT_EQ(bits_of(file.temporary_path()).first & 077, 0u);
+    file.device().write("new");
+    ASSERT_TRUE(file.finish_writing());
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(bits_of(path("out.tif")), bits_of(path("reference")));
 }
 
 // A tag writer that puts a file of its own at the temporary name (as ExifTool does when its copy

@@ -529,6 +529,42 @@ TEST_F(hostile_files, an_sgi_header_of_more_than_four_channels_is_refused)
     EXPECT_NE(result.err.find("refuses to load " + file.toStdString() + ": its SGI header"), std::string::npos) << result.err;
 }
 
+// A run-length coded SGI image whose rows all point at one row's codes, as a writer that stores a
+// row like the one before it once makes them: its tables are most of the file, and it loads.
+// Cut inside its tables, it is refused before decoding.
+TEST_F(hostile_files, an_sgi_image_whose_rows_share_their_codes_loads)
+{
+    constexpr int side = 64;
+    QByteArray bytes(512, '\0');
+    const unsigned char fields[] = {0x01, 0xDA, 1, 1, 0, 3, 0, side, 0, side, 0, 3}; // RLE, 8 bits, 64 x 64 x 3
+    std::memcpy(bytes.data(), fields, sizeof fields);
+    const int codes_at = 512 + 2 * 4 * 3 * side;
+    const auto be32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    for (int channel = 0; channel < 3; ++channel)
+        for (int y = 0; y < side; ++y)
+            bytes += be32(static_cast<quint32>(codes_at + 3 * channel));
+    for (int i = 0; i < 3 * side; ++i)
+        bytes += be32(3);
+    bytes += QByteArray("\x40\xC8\0\x40\x64\0\x40\x32\0", 9); // one run of 64 each: 200, 100, 50
+
+    zo_test::stdout_capture out;
+    {
+        zo_test::load_warning_capture warnings;
+        const zo::image_freeimage image(write(QStringLiteral("shared.sgi"), bytes), exif_tag_map());
+        ASSERT_EQ(image.width(), side) << warnings.text();
+        ASSERT_GE(image.bytes_per_pixel(), 3);
+        const unsigned char* pixel = image.scanline(side / 2) + image.bytes_per_pixel() * (side / 2);
+        EXPECT_EQ(std::vector<int>({pixel[2], pixel[1], pixel[0]}), std::vector<int>({200, 100, 50}));
+    }
+    zo_test::load_warning_capture warnings;
+    EXPECT_FALSE(zo::image_freeimage(write(QStringLiteral("cut.sgi"), bytes.left(512 + 4 * 3 * side)), exif_tag_map()).is_valid());
+    EXPECT_NE(warnings.text().find("its SGI header claims 64 x 64 pixels"), std::string::npos) << warnings.text();
+}
+
 // The formats whose size the program reads from the header itself still load when they are
 // small: ImageMagick's files of 8 x 4 pixels (whole blocks of compressed DDS), and an OpenEXR
 // file as FreeImage writes it (ImageMagick here has no OpenEXR).

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace zo {
@@ -230,6 +231,36 @@ mode_t process_umask()
     return 077;
 }
 
+// The mode a new file gets in `directory` when made as any program makes one (0666): from the
+// folder's default access list where it has one (the kernel then ignores the umask), else 0666
+// less the umask.
+mode_t new_file_mode(const QByteArray& directory)
+{
+    const char* const name = "system.posix_acl_default";
+    const ssize_t length = ::getxattr(directory.constData(), name, nullptr, 0);
+    QByteArray list(static_cast<int>(std::max<ssize_t>(0, length)), '\0');
+    // Version 2, then entries of a 2-byte tag, 2-byte permissions and a 4-byte id, little-endian.
+    if (length < 4 || (length - 4) % 8 != 0 || ::getxattr(directory.constData(), name, list.data(), list.size()) != length ||
+        list.at(0) != 2 || list.at(1) != 0 || list.at(2) != 0 || list.at(3) != 0)
+        return 0666 & ~process_umask();
+    int owner = -1, group = -1, mask = -1, others = -1;
+    for (int at = 4; at < list.size(); at += 8) {
+        const unsigned tag = static_cast<unsigned char>(list.at(at)) | static_cast<unsigned char>(list.at(at + 1)) << 8;
+        const int perm = static_cast<unsigned char>(list.at(at + 2)) & 7;
+        if (tag == 0x01)
+            owner = perm;
+        else if (tag == 0x04)
+            group = perm;
+        else if (tag == 0x10)
+            mask = perm;
+        else if (tag == 0x20)
+            others = perm;
+    }
+    if (owner < 0 || group < 0 || others < 0)
+        return 0666 & ~process_umask();
+    return static_cast<mode_t>(((owner & 6) << 6) | (((mask >= 0 ? mask : group) & 6) << 3) | (others & 6));
+}
+
 // A regular file of the user this process runs as.
 bool is_own_file(const struct stat& s)
 {
@@ -421,7 +452,7 @@ struct save_file::state {
         if (::fstat(lock_fd, &mine) != 0)
             return;
         if (!status_of(path_bytes, earlier) || !S_ISREG(earlier.st_mode)) {
-            (void)::fchmod(lock_fd, 0666 & ~process_umask());
+            (void)::fchmod(lock_fd, new_file_mode(QFile::encodeName(QFileInfo(path).absolutePath())));
             return;
         }
         if ((earlier.st_uid != mine.st_uid || earlier.st_gid != mine.st_gid) &&

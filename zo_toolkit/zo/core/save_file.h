@@ -29,7 +29,8 @@
 // ordinary user keeps the group where a member) and its permission bits without setuid, setgid
 // and sticky, applied right before the rename, after the tags went in; where the earlier group
 // can't be kept, the group's bits are dropped rather than given to the user's own group. A new
-// file without an earlier one gets 0666 less the umask. A hard link at the target is split: the
+// file without an earlier one gets what any program's new file gets there: 0666 less the umask,
+// or the folder's default access list's bits. A hard link at the target is split: the
 // target's name gets the new file, other names keep the earlier one.
 
 #include <QString>

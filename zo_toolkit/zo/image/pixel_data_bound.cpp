@@ -286,7 +286,8 @@ bool pcx_rows_within_data(fields& in, const QString& name, const char* function)
 }
 
 // SGI images: every row of every channel plain, or found through two tables of a 4-byte offset
-// and length each, a row being at least the code that ends it.
+// and length each; rows may share their codes (a writer stores a row like the one before it
+// once), so the codes are at least one row's end.
 bool sgi_rows_within_data(fields& in, const QString& name, const char* function)
 {
     std::uint64_t magic, storage, sample_bytes, dimension, width, height, channels;
@@ -299,7 +300,7 @@ bool sgi_rows_within_data(fields& in, const QString& name, const char* function)
     if (dimension < 3)
         channels = 1;
     const std::uint64_t rows = height * channels;
-    const std::uint64_t needed = storage == 0 ? width * rows * sample_bytes : rows * (8 + sample_bytes);
+    const std::uint64_t needed = storage == 0 ? width * rows * sample_bytes : rows * 8 + sample_bytes;
     return holds(in, name, function, "SGI header", width, height, 8 * sample_bytes * channels, needed, 512);
 }
 
