@@ -71,12 +71,19 @@ bool parent_is_the_program()
         && peer.pid > 0 && peer.pid == getppid();
 }
 
+// LibRaw keeps every block it allocates in a table of 512 entries and ends the process when it
+// is full; its wavelet denoising holds one block per thread at once. Its threads are bounded
+// well below that, whatever the hardware or OMP_NUM_THREADS.
+constexpr int most_decoding_threads = 256;
+
 // LibRaw spreads its work over OpenMP's threads, one per hardware thread unless OMP_NUM_THREADS
 // says otherwise, each with a stack of megabytes. They are started here, before the address
 // space is measured for the decode, so that its limit counts what they reserve however many
 // there are. An identification needs none: they are started once the program says go.
 void start_decoding_threads()
 {
+    if (omp_get_max_threads() > most_decoding_threads)
+        omp_set_num_threads(most_decoding_threads);
 #pragma omp parallel
     {
         (void)omp_get_thread_num();

@@ -529,13 +529,14 @@ TEST_F(raw_decoder, decodes_bytes_in_memory_and_tells_bytes_it_cannot_identify)
 
 // LibRaw runs on an OpenMP thread per hardware thread unless OMP_NUM_THREADS says otherwise, and
 // each takes a stack and a tile buffer of megabytes: the decoder's limits count them. A small
-// raw, whose own budget is the smallest, decodes with any count, to the same pixels.
+// raw, whose own budget is the smallest, decodes with any count, to the same pixels; past some
+// 500 threads LibRaw's table of its allocations overflowed in its noise reduction.
 TEST_F(raw_decoder, decodes_with_any_number_of_openmp_threads)
 {
     const environment_guard threads("OMP_NUM_THREADS");
     const QByteArray dng = zo_test::raw_dng_bytes();
     QByteArray first;
-    for (const char* count : {"1", "64", "128", "256"}) {
+    for (const char* count : {"1", "64", "128", "256", "512", "4096"}) {
         SCOPED_TRACE(count);
         threads.set(count);
         zo_test::message_capture messages;
