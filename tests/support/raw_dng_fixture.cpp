@@ -455,6 +455,14 @@ QByteArray raw_dng_lossless_jpeg_claim(int width, int height)
     return dng_file(o, jpeg, sensor_layout::lossless_jpeg_strip, {});
 }
 
+QByteArray raw_dng_uncompressed_claim(int width, int height, int rows)
+{
+    raw_dng_options o;
+    o.width = width;
+    o.height = height;
+    return dng_file(o, sensor_data(width, rows), sensor_layout::uncompressed_strip, {});
+}
+
 QByteArray raw_tiff_header(int width, int height, const QByteArray& make, const QByteArray& model,
                            const QByteArray& unique_model)
 {

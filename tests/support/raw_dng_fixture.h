@@ -59,6 +59,10 @@ QByteArray raw_tiff_header(int width, int height, const QByteArray& make, const 
 // a few bytes of coded data: what the JPEG header claims, LibRaw would decode from next to nothing.
 QByteArray raw_dng_lossless_jpeg_claim(int width, int height);
 
+// A DNG whose uncompressed sensor data claim width x height samples and hold only `rows` rows of
+// them (at 16 bits each): a few MB that claim many GB.
+QByteArray raw_dng_uncompressed_claim(int width, int height, int rows);
+
 // 234 bytes whose identification makes LibRaw 0.20 write past its 64-byte camera model (a
 // strcat in its Hasselblad model parser), which glibc's checks end with "buffer overflow
 // detected" and an abort of the process.

@@ -646,13 +646,16 @@ TEST_F(raw_decoder, the_decoder_ends_with_the_program)
 TEST_F(raw_decoder, a_raw_whose_bytes_cannot_hold_its_pixels_is_refused_at_once)
 {
     const QByteArray claim = zo_test::raw_dng_lossless_jpeg_claim(32802, 16404);
+    // 1.3 MB of uncompressed rows: more than a byte per 1024 pixels, far less than a bit each.
+    const QByteArray uncompressed_claim = zo_test::raw_dng_uncompressed_claim(32802, 16404, 20);
     {
         // A size rule that lets it through on any machine; a regression ends within 10 s.
         zo::set_max_decoded_bytes(std::uint64_t(8) << 30);
         zo::set_raw_decoder_time_limits_for_tests(0, 10000);
-        for (const char* name : {"claim.dng", "claim.cr2"}) {
+        for (const auto& [name, bytes] : {std::pair {"claim.dng", claim}, std::pair {"claim.cr2", claim},
+                                          std::pair {"uncompressed-claim.dng", uncompressed_claim}}) {
             SCOPED_TRACE(name);
-            const load_result result = load(write(QString::fromLatin1(name), claim));
+            const load_result result = load(write(QString::fromLatin1(name), bytes));
             EXPECT_FALSE(result.valid);
             EXPECT_EQ(result.decoder_runs, 1u);
             EXPECT_NE(result.err.find("bytes can't hold the 32802 x 16404 pixels it claims"), std::string::npos)

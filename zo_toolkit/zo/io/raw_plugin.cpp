@@ -62,9 +62,10 @@ void report_data_error(void* context, const char*, const int offset)
 }
 
 // The fewest bytes that can hold the sensor data LibRaw identified, at the best compression of
-// the decoder it chose. Lossless JPEG codes every sample with at least one bit. Canon's CR3
-// codes a flat row of any length in a few bits. No other compression LibRaw reads comes near one
-// byte per 1024 pixels (lossy JPEG spends a bit per 8 x 8 block, deflate 1 byte per 1032).
+// the decoder it chose. Lossless JPEG codes every sample with at least one bit, and the readers
+// of uncompressed data store each in one bit at the very least. Canon's CR3 codes a flat row of
+// any length in a few bits. No other compression LibRaw reads comes near one byte per 1024
+// pixels (lossy JPEG spends a bit per 8 x 8 block, deflate 1 byte per 1032).
 std::uint64_t least_sensor_bytes(LibRaw& processor)
 {
     const libraw_image_sizes_t& sizes = processor.imgdata.sizes;
@@ -72,8 +73,13 @@ std::uint64_t least_sensor_bytes(LibRaw& processor)
     libraw_decoder_info_t decoder {};
     const char* name
         = processor.get_decoder_info(&decoder) == LIBRAW_SUCCESS && decoder.decoder_name ? decoder.decoder_name : "";
-    if (std::strcmp(name, "lossless_jpeg_load_raw()") == 0 || std::strcmp(name, "lossless_dng_load_raw()") == 0)
-        return samples / 8;
+    static const char* const at_least_a_bit_per_sample[] = {
+        "lossless_jpeg_load_raw()", "lossless_dng_load_raw()", "packed_dng_load_raw()", "unpacked_load_raw()",
+        "unpacked_load_raw_reversed()", "packed_load_raw()", "eight_bit_load_raw()"};
+    for (const char* bit_per_sample : at_least_a_bit_per_sample) {
+        if (std::strcmp(name, bit_per_sample) == 0)
+            return samples / 8;
+    }
     if (std::strcmp(name, "crxLoadRaw()") == 0)
         return sizes.raw_height / 8;
     return samples / 1024;
