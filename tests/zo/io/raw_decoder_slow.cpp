@@ -7,6 +7,7 @@
 #include "zo/io/image_libraries.h"
 #include "zo/io/raw_decoder.h"
 #include "zo/io/raw_plugin.h"
+#include "support/freeimage_memory_source.h"
 #include "support/message_capture.h"
 #include "support/raw_dng_fixture.h"
 #include "support/stream_capture.h"
@@ -23,37 +24,8 @@
 
 namespace {
 
-// FreeImage's I/O callbacks over bytes in memory, as the loader receives them in a plug-in.
-struct memory_source {
-    const QByteArray& bytes;
-    long position = 0;
-
-    static unsigned read(void* buffer, unsigned size, unsigned count, fi_handle handle)
-    {
-        auto* self = static_cast<memory_source*>(handle);
-        const long left = std::max(0L, static_cast<long>(self->bytes.size()) - self->position);
-        const unsigned items = size == 0 ? 0 : static_cast<unsigned>(std::min<long>(count, left / size));
-        std::memcpy(buffer, self->bytes.constData() + self->position, std::size_t(items) * size);
-        self->position += static_cast<long>(items) * size;
-        return items;
-    }
-    static unsigned write(void*, unsigned, unsigned, fi_handle) { return 0; }
-    static int seek(fi_handle handle, long offset, int origin)
-    {
-        auto* self = static_cast<memory_source*>(handle);
-        const long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? self->position : self->bytes.size();
-        if (base + offset < 0)
-            return -1;
-        self->position = base + offset;
-        return 0;
-    }
-    static long tell(fi_handle handle) { return static_cast<memory_source*>(handle)->position; }
-};
-
-struct bitmap_unload {
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<FIBITMAP, bitmap_unload>;
+using zo_test::bitmap_ptr;
+using zo_test::memory_source;
 
 // The program's flags: full FBDD noise reduction, wavelet denoising 150, linear 16-bit RGB.
 constexpr int program_flags = 0x140;
@@ -61,8 +33,7 @@ constexpr int program_flags = 0x140;
 bitmap_ptr decode_here(const QByteArray& bytes, int flags)
 {
     memory_source source {bytes};
-    FreeImageIO io {&memory_source::read, &memory_source::write, &memory_source::seek, &memory_source::tell};
-    return bitmap_ptr(zo::raw_plugin_load(&io, &source, -1, flags, nullptr));
+    return bitmap_ptr(zo::raw_plugin_load(&source.io, &source, -1, flags, nullptr));
 }
 
 bitmap_ptr decode_contained(QByteArray bytes, int flags)

@@ -12,6 +12,7 @@
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
 #include "zo/io/raw_decoder.h"
+#include "support/freeimage_memory_source.h"
 #include "support/image_load_fixtures.h"
 #include "support/stream_capture.h"
 #include "support/stream_capture.h"
@@ -39,39 +40,8 @@ namespace {
 using zo_test::raw_dng_options;
 using zo_test::run_image_tool;
 
-// FreeImage's I/O callbacks over bytes in memory, as a plug-in receives them.
-struct memory_source {
-    QByteArray bytes;
-    long position = 0;
-
-    static unsigned read(void* buffer, unsigned size, unsigned count, fi_handle handle)
-    {
-        auto* self = static_cast<memory_source*>(handle);
-        const long left = std::max(0L, static_cast<long>(self->bytes.size()) - self->position);
-        const unsigned items = size == 0 ? 0 : static_cast<unsigned>(std::min<long>(count, left / size));
-        std::memcpy(buffer, self->bytes.constData() + self->position, std::size_t(items) * size);
-        self->position += static_cast<long>(items) * size;
-        return items;
-    }
-    static unsigned write(void*, unsigned, unsigned, fi_handle) { return 0; }
-    static int seek(fi_handle handle, long offset, int origin)
-    {
-        auto* self = static_cast<memory_source*>(handle);
-        const long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? self->position : self->bytes.size();
-        if (base + offset < 0)
-            return -1;
-        self->position = base + offset;
-        return 0;
-    }
-    static long tell(fi_handle handle) { return static_cast<memory_source*>(handle)->position; }
-
-    FreeImageIO io {&read, &write, &seek, &tell};
-};
-
-struct bitmap_unload {
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<FIBITMAP, bitmap_unload>;
+using zo_test::bitmap_ptr;
+using zo_test::memory_source;
 
 bitmap_ptr load_raw(const QByteArray& bytes, int flags)
 {
