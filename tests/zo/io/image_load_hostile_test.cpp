@@ -1021,6 +1021,23 @@ TEST_F(hostile_files, files_too_short_for_their_rows_are_refused_before_decoding
     }
 }
 
+// FreeImage's Netpbm reader takes any bytes between the numbers of the header, not only blanks
+// and comments: a header padded so claims as many rows as a tidy one, and is held to them. Its
+// neighbour, padded the same way with all its rows, loads.
+TEST_F(hostile_files, netpbm_headers_padded_with_other_bytes_are_held_to_their_rows)
+{
+    const QByteArray padded_claim = QByteArray("P6TIFFReadTile,17<BGL-1111111 max 135\n") + QByteArray(700, '\xCE');
+    const probe_result refused = probe("freeimage", write(QStringLiteral("padded-claim.ppm"), padded_claim));
+    ASSERT_TRUE(refused.finished) << refused.err;
+    EXPECT_FALSE(refused.holds_pixels);
+    EXPECT_NE(refused.err.find("claims 17 x 1111111 pixels"), std::string::npos) << refused.err;
+
+    const QByteArray padded_whole = QByteArray("P6 w4 h3 max255\n") + QByteArray(4 * 3 * 3, '\x80');
+    const probe_result loaded = probe("freeimage", write(QStringLiteral("padded-whole.ppm"), padded_whole));
+    ASSERT_TRUE(loaded.finished) << loaded.err;
+    EXPECT_TRUE(loaded.holds_pixels) << loaded.err;
+}
+
 // Their neighbours: ImageMagick's files of those formats load, plain, run-length coded and as
 // text, small and of a size whose one colour packs into few bytes.
 TEST_F(hostile_files, files_of_the_formats_whose_rows_are_counted_load)

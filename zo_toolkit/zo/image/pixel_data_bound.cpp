@@ -166,33 +166,54 @@ bool tga_rows_within_data(fields& in, const QString& name, const char* function)
     return holds(in, name, function, "TGA header", width, height, bits, needed, 18 + static_cast<qint64>(id_length));
 }
 
-// Netpbm: the magic, width, height and (but for bitmaps) the largest value as decimal text
-// between blanks and comments, one blank, then the rows. Text rows take at least a character a
-// sample. Portable float maps ("PF" colour, "Pf" grey) give a scale (a signed decimal number)
-// in place of the largest value, and rows of 4-byte samples.
+// Netpbm: the magic, width, height and (but for bitmaps) the largest value as decimal text, one
+// character, then the rows. FreeImage's reader finds each number by skipping whatever is not a
+// digit (comments from "#" to the end of the line), so the numbers are found the same way here,
+// however far into the file: a header padded with other bytes claims as much as a tidy one. Text
+// rows take at least a character a sample. Portable float maps ("PF" colour, "Pf" grey) give a
+// scale (a signed decimal number, between blanks and comments) in place of the largest value,
+// and rows of 4-byte samples.
 bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
 {
     if (!in.source.seek(0))
         return true;
-    const QByteArray head = in.source.read(1024);
+    QByteArray block = in.source.read(65536);
+    qint64 block_start = 0;
+    // The byte at `at`, read on through the file; false at its end.
+    const auto byte_at = [&in, &block, &block_start](qint64 at, char& c) {
+        if (at >= block_start + block.size()) {
+            if (at >= in.size || !in.source.seek(at))
+                return false;
+            block = in.source.read(65536);
+            block_start = at;
+            if (block.isEmpty())
+                return false;
+        }
+        c = block[static_cast<int>(at - block_start)];
+        return true;
+    };
+    const QByteArray head = block.left(2);
     if (head.size() < 2 || head[0] != 'P')
         return true;
     const bool float_map = head[1] == 'F' || head[1] == 'f';
     if (!float_map && (head[1] < '1' || head[1] > '6'))
         return true;
     const int kind = float_map ? 0 : head[1] - '0';
+    const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
     std::uint64_t values[3] = {};
     const int count = kind == 1 || kind == 4 ? 2 : 3;
-    int at = 2;
+    qint64 at = 2;
+    char c = 0;
     for (int v = 0; v < count; ++v) {
         for (;;) {
-            if (at >= head.size())
+            if (!byte_at(at, c))
                 return true;
-            if (head[at] == '#') {
-                while (at < head.size() && head[at] != '\n' && head[at] != '\r')
+            if (c == '#') {
+                while (byte_at(at, c) && c != '\n' && (float_map ? c != '\r' : true))
                     ++at;
-            } else if (head[at] == ' ' || head[at] == '\t' || head[at] == '\n' || head[at] == '\r' || head[at] == '\v'
-                       || head[at] == '\f') {
+            } else if (c >= '0' && c <= '9') {
+                break;
+            } else if (!float_map || is_blank(c)) {
                 ++at;
             } else {
                 break;
@@ -200,19 +221,19 @@ bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
         }
         if (float_map && v == 2) {
             // The scale: skipped as the number it is.
-            const int begin = at;
-            while (at < head.size() && (std::isdigit(static_cast<unsigned char>(head[at])) || head[at] == '-' || head[at] == '+'
-                                        || head[at] == '.' || head[at] == 'e' || head[at] == 'E'))
+            const qint64 begin = at;
+            while (byte_at(at, c) && (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.'
+                                      || c == 'e' || c == 'E'))
                 ++at;
-            if (at == begin || at >= head.size())
+            if (at == begin || at >= in.size)
                 return true;
             break;
         }
-        if (head[at] < '0' || head[at] > '9')
+        if (c < '0' || c > '9')
             return true;
-        for (; at < head.size() && head[at] >= '0' && head[at] <= '9'; ++at) {
-            values[v] = values[v] * 10 + static_cast<std::uint64_t>(head[at] - '0');
-            if (values[v] > 0xFFFFFFFFu)
+        for (; byte_at(at, c) && c >= '0' && c <= '9'; ++at) {
+            values[v] = values[v] * 10 + static_cast<std::uint64_t>(c - '0');
+            if (values[v] > 0x7FFFFFFFu)
                 return true;
         }
     }
