@@ -1038,6 +1038,52 @@ TEST_F(hostile_files, netpbm_headers_padded_with_other_bytes_are_held_to_their_r
     EXPECT_TRUE(loaded.holds_pixels) << loaded.err;
 }
 
+// A DirectDraw surface's first image has a fixed size: blocks of 8 or 16 bytes per 4 x 4 pixels,
+// or plain rows. A header claiming more than the file holds is refused; ImageMagick's files of
+// each kind load.
+TEST_F(hostile_files, dds_files_are_held_to_the_size_of_their_first_image)
+{
+    for (const auto& [code, bits] : {std::pair {QByteArray("DXT1"), 0}, std::pair {QByteArray("DXT5"), 0},
+                                     std::pair {QByteArray(), 32}}) {
+        SCOPED_TRACE(code.isEmpty() ? std::string("plain rows") : code.toStdString());
+        QByteArray header(128, '\0');
+        const auto put = [&header](int at, quint32 v) { qToLittleEndian(v, header.data() + at); };
+        header.replace(0, 4, "DDS ");
+        put(4, 124);
+        put(8, 0x1007);      // caps, height, width, pixel format
+        put(12, 4096);       // height
+        put(16, 4096);       // width
+        put(76, 32);         // pixel format's size
+        if (bits == 0) {
+            put(80, 0x4);    // a four-character code
+            header.replace(84, 4, code);
+        } else {
+            put(80, 0x41);   // plain rows with alpha
+            put(88, static_cast<quint32>(bits));
+            put(92, 0x00FF0000u), put(96, 0x0000FF00u), put(100, 0x000000FFu), put(104, 0xFF000000u);
+        }
+        const probe_result refused = probe("freeimage", write(QStringLiteral("claim.dds"), header + QByteArray(64, '\x11')));
+        ASSERT_TRUE(refused.finished) << refused.err;
+        EXPECT_FALSE(refused.holds_pixels);
+        EXPECT_NE(refused.err.find("its DDS header claims 4096 x 4096 pixels"), std::string::npos) << refused.err;
+        // Cut inside its header, whatever the header says, it holds no pixel.
+        const probe_result cut = probe("freeimage", write(QStringLiteral("cut.dds"), header.left(100)));
+        ASSERT_TRUE(cut.finished) << cut.err;
+        EXPECT_FALSE(cut.holds_pixels);
+        EXPECT_NE(cut.err.find("refuses to load"), std::string::npos) << cut.err;
+    }
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 8, 4);
+    for (const char* compression : {"dxt1", "dxt5", "none"}) {
+        SCOPED_TRACE(compression);
+        const QString file = zo_test::magick(pattern, {"-define", QStringLiteral("dds:compression=") + compression},
+                                             path(QStringLiteral("pattern-%1.dds").arg(compression)));
+        ASSERT_FALSE(file.isEmpty());
+        const probe_result loaded = probe("freeimage", file);
+        ASSERT_TRUE(loaded.finished) << loaded.err;
+        EXPECT_TRUE(loaded.holds_pixels) << loaded.err;
+    }
+}
+
 // Their neighbours: ImageMagick's files of those formats load, plain, run-length coded and as
 // text, small and of a size whose one colour packs into few bytes.
 TEST_F(hostile_files, files_of_the_formats_whose_rows_are_counted_load)

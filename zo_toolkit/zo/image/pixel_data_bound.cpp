@@ -254,6 +254,42 @@ bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
                  needed, at);
 }
 
+// DirectDraw surfaces: the first image follows the 128-byte header, in blocks of 4 x 4 pixels of
+// 8 bytes (DXT1) or 16 bytes (DXT3, DXT5), or as plain rows of the pixel format's bits. Other
+// kinds (further codes, the DX10 header) are left to the decoder, which reads none of them.
+bool dds_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t magic, height = 0, width = 0, format_flags, four_cc, bits = 0;
+    if (!in.be(0, 4, magic) || magic != 0x44445320u)
+        return true;
+    if (in.size < 128) {
+        // Cut inside its header: no pixel of it is in the file, whatever the decoders make of
+        // the rest of the header.
+        in.le(12, 4, height), in.le(16, 4, width);
+        warn_short(function, name, "DDS header", width, height, bits, 1, 0);
+        return false;
+    }
+    if (!in.le(12, 4, height) || !in.le(16, 4, width) || !in.le(80, 4, format_flags) || !in.le(84, 4, four_cc)
+        || !in.le(88, 4, bits))
+        return true;
+    std::uint64_t needed;
+    if (format_flags & 0x4) {
+        const std::uint64_t blocks = (width + 3) / 4 * ((height + 3) / 4);
+        if (four_cc == 0x31545844u) // "DXT1"
+            needed = blocks * 8;
+        else if (four_cc == 0x33545844u || four_cc == 0x35545844u) // "DXT3", "DXT5"
+            needed = blocks * 16;
+        else
+            return true;
+        bits = 4;
+    } else if ((format_flags & 0x40) && bits >= 8 && bits <= 32) {
+        needed = width * height * (bits / 8);
+    } else {
+        return true;
+    }
+    return holds(in, name, function, "DDS header", width, height, bits, needed, 128);
+}
+
 // Wireless bitmaps of type 0: a row of whole bytes per line of pixels.
 bool wbmp_rows_within_data(fields& in, const QString& name, const char* function)
 {
@@ -347,6 +383,8 @@ bool pixel_rows_within_data(QIODevice& source, const QByteArray& format, const Q
         fits = pcx_rows_within_data(in, name, function);
     else if (format == "sgi" || format == "rgb")
         fits = sgi_rows_within_data(in, name, function);
+    else if (format == "dds")
+        fits = dds_rows_within_data(in, name, function);
     source.seek(0);
     return fits;
 }

@@ -17,7 +17,7 @@ namespace zo {
 // `source`, read as `format` (lower case as FreeImage or Qt name it), is shorter than the rows
 // its header claims: an uncompressed BMP; the first icon (the one the decoders load) of an icon
 // or cursor file, as a bitmap or as a PNG; TGA, Netpbm (float maps too), WBMP, Sun raster, PCX
-// and SGI files, plain or run-length coded. True for every other file and format, run-length
+// and SGI files, plain or run-length coded; DDS files of DXT1, DXT3, DXT5 blocks or plain rows. True for every other file and format, run-length
 // coded BMPs included (one code may end the image). The source is left at its start. Any thread.
 bool pixel_rows_within_data(QIODevice& source, const QByteArray& format, const QString& name, const char* function);
 
