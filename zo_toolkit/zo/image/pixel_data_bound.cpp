@@ -1,5 +1,6 @@
 #include "zo/image/pixel_data_bound.h"
 
+#include "zo/image/bytes_at_p.h"
 #include "zo/image/png_chunks.h"
 
 #include <QDebug>
@@ -14,31 +15,16 @@ namespace zo {
 
 namespace {
 
-// Little-endian fields of the source; false past its end.
-struct fields {
+// The source's fields (false past its end), and the source itself for whole reads.
+struct fields : bytes_at {
+    explicit fields(QIODevice& device)
+        : bytes_at(device)
+        , source(device)
+        , size(bytes_at::size())
+    {
+    }
     QIODevice& source;
-    qint64 size;
-    bool le(qint64 offset, int bytes, std::uint64_t& value)
-    {
-        unsigned char b[4];
-        if (offset < 0 || offset > size - bytes || !source.seek(offset)
-            || source.read(reinterpret_cast<char*>(b), bytes) != bytes)
-            return false;
-        value = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            value = value << 8 | b[i];
-        return true;
-    }
-    bool be(qint64 offset, int bytes, std::uint64_t& value)
-    {
-        std::uint64_t swapped;
-        if (!le(offset, bytes, swapped))
-            return false;
-        value = 0;
-        for (int i = 0; i < bytes; ++i, swapped >>= 8)
-            value = value << 8 | (swapped & 0xFF);
-        return true;
-    }
+    const qint64 size;
     // The bytes from `start` to the end.
     std::uint64_t after(qint64 start) const { return static_cast<std::uint64_t>(std::max<qint64>(0, size - start)); }
 };
@@ -175,24 +161,15 @@ bool tga_rows_within_data(fields& in, const QString& name, const char* function)
 // and rows of 4-byte samples.
 bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
 {
-    if (!in.source.seek(0))
-        return true;
-    QByteArray block = in.source.read(65536);
-    qint64 block_start = 0;
     // The byte at `at`, read on through the file; false at its end.
-    const auto byte_at = [&in, &block, &block_start](qint64 at, char& c) {
-        if (at >= block_start + block.size()) {
-            if (at >= in.size || !in.source.seek(at))
-                return false;
-            block = in.source.read(65536);
-            block_start = at;
-            if (block.isEmpty())
-                return false;
-        }
-        c = block[static_cast<int>(at - block_start)];
+    const auto byte_at = [&in](qint64 at, char& c) {
+        std::uint64_t value;
+        if (!in.byte(at, value))
+            return false;
+        c = static_cast<char>(value);
         return true;
     };
-    const QByteArray head = block.left(2);
+    const QByteArray head = in.head(2);
     if (head.size() < 2 || head[0] != 'P')
         return true;
     const bool float_map = head[1] == 'F' || head[1] == 'f';
@@ -365,7 +342,7 @@ bool sgi_rows_within_data(fields& in, const QString& name, const char* function)
 
 bool pixel_rows_within_data(QIODevice& source, const QByteArray& format, const QString& name, const char* function)
 {
-    fields in {source, std::max<qint64>(0, source.size())};
+    fields in(source);
     bool fits = true;
     if (format == "bmp")
         fits = bmp_rows_within_data(in, name, function);
