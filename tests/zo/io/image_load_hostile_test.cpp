@@ -1044,8 +1044,8 @@ TEST_F(hostile_files, netpbm_headers_padded_with_other_bytes_are_held_to_their_r
 TEST_F(hostile_files, dds_files_are_held_to_the_size_of_their_first_image)
 {
     for (const auto& [code, bits] : {std::pair {QByteArray("DXT1"), 0}, std::pair {QByteArray("DXT5"), 0},
-                                     std::pair {QByteArray(), 32}}) {
-        SCOPED_TRACE(code.isEmpty() ? std::string("plain rows") : code.toStdString());
+                                     std::pair {QByteArray(), 32}, std::pair {QByteArray(), -1}}) {
+        SCOPED_TRACE(code.isEmpty() ? std::string("plain rows of ") + std::to_string(bits) + " bits" : code.toStdString());
         QByteArray header(128, '\0');
         const auto put = [&header](int at, quint32 v) { qToLittleEndian(v, header.data() + at); };
         header.replace(0, 4, "DDS ");
@@ -1058,8 +1058,10 @@ TEST_F(hostile_files, dds_files_are_held_to_the_size_of_their_first_image)
             put(80, 0x4);    // a four-character code
             header.replace(84, 4, code);
         } else {
-            put(80, 0x41);   // plain rows with alpha
-            put(88, static_cast<quint32>(bits));
+            put(80, 0x41);   // plain rows with alpha; -1: of no bits, beside an unknown code
+            put(88, static_cast<quint32>(std::max(bits, 0)));
+            if (bits < 0)
+                put(80, 0x45), header.replace(84, 4, "GICK");
             put(92, 0x00FF0000u), put(96, 0x0000FF00u), put(100, 0x000000FFu), put(104, 0xFF000000u);
         }
         const probe_result refused = probe("freeimage", write(QStringLiteral("claim.dds"), header + QByteArray(64, '\x11')));

@@ -249,8 +249,12 @@ bool dds_rows_within_data(fields& in, const QString& name, const char* function)
     if (!in.le(12, 4, height) || !in.le(16, 4, width) || !in.le(80, 4, format_flags) || !in.le(84, 4, four_cc)
         || !in.le(88, 4, bits))
         return true;
+    // FreeImage reads plain rows where the flags say so, whatever else they say; rows of no bits
+    // hold no pixel.
     std::uint64_t needed;
-    if (format_flags & 0x4) {
+    if ((format_flags & 0x40) && bits <= 32) {
+        needed = bits == 0 ? 1 : width * height * (bits / 8);
+    } else if (format_flags & 0x4) {
         const std::uint64_t blocks = (width + 3) / 4 * ((height + 3) / 4);
         if (four_cc == 0x31545844u) // "DXT1"
             needed = blocks * 8;
@@ -259,10 +263,12 @@ bool dds_rows_within_data(fields& in, const QString& name, const char* function)
         else
             return true;
         bits = 4;
-    } else if ((format_flags & 0x40) && bits >= 8 && bits <= 32) {
-        needed = width * height * (bits / 8);
     } else {
         return true;
+    }
+    if (bits == 0) {
+        warn_short(function, name, "DDS header", width, height, bits, needed, 0);
+        return false;
     }
     return holds(in, name, function, "DDS header", width, height, bits, needed, 128);
 }
