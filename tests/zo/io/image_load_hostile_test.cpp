@@ -11,6 +11,7 @@
 #include "zo/io/image_file_types.h"
 #include "zo/io/image_libraries.h"
 #include "zo/io/icc_profile_text.h"
+#include "load_probe_fixture.h"
 #include "support/image_load_fixtures.h"
 #include "support/size_bomb_fixtures.h"
 #include "support/process_runner.h"
@@ -373,41 +374,9 @@ QByteArray signed_16_bit_tiff()
     return zo_test::tiff_grey16(3, 1, true, {0x8000, 0x0000, 0x7FFF});
 }
 
-class hostile_files : public ::testing::Test {
-protected:
-    QString write(const QString& name, const QByteArray& bytes) const
-    {
-        const QString path = QDir(dir.path()).filePath(name);
-        EXPECT_TRUE(zo_test::write_bytes(path, bytes));
-        return path;
-    }
-    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
-    QTemporaryDir dir;
-};
-
-struct probe_result {
-    bool finished = false;
-    bool holds_pixels = false;
-    long peak_kib = 0;
-    std::string err;
-};
-
-// Loads the file through the store in a child process, killed after 20 seconds.
-probe_result probe(const char* store, const QString& file)
-{
-    const zo_test::process_result run = zo_test::run_process(QStringLiteral(ZO_LOAD_PROBE), {QString::fromLatin1(store), file},
-                                                             QProcessEnvironment::systemEnvironment(), 20000);
-    probe_result result;
-    result.finished = run.finished && run.status == QProcess::NormalExit && run.exit_code == 0;
-    result.err = run.err.toStdString();
-    // The probe's own line comes last, after the load's progress lines.
-    const QList<QByteArray> lines = run.out.trimmed().split('\n');
-    int holds = 0;
-    if (std::sscanf(lines.last().constData(), "%d %ld", &holds, &result.peak_kib) != 2)
-        result.finished = false;
-    result.holds_pixels = holds == 1;
-    return result;
-}
+using zo_test::hostile_files;
+using zo_test::probe;
+using zo_test::probe_result;
 
 // --- reproducers ------------------------------------------------------------------------------
 

@@ -6,11 +6,13 @@
 // decoder, whichever is more). A test runs it with a time-out (an endless decoder loop can't be
 // stopped inside the test's own process) and reads the peaks to see what a refused load
 // allocated. Installed into a prefix of a test's own, it loads as the installed program does.
-// ZO_RAW_DECODER_FAULT, when set, is the fault the raw decoder plays.
+// ZO_RAW_DECODER_FAULT, when set, is the fault the raw decoder plays; ZO_PROBE_MAX_DECODED_BYTES,
+// when set, is the size rule's limit in place of half the machine's memory.
 //
 //   zo_load_probe <store> <file>
 //   store: freeimage | freeimage-memory | simple1 | simple3 | simple4 | crossbreed | decode-png
 
+#include "zo/image/decode_limit.h"
 #include "zo/image/image_crossbreed.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/image_unified.h"
@@ -92,6 +94,8 @@ int main(int argc, char** argv)
     setrlimit(RLIMIT_DATA, &data_limit);
 #endif
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("ZO_PROBE_MAX_DECODED_BYTES"))
+        zo::set_max_decoded_bytes(qEnvironmentVariable("ZO_PROBE_MAX_DECODED_BYTES").toULongLong());
     if (qEnvironmentVariableIsSet("ZO_RAW_DECODER_FAULT"))
         zo::set_raw_decoder_fault_for_tests(qEnvironmentVariable("ZO_RAW_DECODER_FAULT"));
     const bool holds = run(argv[1], QString::fromLocal8Bit(argv[2]));

@@ -3,7 +3,6 @@
 #include "zo/image/decode_limit.h"
 #include "zo/image/image_header_size.h"
 #include "zo/image/pixel_data_bound.h"
-#include "zo/image/png_chunks.h"
 
 #include <QFile>
 #include <QDebug>
@@ -17,11 +16,10 @@ QImage read_image_file(const QString& path, std::uint64_t working_bytes_per_pixe
 {
     QImageReader reader(path);
     {
-        // Qt reads PNG files with libpng too, and its bitmap and icon readers allocate the
-        // claimed rows before they find them missing.
+        // Qt's readers allocate the claimed rows before they find them missing, and it reads PNG
+        // files with libpng too.
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)
-            && (!png_chunks_within_data(file, path) || !pixel_rows_within_data(file, reader.format(), path, function)))
+        if (file.open(QIODevice::ReadOnly) && !pixel_rows_within_data(file, reader.format(), path, function))
             return QImage();
     }
     const QSize size = reader.size(); // from the header only

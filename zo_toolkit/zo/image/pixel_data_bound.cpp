@@ -1,6 +1,6 @@
 #include "zo/image/pixel_data_bound.h"
 
-#include "zo/image/bytes_at_p.h"
+#include "zo/image/pixel_data_bound_p.h"
 #include "zo/image/png_chunks.h"
 
 #include <QDebug>
@@ -13,31 +13,7 @@
 
 namespace zo {
 
-namespace {
-
-// The source's fields (false past its end), and the source itself for whole reads.
-struct fields : bytes_at {
-    explicit fields(QIODevice& device)
-        : bytes_at(device)
-        , source(device)
-        , size(bytes_at::size())
-    {
-    }
-    QIODevice& source;
-    const qint64 size;
-    // The bytes from `start` to the end.
-    std::uint64_t after(qint64 start) const { return static_cast<std::uint64_t>(std::max<qint64>(0, size - start)); }
-};
-
-// The bytes of `rows` rows of `width` pixels of `bits` each, padded to 4 bytes as bitmaps are,
-// but the last row's padding, which a writer may leave out.
-std::uint64_t bitmap_row_bytes(std::uint64_t width, std::uint64_t rows, std::uint64_t bits)
-{
-    if (width == 0 || rows == 0)
-        return 0;
-    const std::uint64_t pitch = (width * bits + 31) / 32 * 4;
-    return (rows - 1) * pitch + (width * bits + 7) / 8;
-}
+namespace pixel_bound {
 
 void warn_short(const char* function, const QString& name, const char* what, std::uint64_t width, std::uint64_t height,
                 std::uint64_t bits, std::uint64_t needed, qint64 held)
@@ -50,6 +26,33 @@ void warn_short(const char* function, const QString& name, const char* what, std
                                 .arg(bits)
                                 .arg(needed)
                                 .arg(std::max<qint64>(0, held));
+}
+
+bool holds(fields& in, const QString& name, const char* function, const char* what, std::uint64_t width,
+           std::uint64_t height, std::uint64_t bits, std::uint64_t needed, qint64 start)
+{
+    if (needed <= in.after(start))
+        return true;
+    warn_short(function, name, what, width, height, bits, needed, in.size - start);
+    return false;
+}
+
+} // namespace pixel_bound
+
+namespace {
+
+using pixel_bound::fields;
+using pixel_bound::holds;
+using pixel_bound::warn_short;
+
+// The bytes of `rows` rows of `width` pixels of `bits` each, padded to 4 bytes as bitmaps are,
+// but the last row's padding, which a writer may leave out.
+std::uint64_t bitmap_row_bytes(std::uint64_t width, std::uint64_t rows, std::uint64_t bits)
+{
+    if (width == 0 || rows == 0)
+        return 0;
+    const std::uint64_t pitch = (width * bits + 31) / 32 * 4;
+    return (rows - 1) * pitch + (width * bits + 7) / 8;
 }
 
 bool is_bitmap_depth(std::uint64_t bits)
@@ -121,16 +124,6 @@ bool icon_rows_within_data(fields& in, const QString& name, const char* function
     if (needed <= static_cast<std::uint64_t>(std::max<qint64>(0, held)))
         return true;
     warn_short(function, name, "first icon", static_cast<std::uint64_t>(w), rows, bits, needed, held);
-    return false;
-}
-
-// Whether `needed` bytes fit after `start`; a warning when they don't.
-bool holds(fields& in, const QString& name, const char* function, const char* what, std::uint64_t width,
-           std::uint64_t height, std::uint64_t bits, std::uint64_t needed, qint64 start)
-{
-    if (needed <= in.after(start))
-        return true;
-    warn_short(function, name, what, width, height, bits, needed, in.size - start);
     return false;
 }
 
@@ -344,32 +337,76 @@ bool sgi_rows_within_data(fields& in, const QString& name, const char* function)
     return holds(in, name, function, "SGI header", width, height, 8 * sample_bytes * channels, needed, 512);
 }
 
+
+// A PNG, alone or as an icon's image, unpacks at most 1032 bytes from one at deflate's best.
+bool png_rows_within_data(fields& in, const QString& name, const char*)
+{
+    return png_chunks_within_data(in.source, name);
+}
+
+// Every format a decoder is handed, as FreeImage (lower-cased) and Qt's readers name it, with the
+// fewest bytes its claimed pixels can come from at the format's best coding, or why no bound is
+// needed. The check refuses a file that holds fewer before the decoder allocates the claimed image.
+struct format_bound {
+    const char* names; // separated by blanks
+    pixel_bound::check check;
+    const char* least_bytes;
+};
+
+const format_bound format_bounds[] = {
+    {"bmp", &bmp_rows_within_data,
+     "uncompressed and bit-field rows in full (the last row's padding may be missing); run-length rows: none, "
+     "one end-of-bitmap code may end the image"},
+    {"ico cur", &icon_rows_within_data,
+     "the first icon's colour rows in full, or its PNG at deflate's best (1032:1)"},
+    {"png", &png_rows_within_data, "the image data at deflate's best (1032:1) with every row's filter byte"},
+    {"tga targa", &tga_rows_within_data, "plain pixels in full; run-length: a count byte and a pixel per 128 pixels"},
+    {"pbm pbmraw pgm pgmraw ppm ppmraw pnm pfm", &pnm_rows_within_data,
+     "binary rows in full; text: a character a sample; float maps: 4 bytes a sample"},
+    {"wbmp", &wbmp_rows_within_data, "its rows of whole bytes in full"},
+    {"ras", &ras_rows_within_data, "plain rows in full; run-length: 3 bytes per 256 bytes of rows"},
+    {"pcx", &pcx_rows_within_data, "plain rows in full; run-length: 2 bytes per 63 bytes of rows"},
+    {"sgi rgb rgba bw", &sgi_rows_within_data,
+     "plain rows in full; run-length: the two row tables and one row's end (rows may share their codes)"},
+    {"dds", &dds_rows_within_data, "DXT1 8 and DXT3/DXT5 16 bytes per block of 4 x 4 pixels; plain rows in full"},
+    {"exr", nullptr,
+     "the header walk holds every chunk the offset tables point at within the file (zo/image/image_header_size.h)"},
+    {"cut", nullptr, "the header walk follows every run of every row (zo/image/image_header_size.h)"},
+    {"xbm", nullptr, "the header walk reads every value the size needs (zo/image/image_header_size.h)"},
+    {"pict", nullptr, "the header walk unpacks every row as the decoder does (zo/image/image_header_size.h)"},
+    {"koala", nullptr, "none: always 320 x 200 pixels"},
+    {"g3", nullptr, "none: FreeImage reads no G3 fax here"},
+    {"raw", nullptr,
+     "camera raw files are identified and bounded in the raw decoder process (zo/io/raw_decoder.h), never here"},
+    {"svg svgz", nullptr, "none: Qt's SVG reader draws its vector image into an image of the size rule's bound"},
+};
+
+const format_bound* bound_of(const QByteArray& format)
+{
+    for (const format_bound& row : format_bounds) {
+        if (QByteArray(row.names).split(' ').contains(format))
+            return &row;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool pixel_rows_within_data(QIODevice& source, const QByteArray& format, const QString& name, const char* function)
 {
+    const format_bound* row = bound_of(format);
+    if (!row || !row->check)
+        return true;
     fields in(source);
-    bool fits = true;
-    if (format == "bmp")
-        fits = bmp_rows_within_data(in, name, function);
-    else if (format == "ico" || format == "cur")
-        fits = icon_rows_within_data(in, name, function);
-    else if (format == "tga" || format == "targa")
-        fits = tga_rows_within_data(in, name, function);
-    else if (format.startsWith("pbm") || format.startsWith("pgm") || format.startsWith("ppm") || format == "pnm" || format == "pfm")
-        fits = pnm_rows_within_data(in, name, function);
-    else if (format == "wbmp")
-        fits = wbmp_rows_within_data(in, name, function);
-    else if (format == "ras")
-        fits = ras_rows_within_data(in, name, function);
-    else if (format == "pcx")
-        fits = pcx_rows_within_data(in, name, function);
-    else if (format == "sgi" || format == "rgb")
-        fits = sgi_rows_within_data(in, name, function);
-    else if (format == "dds")
-        fits = dds_rows_within_data(in, name, function);
+    const bool fits = row->check(in, name, function);
     source.seek(0);
     return fits;
+}
+
+const char* pixel_bound_rule(const QByteArray& format)
+{
+    const format_bound* row = bound_of(format);
+    return row ? row->least_bytes : nullptr;
 }
 
 } // namespace zo

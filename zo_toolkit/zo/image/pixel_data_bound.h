@@ -14,11 +14,14 @@ class QIODevice;
 namespace zo {
 
 // False, with a warning beginning with `function` and naming `name`, when the file open in
-// `source`, read as `format` (lower case as FreeImage or Qt name it), is shorter than the rows
-// its header claims: an uncompressed BMP; the first icon (the one the decoders load) of an icon
-// or cursor file, as a bitmap or as a PNG; TGA, Netpbm (float maps too), WBMP, Sun raster, PCX
-// and SGI files, plain or run-length coded; DDS files of DXT1, DXT3, DXT5 blocks or plain rows. True for every other file and format, run-length
-// coded BMPs included (one code may end the image). The source is left at its start. Any thread.
+// `source`, read as `format` (lower case as FreeImage or Qt name it), holds fewer bytes than the
+// pixels its header claims need at the format's best coding. One table in pixel_data_bound.cpp
+// names every format a decoder is handed and its bound, or why it needs none; a format the table
+// does not know passes. The source is left at its start. Any thread.
 bool pixel_rows_within_data(QIODevice& source, const QByteArray& format, const QString& name, const char* function);
+
+// The table's rule for `format`: the bytes its claimed pixels need at its best coding, or why none
+// are needed; null for a format the table does not know.
+const char* pixel_bound_rule(const QByteArray& format);
 
 } // namespace zo

@@ -10,7 +10,6 @@
 #include "zo/image/image_header_size.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/pixel_data_bound.h"
-#include "zo/image/png_chunks.h"
 #include "zo/image/image_threaded_process.h"
 #include "zo/io/device_read_handle_p.h"
 #include "zo/io/icc_fixed_point.h"
@@ -490,14 +489,10 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     device_read_handle handle(source);
     device_read_handle* cursor = &handle;
 
-    // libpng allocates an ancillary chunk's declared length before it reads the chunk: a few
-    // bytes may ask for gigabytes.
-    if (fif == FIF_PNG && !png_chunks_within_data(source, name))
-        return false;
     if (fif == FIF_ICO && !ico_first_icon_fits(source, name, Q_FUNC_INFO))
         return false;
-    // The readers of plain and run-length coded rows allocate the claimed rows, then read zeros
-    // where the file has none.
+    // The decoders allocate the claimed rows, then read zeros where the file has none; libpng
+    // allocates an ancillary chunk's declared length before it reads the chunk.
     if (!pixel_rows_within_data(source, QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower(), name, Q_FUNC_INFO))
         return false;
     // OpenEXR's header-only load allocates each attribute's declared size, and the offset tables

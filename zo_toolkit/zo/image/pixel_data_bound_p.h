@@ -1,0 +1,43 @@
+#pragma once
+
+// What the byte bounds of zo/image/pixel_data_bound.h share: the source's fields, the warning of
+// a file too short for its rows, and one check per format. Each check returns false, with that
+// warning, only for a file whose bytes can't hold the pixels its header claims; a header it can't
+// read is the decoder's to refuse (true).
+
+#include "zo/image/bytes_at_p.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace zo::pixel_bound {
+
+// The source's fields (false past its end), and the source itself for whole reads.
+struct fields : bytes_at {
+    explicit fields(QIODevice& device)
+        : bytes_at(device)
+        , source(device)
+        , size(bytes_at::size())
+    {
+    }
+    QIODevice& source;
+    const qint64 size;
+    // The bytes from `start` to the end.
+    std::uint64_t after(qint64 start) const { return static_cast<std::uint64_t>(std::max<qint64>(0, size - start)); }
+};
+
+// The warning of a file whose `what` (its header, or a part of it) claims width x height pixels of
+// `bits` that need `needed` bytes where the file holds `held` after the header.
+void warn_short(const char* function, const QString& name, const char* what, std::uint64_t width, std::uint64_t height,
+                std::uint64_t bits, std::uint64_t needed, qint64 held);
+
+// Whether `needed` bytes fit after `start`; the warning when they don't.
+bool holds(fields& in, const QString& name, const char* function, const char* what, std::uint64_t width,
+           std::uint64_t height, std::uint64_t bits, std::uint64_t needed, qint64 start);
+
+// A format's check: false, with the warning, when the file can't hold its pixels.
+using check = bool (*)(fields& in, const QString& name, const char* function);
+
+} // namespace zo::pixel_bound
