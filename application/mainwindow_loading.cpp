@@ -5,6 +5,7 @@
 #include "zo/core/timer.h"
 #include "zo/image/huge_page_advice.h"
 #include "zo/io/image_file_types.h"
+#include "zo/io/image_load.h"
 #include "zo/views/graphics_view.h"
 #include "zo/views/scene_image.h"
 #include "zo/views/view_widget.h"
@@ -62,10 +63,11 @@ bool MainWindow::load_image(const QString& path, bool interactive)
         const QSignalBlocker quiet(spinbox_angle);
         spinbox_angle->setValue(0.0);
     }
-    // Only a file can be taken in: anything else keeps even the copies.
-    const bool released = QFileInfo(path).isFile();
+    // Only a file can be taken in: anything else keeps even the copies, and so does a file that
+    // its header already refuses (a camera raw scan would otherwise be decoded again for it).
+    const bool released = QFileInfo(path).isFile() && zo::passes_header_checks(path);
     const bool reread = released && release_scan_copies();
-    if (!image_area->load(path)) {
+    if (!released || !image_area->load(path)) {
         {
             const QSignalBlocker quiet(spinbox_angle);
             spinbox_angle->setValue(old_angle);

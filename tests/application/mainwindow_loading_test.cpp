@@ -6,6 +6,7 @@
 #include "support/frame_dialogs.h"
 #include "support/image_load_fixtures.h"
 #include "support/message_capture.h"
+#include "support/size_bomb_fixtures.h"
 
 #include "zo/io/image_libraries.h"
 #include "zo/views/view_widget.h"
@@ -16,6 +17,7 @@
 #include "zo/widgets/spinbox.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -265,6 +267,56 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
     EXPECT_FALSE(w->load_image(corrupt));
     EXPECT_EQ(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
     EXPECT_EQ(w->image_area->image_original.width(), 40);
+}
+
+// A file that its header already refuses leaves the scan in memory: a camera raw would otherwise
+// be decoded again for nothing, the window frozen meanwhile. A file that fails only in its
+// decode still has the scan let go and read again.
+TEST_F(mainwindow_loading, a_file_refused_by_its_header_keeps_the_scan_without_reading_it_again)
+{
+    QTemporaryDir dir;
+    const auto write_bmp = [&dir](const QColor& colour) {
+        QImage image(40, 30, QImage::Format_RGB888);
+        image.fill(colour);
+        const QString path = dir.path() + "/scan.bmp";
+        EXPECT_TRUE(image.save(path, "BMP"));
+        return path;
+    };
+    const QString scan = write_bmp(QColor(180, 120, 90));
+    const QString claim = dir.path() + "/claim.tga";
+    ASSERT_TRUE(zo_test::write_bytes(claim, zo_test::file_claiming(QStringLiteral("tga"), 20000, 20000)));
+    const QString png_claim = dir.path() + "/claim.png";
+    ASSERT_TRUE(zo_test::write_bytes(png_claim, zo_test::file_claiming(QStringLiteral("png"), 20000, 20000)));
+    std::vector<quint16> ramp(40 * 30, 0x8000);
+    const QByteArray tiff = zo_test::tiff_grey16(40, 30, false, ramp);
+    const QString cut_tiff = dir.path() + "/cut.tif";
+    ASSERT_TRUE(zo_test::write_bytes(cut_tiff, tiff.left(tiff.size() / 2)));
+
+    auto w = fresh_window();
+    ASSERT_TRUE(w->load_image(scan));
+    const QImage pixels = w->image_area->image_original_display.copy();
+    // The same bytes' count and time with other pixels: the scan's file looks unchanged, and a
+    // read of it would show the new colour.
+    const QDateTime stamp = QFileInfo(scan).lastModified();
+    const qint64 size = QFileInfo(scan).size();
+    write_bmp(QColor(20, 200, 40));
+    {
+        QFile f(scan);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(QFileInfo(scan).size(), size);
+
+    for (const QString& path : {claim, png_claim}) {
+        SCOPED_TRACE(path.toStdString());
+        zo_test::message_capture messages;
+        EXPECT_FALSE(w->load_image(path));
+        EXPECT_EQ(messages.count_containing("refuses to load " + path), 1) << messages.messages().join("\n").toStdString();
+        EXPECT_EQ(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
+        EXPECT_EQ(w->image_area->image_working.constBits(), w->image_area->image_original_display.constBits());
+    }
+    EXPECT_FALSE(w->load_image(cut_tiff));
+    EXPECT_NE(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
 }
 
 // A path given relative to the working folder is stored absolute, so a start from another

@@ -474,21 +474,16 @@ int load_steps::format_from_signature(QIODevice& source)
     return format;
 }
 
-bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, const QString& name)
+bool load_steps::header_checks(QIODevice& source, int format, const QString& name, QByteArray* rewritten)
 {
     init_image_libraries();
-    image = image_freeimage();
     if (format < 0 || format >= FreeImage_GetFIFCount() || !FreeImage_FIFSupportsReading(static_cast<FREE_IMAGE_FORMAT>(format))) {
         qWarning().noquote() << QString("%1 can't load %2: not an image format that can be read").arg(Q_FUNC_INFO, name);
         return false;
     }
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     if (fif == FIF_RAW)
-        return decode_camera_raw(image, source, name, Q_FUNC_INFO) == raw_decode_outcome::decoded;
-    FreeImageIO io = device_read_handle::io();
-    device_read_handle handle(source);
-    device_read_handle* cursor = &handle;
-
+        return true; // identified and bounded in the decoder process
     if (fif == FIF_ICO && !ico_first_icon_fits(source, name, Q_FUNC_INFO))
         return false;
     // The decoders allocate the claimed rows, then read zeros where the file has none; libpng
@@ -508,14 +503,16 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     // A header may claim any size and the decoders allocate what it claims before they find out
     // that the data is missing, so the size is read and checked first. A header that can't be
     // read fails the load here, with FreeImage's message (the decoder would fail on it again).
-    QByteArray rewritten;
-    QBuffer rewritten_source(&rewritten);
-    std::unique_ptr<device_read_handle> rewritten_handle;
     if (fif == FIF_EXR) {
         // Its walk above applied the size rule at the widest pixels FreeImage makes of it: a
         // header-only load would have OpenEXR parse every attribute once more.
-    } else if (FreeImage_FIFSupportsNoPixels(fif)) {
-        FIBITMAP* header = load_from_handle(fif, io, *cursor, FIF_LOAD_NOPIXELS | load_flags(format));
+        return true;
+    }
+    if (FreeImage_FIFSupportsNoPixels(fif)) {
+        FreeImageIO io = device_read_handle::io();
+        device_read_handle handle(source);
+        FIBITMAP* header = load_from_handle(fif, io, handle, FIF_LOAD_NOPIXELS | load_flags(format));
+        source.seek(0);
         if (!header)
             return false;
         decode_cost cost;
@@ -528,10 +525,30 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
             return false;
         // The decoder's bitmap and the working form are the largest new buffers of a load.
         advise_huge_pages_ahead(cost.total_bytes());
-    } else if (!header_claim_fits(Q_FUNC_INFO, fif, source, name, &rewritten)) {
+        return true;
+    }
+    return header_claim_fits(Q_FUNC_INFO, fif, source, name, rewritten);
+}
+
+bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, const QString& name)
+{
+    init_image_libraries();
+    image = image_freeimage();
+    QByteArray rewritten;
+    if (!header_checks(source, format, name, &rewritten))
         return false;
-    } else if (!rewritten.isEmpty() && rewritten_source.open(QIODevice::ReadOnly)) {
-        rewritten_handle = std::make_unique<device_read_handle>(rewritten_source); // what the decoder would misread, rewritten
+    const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    if (fif == FIF_RAW)
+        return decode_camera_raw(image, source, name, Q_FUNC_INFO) == raw_decode_outcome::decoded;
+    source.seek(0);
+    FreeImageIO io = device_read_handle::io();
+    device_read_handle handle(source);
+    device_read_handle* cursor = &handle;
+    // What the decoder would misread, rewritten by the header reader.
+    QBuffer rewritten_source(&rewritten);
+    std::unique_ptr<device_read_handle> rewritten_handle;
+    if (!rewritten.isEmpty() && rewritten_source.open(QIODevice::ReadOnly)) {
+        rewritten_handle = std::make_unique<device_read_handle>(rewritten_source);
         cursor = rewritten_handle.get();
     }
     const std::uint64_t read_errors_before = pixel_read_error_count();
@@ -545,6 +562,20 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
         image.bitmap = nullptr;
     }
     return image.bitmap != nullptr;
+}
+
+bool passes_header_checks(const QString& path)
+{
+    init_image_libraries();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() <= 0)
+        return false;
+    int format = load_steps::format_from_signature(file);
+    if (camera_raw_candidate(file, &path, format) != raw_candidate::no)
+        return true;
+    if (format == FIF_UNKNOWN)
+        format = FreeImage_GetFIFFromFilename(QFile::encodeName(path).constData());
+    return load_steps::header_checks(file, format, path);
 }
 
 void load_steps::flip_top_down(image_freeimage& image)

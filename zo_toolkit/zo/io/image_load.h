@@ -8,6 +8,7 @@
 
 #include "zo/io/cms_handles.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QIODevice;
@@ -27,6 +28,13 @@ cms_profile load_adobe_rgb_profile();
 // -1 for an extension that is not in the table.
 int freeimage_format_for_path(const QString& path);
 
+// Whether the file at path passes the checks that refuse a file before it is decoded (the
+// format's, the byte bounds', the size rule's on its header): false, with the warning the load
+// would give, for a file image_freeimage::load is sure to refuse, in milliseconds. A camera raw
+// passes: it is identified and bounded in the decoder process. So the window keeps its current
+// scan in memory for a file it need not make room for.
+bool passes_header_checks(const QString& path);
+
 // The stages, in the order load runs them. Each works on image.bitmap alone; the pixel passes
 // run in row bands on the thread pool.
 namespace load_steps {
@@ -44,6 +52,13 @@ int format_from_signature(QIODevice& source);
 // file would be: a seek past the end succeeds, reads there give nothing and zero the buffer.
 // False when there is no bitmap afterwards.
 bool decode(image_freeimage& image, QIODevice& source, int format, const QString& name);
+
+// The checks decode runs before it decodes: whether `format` can be read, and the file's bytes and
+// header size against the bounds and the size rule. False, with decode's warning, for a file
+// decode would refuse before decoding. `rewritten`, where given, receives the bytes to decode
+// instead of the source's when the header reader rewrote what the decoder would misread. The
+// source is left at its start.
+bool header_checks(QIODevice& source, int format, const QString& name, QByteArray* rewritten = nullptr);
 
 // Flips the rows so that row 0 is the top row.
 void flip_top_down(image_freeimage& image);
