@@ -4,6 +4,7 @@
 
 #include "zo/image/image_file_reader.h"
 #include "zo/image/pixel_data_bound.h"
+#include "zo/core/exif_tag_map.h"
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
 #include "load_probe_fixture.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSize>
 #include <QStringList>
 
 #include <FreeImage.h>
@@ -237,6 +239,61 @@ TEST(coded_format_bounds, the_least_bytes_pass_and_one_fewer_is_refused)
             EXPECT_EQ(zo::pixel_rows_within_data(buffer, r.format, QStringLiteral("edge"), "f"), more == 0);
         }
     }
+}
+
+// The neighbours of those claims: one-colour files written by ImageMagick, small for their size
+// (the GIF 11 KB, the MNG 8 KB, the lossless WebP under 1 KB), load at their size on both roads.
+TEST_F(byte_bounds, one_colour_coded_files_load_at_their_size)
+{
+    struct row {
+        const char* name;
+        const char* suffix;
+        QStringList options;
+        int side;
+    };
+    const row rows[] = {
+        {"GIF", "gif", {}, 4000},
+        {"MNG", "mng", {}, 2000},
+        {"lossy WebP", "webp", {"-quality", "10"}, 4000},
+        {"lossless WebP", "webp", {"-define", "webp:lossless=true"}, 4000},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString size = QStringLiteral("%1x%1!").arg(r.side);
+        const QString file = zo_test::magick(QStringLiteral("xc:gray50"), QStringList {"-scale", size} + r.options,
+                                             path(QStringLiteral("flat.") + QLatin1String(r.suffix)));
+        ASSERT_FALSE(file.isEmpty());
+        zo_test::load_warning_capture warnings;
+        const zo::image_freeimage image(file, zo::exif_tag_map());
+        EXPECT_EQ(image.width(), r.side) << warnings.text();
+        EXPECT_EQ(image.height(), r.side);
+        EXPECT_EQ(zo::read_image_file(file, 4, "read").size(), QSize(r.side, r.side)) << warnings.text();
+    }
+}
+
+// An Apple icon's PNG image is bounded as any PNG on Qt's road, the only one that reads these
+// files: a 12000 x 12000 claim (within the size rule) was handed to Qt's PNG reader, which
+// allocates the image before it finds the data missing. Its neighbour, a 1024 x 1024 icon that Qt
+// writes with a PNG inside, loads at its size.
+TEST_F(byte_bounds, apple_icons_hold_their_png_images_to_their_bytes)
+{
+    const probe_result baseline = probe("crossbreed", zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 2, 2),
+                                        size_rule_bytes);
+    ASSERT_TRUE(baseline.finished && baseline.holds_pixels) << baseline.err;
+    const probe_result hostile =
+        probe("crossbreed", write(QStringLiteral("claim.icns"), zo_test::file_claiming(QStringLiteral("icns"), 12000, 12000)),
+              size_rule_bytes);
+    ASSERT_TRUE(hostile.finished) << hostile.err;
+    EXPECT_FALSE(hostile.holds_pixels);
+    EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
+    EXPECT_NE(hostile.err.find("refuses to load"), std::string::npos) << hostile.err;
+
+    QImage flat(1024, 1024, QImage::Format_ARGB32);
+    flat.fill(QColor(128, 128, 128));
+    const QString icon = path(QStringLiteral("flat.icns"));
+    ASSERT_TRUE(flat.save(icon, "icns"));
+    ASSERT_NE(zo_test::read_bytes(icon).indexOf("\x89PNG"), -1);
+    EXPECT_EQ(zo::read_image_file(icon, 4, "read").size(), QSize(1024, 1024));
 }
 
 } // namespace
