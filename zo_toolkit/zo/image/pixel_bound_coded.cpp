@@ -104,7 +104,9 @@ bool mng_pixels_within_data(fields& in, const QString& name, const char* functio
         if (std::memcmp(id, "MHDR", 4) == 0) {
             if (!in.be(at + 8, 4, frame_w) || !in.be(at + 12, 4, frame_h))
                 return true;
-            const std::uint64_t needed = (frame_w * frame_h / 8 + 1031) / 1032;
+            // Sizes of 32 bits: their product may pass 64.
+            const auto needed =
+                static_cast<std::uint64_t>((static_cast<unsigned __int128>(frame_w) * frame_h / 8 + 1031) / 1032);
             if (!holds(in, name, function, "MNG frame header", frame_w, frame_h, 1, needed, at + 12 + static_cast<qint64>(length)))
                 return false;
         } else if (std::memcmp(id, "IHDR", 4) == 0) {
