@@ -118,6 +118,37 @@ QByteArray magick_copy(const QString& dir, const QByteArray& png, const QString&
     return zo_test::read_bytes(to);
 }
 
+// The bitmap as JPEG XR, written by jxrlib's encoder (libjxr-tools); empty when it can't.
+QByteArray jxr_copy(const QString& dir, const QByteArray& bmp)
+{
+    const QString from = QDir(dir).filePath("jxr-in.bmp");
+    const QString to = QDir(dir).filePath("jxr-out.jxr");
+    QFile::remove(to);
+    if (bmp.isEmpty() || !zo_test::write_bytes(from, bmp))
+        return {};
+    QProcess encoder;
+    encoder.start("JxrEncApp", {"-i", from, "-o", to});
+    if (!encoder.waitForFinished(20000) || encoder.exitCode() != 0)
+        return {};
+    return zo_test::read_bytes(to);
+}
+
+// An IFF ILBM of 8 x 2 pixels: one plane of plain rows (a word each) and a palette of two colours.
+QByteArray ilbm_of_8_by_2()
+{
+    const QByteArray bmhd = QByteArray::fromHex("00080002" "00000000" "01000000" "0000" "0101" "00080002");
+    const QByteArray body = QByteArray::fromHex("a5000f00");
+    const QByteArray cmap = QByteArray::fromHex("000000ffffff");
+    const auto chunk = [](const char* id, const QByteArray& data) {
+        QByteArray out(id, 4);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((data.size() >> shift) & 0xFF);
+        return out + data;
+    };
+    const QByteArray form = QByteArray("ILBM") + chunk("BMHD", bmhd) + chunk("CMAP", cmap) + chunk("BODY", body);
+    return chunk("FORM", form);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -200,8 +231,9 @@ int main(int argc, char** argv)
     // Under a TIFF name the tags decide (the sensor data in a sub-directory here).
     seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::raw_dng_bytes(with_preview));
     // A foothold in each further decoder of the open dialog's formats that a writer here reaches;
-    // square and 32 pixels wide, as the icon and JPEG 2000 writers want at least. Not JPEG XR:
-    // its encoder copies between overlapping memory, which AddressSanitizer stops.
+    // square and 32 pixels wide, as the icon and JPEG 2000 writers want at least. JPEG XR comes
+    // from jxrlib's own tool below: FreeImage's encoder copies between overlapping memory, which
+    // AddressSanitizer stops.
     zo::init_image_libraries();
     const QByteArray square = zo_test::read_bytes(zo_test::write_pattern_png(work.path(), "square.png", 32, 32));
     const struct {
@@ -218,11 +250,25 @@ int main(int argc, char** argv)
         if (!bytes.isEmpty())
             seed("freeimage", QByteArray(1, image_suffix_choice(f.suffix)), bytes);
     }
-    for (const char* suffix : {"sgi", "pcx", "ras", "xbm", "pict", "dds"}) {
+    for (const char* suffix : {"sgi", "pcx", "ras", "xbm", "pict", "dds", "mng", "psd"}) {
         const QByteArray bytes = magick_copy(work.path(), square, suffix);
         if (!bytes.isEmpty())
             seed("freeimage", QByteArray(1, image_suffix_choice(suffix)), bytes);
     }
+    // JPEG XR written by jxrlib's own tool from a bitmap FreeImage writes.
+    const QByteArray jxr = jxr_copy(work.path(), freeimage_copy(square, FIF_BMP));
+    if (!jxr.isEmpty())
+        seed("freeimage", QByteArray(1, image_suffix_choice("jxr")), jxr);
+    // The formats no writer here makes, built from their bytes: an IFF ILBM of 8 x 2 pixels in one
+    // plane of plain rows, a Dr. Halo CUT of 4 x 2 in runs, and a Koala picture (always 320 x 200:
+    // its load address, bitmap, two colour tables and background).
+    seed("freeimage", QByteArray(1, image_suffix_choice("iff")), ilbm_of_8_by_2());
+    seed("freeimage", QByteArray(1, image_suffix_choice("cut")),
+         QByteArray::fromHex("040002000000" "0000" "8410" "000000" "8420" "000000"));
+    QByteArray koala = QByteArray::fromHex("0060");
+    for (int i = 0; i < 10001; ++i)
+        koala += char((i * 37) & 0xFF);
+    seed("freeimage", QByteArray(1, image_suffix_choice("koa")), koala);
     for (const int flags : {0, 0x1, 0x2, 0x4, 0x8, 0x8000, 0x20 | 0x100})
         seed("raw", QByteArray(1, char(flags & 0xff)) + char(flags >> 8), flags == 0x1 ? zo_test::raw_dng_bytes(with_preview) : dng);
 

@@ -21,7 +21,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # independent readers and fixture makers used by the tests
-  xvfb xauth x11-utils imagemagick libjpeg-turbo-progs libtiff-tools libraw-bin liblcms2-utils
+  xvfb xauth x11-utils imagemagick libjxr-tools libjpeg-turbo-progs libtiff-tools libraw-bin liblcms2-utils
   ffmpeg opencolorio-tools icc-profiles-free
   # an independent JSON reader and MD5; a locale whose decimal separator is a comma
   python3 locales-all

@@ -379,6 +379,26 @@ const format_bound format_bounds[] = {
     {"raw", nullptr,
      "camera raw files are identified and bounded in the raw decoder process (zo/io/raw_decoder.h), never here"},
     {"svg svgz", nullptr, "none: Qt's SVG reader draws its vector image into an image of the size rule's bound"},
+    {"gif", &pixel_bound::gif_pixels_within_data,
+     "the larger of the logical screen (which Qt's reader fills) and the first image at LZW's best: a 12-bit code "
+     "stands for at most 4096 pixels, so 3 bytes per 8192 pixels after the first image's header"},
+    {"mng", &pixel_bound::mng_pixels_within_data,
+     "the first embedded PNG as any PNG (deflate's best, 1032:1); the frame of MHDR, which Qt's reader allocates and "
+     "fills, at deflate's best of 1-bit rows; an embedded JNG: the size rule"},
+    {"webp", &pixel_bound::webp_pixels_within_data,
+     "lossy VP8: a bit per 16 x 16 macroblock (a key frame's prediction modes, of fixed probabilities, take 1.6 bits "
+     "at their cheapest); lossless VP8L: none, a one-symbol code takes no bits and a one-colour image of any size "
+     "fits in a few dozen bytes, so its size (at most 16384 x 16384) is the size rule's"},
+    {"j2k jp2", nullptr,
+     "none: empty packets code a one-colour image of any size in a tile-part of a few dozen bytes (a valid code-stream "
+     "of 105 bytes decodes to 8000 x 8000); OpenJPEG refuses a code-stream without tile data before it allocates the "
+     "image, and the size rule bounds the rest at 32 bits a sample (zo/image/image_header_size.h)"},
+    {"jpeg-xr", &pixel_bound::jxr_pixels_within_data,
+     "a bit per 8 macroblocks of 16 x 16 pixels: jxrlib codes a one-colour image in 3 bits a macroblock at best, "
+     "so the bound is generous by 24 times where the format's true least is not known"},
+    {"icns", &pixel_bound::icns_pixels_within_data,
+     "every PNG icon as any PNG (deflate's best, 1032:1); the other icons are at most 1024 x 1024 (the header walk's "
+     "size rule); JPEG 2000 icons are not decoded (Qt has no JPEG 2000 reader here)"},
 };
 
 const format_bound* bound_of(const QByteArray& format)

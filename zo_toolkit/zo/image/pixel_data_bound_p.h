@@ -40,4 +40,12 @@ bool holds(fields& in, const QString& name, const char* function, const char* wh
 // A format's check: false, with the warning, when the file can't hold its pixels.
 using check = bool (*)(fields& in, const QString& name, const char* function);
 
+// The checks of the formats whose pixels come through a dictionary, deflate or transform coder
+// (pixel_bound_coded.cpp).
+bool gif_pixels_within_data(fields& in, const QString& name, const char* function);
+bool mng_pixels_within_data(fields& in, const QString& name, const char* function);
+bool webp_pixels_within_data(fields& in, const QString& name, const char* function);
+bool jxr_pixels_within_data(fields& in, const QString& name, const char* function);
+bool icns_pixels_within_data(fields& in, const QString& name, const char* function);
+
 } // namespace zo::pixel_bound
