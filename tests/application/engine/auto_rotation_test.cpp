@@ -1,15 +1,28 @@
 #include "engine/auto_rotation.h"
 
+#include "zo/filters/edge_finder.h"
+
+#include "support/image_load_fixtures.h"
 #include "support/message_capture.h"
 #include "support/stream_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QRect>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,8 +101,10 @@ zo::image_unified<zo::image_freeimage> turned_frame(bool landscape, float degree
 // middle half reads tilts up to 1 degree as none and larger ones short. The estimates below are
 // those of the finder before it learned to tell a tilt from none. Once the rows through the
 // frame's top and bottom edges reach that middle half (a landscape frame beyond about 5 degrees,
-// this portrait one beyond 10) the estimate runs away, to the wrong side as often as not: then
-// the angle is not given and the log says why.
+// this portrait one beyond about 12) the estimate runs away, to the wrong side as often as not:
+// then, where it reads more than a landscape frame gives within range (5 degrees), the angle is
+// not given and the log says why. A landscape frame at 5.5 degrees reads 4 the right way, and
+// this portrait at 15 degrees one way reads 14.4, its rows through the edges still in the tails.
 TEST(auto_align_angle, gives_the_estimate_within_its_range_and_no_angle_beyond)
 {
     struct row {
@@ -110,8 +125,8 @@ TEST(auto_align_angle, gives_the_estimate_within_its_range_and_no_angle_beyond)
         {true, -3.0f, 3.07404375f, true},
         {true, 5.0f, -3.81407547f, true},
         {true, -5.0f, 3.81407547f, true},
-        {true, 5.5f, -4.01417494f, false},
-        {true, -5.5f, 3.91413927f, false},
+        {true, 5.5f, -4.01417494f, true},
+        {true, -5.5f, 3.91413927f, true},
         {true, 7.0f, 6.30709124f, false},
         {true, -7.0f, -18.1631241f, false},
         {true, 10.0f, 31.8678398f, false},
@@ -120,7 +135,7 @@ TEST(auto_align_angle, gives_the_estimate_within_its_range_and_no_angle_beyond)
         {true, -20.0f, -45.5906792f, false},
         {false, 10.0f, -9.72757626f, true},
         {false, -10.0f, 9.55078506f, true},
-        {false, 15.0f, -14.3625956f, false},
+        {false, 15.0f, -14.3625956f, true},
         {false, -15.0f, 12.3080168f, false},
     };
     for (const row& r : rows) {
@@ -146,6 +161,139 @@ TEST(auto_align_angle, gives_the_estimate_within_its_range_and_no_angle_beyond)
             EXPECT_FALSE(angle.has_value()) << *angle;
             EXPECT_EQ(warnings, 1) << messages.messages().join("\n").toStdString();
             EXPECT_EQ(messages.count_containing("top and bottom edges"), 1);
+        }
+    }
+}
+
+// A camera's picture of a colour negative, width x height: the film frame fills about 93 % of
+// it in a thin black surround. The frame holds shapes on a gradient, its four edges wander (a
+// slow wave and a random drift of a few pixels) and fade over two pixels, and grain covers all.
+QImage camera_scan(int width, int height, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::normal_distribution<double> grain(0.0, 1.0);
+    QImage picture(width, height, QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        QLinearGradient base(0, 0, width, height);
+        base.setColorAt(0, qRgb(225, 160, 100));
+        base.setColorAt(1, qRgb(150, 90, 60));
+        p.fillRect(picture.rect(), base);
+        p.setPen(Qt::NoPen);
+        for (int k = 0; k < 40; ++k) {
+            p.setBrush(QColor(80 + static_cast<int>(unit(random) * 160), 50 + static_cast<int>(unit(random) * 130),
+                              30 + static_cast<int>(unit(random) * 100)));
+            const QPointF centre(unit(random) * width, unit(random) * height);
+            const double rx = 20 + unit(random) * width / 8;
+            const double ry = 20 + unit(random) * height / 8;
+            if (k % 2 == 1)
+                p.drawEllipse(centre, rx, ry);
+            else
+                p.drawRect(QRectF(centre.x() - rx, centre.y() - ry, 2 * rx, 2 * ry));
+        }
+    }
+    // Where each edge lies along its length, measured from the picture's side it faces.
+    const auto edge = [&](int length, double margin, double wave) {
+        std::vector<double> at(static_cast<std::size_t>(length));
+        const double phase = unit(random) * 6.28;
+        double drift = 0.0;
+        for (int i = 0; i < length; ++i) {
+            drift = 0.9 * drift + 0.8 * grain(random);
+            at[static_cast<std::size_t>(i)] = margin + 3.0 * std::sin(i / wave + phase) + drift;
+        }
+        return at;
+    };
+    const double mx = width * 0.035;
+    const double my = height * 0.04;
+    const std::vector<double> left = edge(height, mx, 90.0);
+    const std::vector<double> right = edge(height, mx, 70.0);
+    const std::vector<double> top = edge(width, my, 110.0);
+    const std::vector<double> bottom = edge(width, my, 80.0);
+    QImage scan(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        QRgb* out = reinterpret_cast<QRgb*>(scan.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double inside = std::min(std::min(x - left[y], width - 1 - right[y] - x),
+                                           std::min(y - top[x], height - 1 - bottom[x] - y));
+            const double film = std::clamp((inside + 1.0) / 2.0, 0.0, 1.0);
+            const double noise = 4.0 * grain(random);
+            const auto level = [&](int lit, int dark) {
+                return static_cast<int>(std::clamp(std::lround(dark + film * (lit - dark) + noise), 0L, 255L));
+            };
+            out[x] = qRgb(level(qRed(in[x]), 14), level(qGreen(in[x]), 12), level(qBlue(in[x]), 12));
+        }
+    }
+    return scan;
+}
+
+// Such a scan as a JPEG turned clockwise by degrees with ImageMagick, the corners it opens black
+// as the surround, then loaded as the program loads it.
+zo::image_unified<zo::image_freeimage> turned_camera_scan(const QString& jpeg, float degrees, const QString& dir)
+{
+    const QString turned = QDir(dir).filePath(QString("turned %1.jpg").arg(static_cast<double>(degrees)));
+    const QStringList turn {"-background", "black", "-rotate", QString::number(static_cast<double>(degrees))};
+    EXPECT_FALSE(zo_test::magick(jpeg, turn, turned).isEmpty());
+    zo::image_unified<zo::image_freeimage> scan;
+    EXPECT_TRUE(scan.load(turned, false, false, true));
+    scan.convert_to_32_bits();
+    return scan;
+}
+
+// Real edges wander by a few columns from one sampled row to the next, which must not pass for
+// rows through a top or bottom edge: within the estimate's range (1 to 5 degrees on a landscape
+// frame) the angle is the estimate's, bit for bit, turning the right way; beyond it (7 to 10
+// degrees) the estimate runs away and no angle is given. An upright frame of 7 : 12 keeps its
+// reading at 10 degrees, which lies beyond what a landscape frame can give.
+TEST(auto_align_angle, keeps_the_estimate_of_a_camera_scan_within_its_range)
+{
+    if (QStandardPaths::findExecutable("convert").isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct row {
+        bool landscape;
+        std::vector<float> tilts;
+        bool given;
+    };
+    const row rows[] = {
+        {true, {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}, true},
+        {true, {7, -7, 10, -10}, false},
+        {false, {10, -10}, true},
+    };
+    for (const bool landscape : {true, false}) {
+        const QString jpeg = dir.filePath(landscape ? "landscape.jpg" : "portrait.jpg");
+        ASSERT_TRUE((landscape ? camera_scan(1800, 1200, 7) : camera_scan(1050, 1800, 7)).save(jpeg, "JPEG", 90));
+        for (const row& r : rows) {
+            if (r.landscape != landscape)
+                continue;
+            for (const float tilt : r.tilts) {
+                SCOPED_TRACE(testing::Message() << (landscape ? "landscape" : "portrait") << " turned by " << tilt);
+                const auto scan = turned_camera_scan(jpeg, tilt, dir.path());
+                float estimate = 99.0f;
+                std::optional<float> angle;
+                zo_test::message_capture messages;
+                {
+                    zo_test::stdout_capture capture;
+                    zo::edge_finder::find_edges(scan, engine::auto_align_options(), &estimate);
+                    angle = engine::auto_align_angle(scan);
+                }
+                const int warnings = messages.count_containing("The automatic angle leaves the image unturned");
+                if (r.given) {
+                    EXPECT_TRUE(angle.has_value()) << messages.messages().join("\n").toStdString();
+                    if (!angle)
+                        continue;
+                    EXPECT_EQ(std::memcmp(&*angle, &estimate, sizeof estimate), 0) << *angle << " " << estimate;
+                    EXPECT_LE(*angle * tilt, 0.0f) << "turning back by it";
+                    EXPECT_LT(std::abs(*angle), std::abs(tilt) + 0.5f);
+                    EXPECT_EQ(warnings, 0);
+                } else {
+                    EXPECT_FALSE(angle.has_value()) << *angle;
+                    EXPECT_EQ(messages.count_containing("top and bottom edges"), 1)
+                        << estimate << "\n" << messages.messages().join("\n").toStdString();
+                }
+            }
         }
     }
 }

@@ -159,20 +159,25 @@ TYPED_TEST(estimate_edge_angle_test, the_area_right_column_is_never_looked_at)
     EXPECT_FLOAT_EQ(p.image.estimate_edge_angle(QRect(QPoint(-50, -50), QPoint(150, 500))), 3.814075f);
 }
 
-// A lit rectangle of 360 x 240 about the centre of a dark 600 x 450 image, turned clockwise by
-// degrees: the rows through its corners run from a side to a top or bottom edge.
+// A lit rectangle of 2 * half_width x 2 * half_height (360 x 240 unless told) about the centre of
+// a dark 600 x 450 image, turned clockwise by degrees: the rows through its corners run from a
+// side to a top or bottom edge. Ragged sides reach up to 3 pixels further or less on each row,
+// as the ends of a real film edge wander, so the lit span of sampled rows changes width by up to
+// 12 columns where it crosses only the sides.
 template <typename Impl>
-painter<Impl> turned_rectangle(float degrees)
+painter<Impl> turned_rectangle(float degrees, bool ragged = false, double half_width = 180.0,
+                               double half_height = 120.0)
 {
     painter<Impl> p(600, 450);
     const double a = static_cast<double>(degrees) * 3.141592653589793 / 180.0;
     for (int y = 0; y < 450; ++y) {
+        const double reach = half_width + (ragged ? 3.0 * ((y * 7919 % 13) - 6) / 6.0 : 0.0);
         for (int x = 0; x < 600; ++x) {
             const double dx = x - 300.0;
             const double dy = y - 225.0;
             const double u = dx * std::cos(a) + dy * std::sin(a);
             const double v = -dx * std::sin(a) + dy * std::cos(a);
-            if (std::abs(u) <= 180.0 && std::abs(v) <= 120.0)
+            if (std::abs(u) <= reach && std::abs(v) <= half_height)
                 p.set(x, y, white);
         }
     }
@@ -180,7 +185,8 @@ painter<Impl> turned_rectangle(float degrees)
 }
 
 // read_edge_angle gives the estimate bit for bit and says whether it is a tilt: not where rows
-// through a top or bottom edge reach the middle half of the slopes, nor at 45 degrees or more.
+// through a top or bottom edge reach the middle half of the slopes and the reading lies beyond
+// what a landscape frame gives within range (5 degrees), nor at 45 degrees or more.
 TYPED_TEST(estimate_edge_angle_test, the_reading_is_the_estimate_and_tells_a_tilt_from_none)
 {
     struct row {
@@ -194,8 +200,14 @@ TYPED_TEST(estimate_edge_angle_test, the_reading_is_the_estimate_and_tells_a_til
         {"upright rectangle", [] { return turned_rectangle<TypeParam>(0.0f); }, nullptr},
         {"3 degrees: its corner rows stay in the tails", [] { return turned_rectangle<TypeParam>(3.0f); }, nullptr},
         {"-3 degrees", [] { return turned_rectangle<TypeParam>(-3.0f); }, nullptr},
-        {"10 degrees: its corner rows reach the middle", [] { return turned_rectangle<TypeParam>(10.0f); }, crossing},
-        {"-10 degrees", [] { return turned_rectangle<TypeParam>(-10.0f); }, crossing},
+        {"3 degrees with ragged sides", [] { return turned_rectangle<TypeParam>(3.0f, true); }, nullptr},
+        {"-5 degrees with ragged sides", [] { return turned_rectangle<TypeParam>(-5.0f, true); }, nullptr},
+        {"an upright 240 x 360 rectangle at 10 degrees with ragged sides: its corner rows stay in the tails",
+         [] { return turned_rectangle<TypeParam>(10.0f, true, 120.0, 180.0); }, nullptr},
+        {"-10 degrees: its corner rows reach the middle and it reads 47",
+         [] { return turned_rectangle<TypeParam>(-10.0f); }, crossing},
+        {"10 degrees: its corner rows reach the middle, yet it reads under half a degree, as a tilt within range would",
+         [] { return turned_rectangle<TypeParam>(10.0f); }, nullptr},
         {"a band of 14 columns per 15 rows", [] {
              painter<TypeParam> p(200, 100);
              p.band(10, 10, 14, white);

@@ -89,9 +89,9 @@ float angle_of(const edge_samples& samples, const std::vector<float>& slopes)
     return static_cast<float>(static_cast<double>(std::atan(t)) / 3.141592653589793 * 180);
 }
 
-// Whether a slope whose lit span changed width lies in the middle half that interquartile_mean
-// keeps. Among equal values those of constant width stand nearer the middle, so a crossing slope
-// counts only where its value is not also a side's.
+// Whether a slope whose lit span changed width by more than one column per row lies in the
+// middle half that interquartile_mean keeps. Among equal values those of constant width stand
+// nearer the middle, so a crossing slope counts only where its value is not also a side's.
 bool crossings_reach_the_middle(const edge_samples& samples, const std::vector<float>& slopes)
 {
     const std::size_t q = slopes.size() / 4;
@@ -107,7 +107,8 @@ bool crossings_reach_the_middle(const edge_samples& samples, const std::vector<f
     std::vector<slope> keyed;
     keyed.reserve(slopes.size());
     for (std::size_t k = 0; k < slopes.size(); ++k) {
-        const bool crossing = std::abs(samples.widths[k + 1] - samples.widths[k]) > edge_angle_width_tolerance;
+        const bool crossing
+            = std::abs(samples.widths[k + 1] - samples.widths[k]) > samples.rows[k + 1] - samples.rows[k];
         keyed.push_back({slopes[k], !crossing ? 0 : slopes[k] < median ? -1 : 1});
     }
     std::sort(keyed.begin(), keyed.end(), [](const slope& a, const slope& b) {
@@ -147,7 +148,7 @@ edge_angle_reading read_edge_angle(const image_unified<Impl>& edge, const QRect&
     const std::vector<float> slopes = slopes_of(samples);
     edge_angle_reading reading;
     reading.angle = angle_of(samples, slopes);
-    if (crossings_reach_the_middle(samples, slopes))
+    if (std::abs(reading.angle) > edge_angle_kept_reading && crossings_reach_the_middle(samples, slopes))
         reading.unmeasurable = QStringLiteral("the rows through the lit outline's top and bottom edges reach the "
                                               "middle half of the slopes");
     else if (std::abs(reading.angle) >= 45.0f)

@@ -34,23 +34,28 @@ float interquartile_mean(std::vector<float>& values);
 // the rows it keeps cross the lit outline's left and right sides. A row that crosses a top or
 // bottom edge has one end on that edge, which runs across the rows: its midpoint leaps, and the
 // width of its lit span changes by as much. Where such rows reach the middle half of the slopes
-// the interquartile mean follows them (a frame tilted 10 degrees one way reads 38 degrees the
-// other), and so does any reading of 45 degrees or more, where the outline's rows cross what
-// stands closer to a top and bottom than to sides.
+// the interquartile mean follows them and runs away (a landscape frame tilted 10 degrees one way
+// reads 30 degrees or more the other), and so does any reading of 45 degrees or more, where the
+// outline's rows cross what stands closer to a top and bottom than to sides.
 struct edge_angle_reading {
     float angle = 0.0f;   // estimate_edge_angle's value, bit for bit
     QString unmeasurable; // empty when angle is a tilt; else why it is not one
 };
 
-// The width of a sampled row's lit span, c2 - c1, may change by this many columns from one
-// sample to the next before the slope between them counts as crossing a top or bottom edge: the
-// blurred outline's ends wander by a column or so each.
-constexpr int edge_angle_width_tolerance = 3;
+// The largest reading, in degrees, that is kept whatever rows the middle half holds. Within its
+// range the estimate reads short: a landscape frame of 3 : 2 keeps its edge rows in the tails up
+// to a tilt of about 5 degrees and reads it as 4 at most (a step of one column per 15 rows is
+// 3.8). A runaway mostly reads more (8 to 35 degrees the other way on camera scans turned by 7 to
+// 10), and an upright frame, whose range reaches further, is judged by its rows alone above this.
+// A runaway that reads less passes for a tilt within range.
+constexpr float edge_angle_kept_reading = 5.0f;
 
 // The tilt of the lit area of edge within area, as estimate_edge_angle gives it, and why it is no
-// tilt when it is none: a slope whose lit span widens or narrows by more than
-// edge_angle_width_tolerance columns lies in the middle half that the mean keeps (equal values
-// count as the ones that do not cross an edge), or |angle| is 45 degrees or more.
+// tilt when it is none: |angle| is above edge_angle_kept_reading and a slope whose lit span widens
+// or narrows by more than one column per row between its two samples lies in the middle half
+// that the mean keeps (equal values count as the ones that do not cross an edge), or |angle| is
+// 45 degrees or more. A row through an edge of less than 30 degrees changes the width by more
+// than that, while the ends of a real film edge wander by a few columns over 15 rows.
 // Fewer than four slopes read 0 as the estimate does, and that is a reading within range.
 // Stores: S1, S3, S4, C and F, as estimate_edge_angle.
 template <typename Impl>
