@@ -40,4 +40,8 @@ bool holds(fields& in, const QString& name, const char* function, const char* wh
 // A format's check: false, with the warning, when the file can't hold its pixels.
 using check = bool (*)(fields& in, const QString& name, const char* function);
 
+// TIFF and BigTIFF: the first image's strips or tiles at its compression's best
+// (pixel_bound_tiff.cpp).
+bool tiff_rows_within_data(fields& in, const QString& name, const char* function);
+
 } // namespace zo::pixel_bound
