@@ -10,6 +10,7 @@
 
 #include "support/image_load_fixtures.h"
 #include "support/raw_dng_fixture.h"
+#include "support/size_bomb_fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -228,6 +229,22 @@ int main(int argc, char** argv)
     seed("freeimage", QByteArray(1, image_suffix_choice("jpg")), jpeg);
     seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::tiff_grey16(3, 2, true, {0, 1, 2, 65535, 32768, 7}));
     seed("freeimage", QByteArray(1, image_suffix_choice("dng")), dng);
+    // The layouts the TIFF byte bound reads: a BigTIFF of plain tiles, and planes apart in
+    // strips of PackBits (each strip one literal run of its row).
+    zo_test::tiff_layout tiles;
+    tiles.width = tiles.height = 16;
+    tiles.tile_edge = 16;
+    tiles.big = true;
+    tiles.strip_bytes = 16 * 16 * 3;
+    seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::tiff_of(tiles));
+    zo_test::tiff_layout planes;
+    planes.width = 4;
+    planes.height = 1;
+    planes.planar = 2;
+    planes.compression = 32773;
+    planes.strip_bytes = 5;
+    planes.strip_head = QByteArray("\x03\x10\x20\x30\x40", 5);
+    seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::tiff_of(planes));
     // Under a TIFF name the tags decide (the sensor data in a sub-directory here).
     seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::raw_dng_bytes(with_preview));
     // A foothold in each further decoder of the open dialog's formats that a writer here reaches;

@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zo_test {
 
@@ -107,6 +109,99 @@ QByteArray exr_of(unsigned width, unsigned height)
 }
 
 } // namespace
+
+QByteArray tiff_of(const tiff_layout& t)
+{
+    struct field {
+        int tag;
+        int type; // 3 SHORT, 4 LONG, 16 LONG8
+        std::vector<quint64> values;
+    };
+    const unsigned planes = t.planar == 2 ? t.samples : 1;
+    std::vector<field> fields;
+    fields.push_back({256, 4, {t.width}});
+    fields.push_back({257, 4, {t.height}});
+    fields.push_back({258, 3, std::vector<quint64>(t.samples, t.bits)});
+    fields.push_back({259, 3, {t.compression}});
+    fields.push_back({262, 3, {t.photometric}});
+    const int piece_type = t.big ? 16 : 4;
+    if (t.tile_edge == 0) {
+        const unsigned pieces = t.strips * planes;
+        fields.push_back({273, piece_type, std::vector<quint64>(pieces, 0)});
+        fields.push_back({277, 3, {t.samples}});
+        fields.push_back({278, 4, {(t.height + t.strips - 1) / t.strips}});
+        fields.push_back({279, 4, std::vector<quint64>(pieces, t.strip_bytes)});
+        fields.push_back({284, 3, {t.planar}});
+    } else {
+        const unsigned pieces = (t.width + t.tile_edge - 1) / t.tile_edge * ((t.height + t.tile_edge - 1) / t.tile_edge) * planes;
+        fields.push_back({277, 3, {t.samples}});
+        fields.push_back({284, 3, {t.planar}});
+        fields.push_back({322, 4, {t.tile_edge}});
+        fields.push_back({323, 4, {t.tile_edge}});
+        fields.push_back({324, piece_type, std::vector<quint64>(pieces, 0)});
+        fields.push_back({325, 4, std::vector<quint64>(pieces, t.strip_bytes)});
+    }
+    const int offset_bytes = t.big ? 8 : 4;
+    const quint64 directory = t.big ? 16 : 8;
+    const quint64 entry_bytes = t.big ? 20 : 12;
+    const auto type_bytes = [](int type) { return type == 3 ? 2 : type == 4 ? 4 : 8; };
+    // Values that don't fit their entry follow the directory, then the one block of strip data.
+    quint64 values_end = directory + (t.big ? 8 : 2) + fields.size() * entry_bytes + offset_bytes;
+    std::vector<quint64> values_at(fields.size(), 0);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const quint64 bytes = fields[i].values.size() * static_cast<quint64>(type_bytes(fields[i].type));
+        if (bytes > static_cast<quint64>(offset_bytes)) {
+            values_at[i] = values_end;
+            values_end += bytes;
+        }
+    }
+    for (field& f : fields) {
+        if (f.tag == 273 || f.tag == 324)
+            std::fill(f.values.begin(), f.values.end(), values_end);
+    }
+    writer w;
+    const auto number = [&w, &t](quint64 v, int n) {
+        if (t.big_endian)
+            w.be(v, n);
+        else
+            w.le(v, n);
+    };
+    w.text(t.big_endian ? "MM" : "II");
+    number(t.big ? 43 : 42, 2);
+    if (t.big) {
+        number(8, 2);
+        number(0, 2);
+    }
+    number(directory, offset_bytes);
+    number(fields.size(), t.big ? 8 : 2);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const field& f = fields[i];
+        number(static_cast<quint64>(f.tag), 2);
+        number(static_cast<quint64>(f.type), 2);
+        number(f.values.size(), offset_bytes);
+        if (values_at[i] != 0) {
+            number(values_at[i], offset_bytes);
+        } else {
+            int used = 0;
+            for (quint64 v : f.values) {
+                number(v, type_bytes(f.type));
+                used += type_bytes(f.type);
+            }
+            w.zeros(offset_bytes - used);
+        }
+    }
+    number(0, offset_bytes);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (values_at[i] != 0) {
+            for (quint64 v : fields[i].values)
+                number(v, type_bytes(fields[i].type));
+        }
+    }
+    QByteArray data = t.strip_head.left(static_cast<int>(t.strip_bytes));
+    data.append(QByteArray(static_cast<int>(t.strip_bytes) - data.size(), '\0'));
+    w.out.append(data);
+    return w.out;
+}
 
 quint32 png_crc32(const QByteArray& bytes)
 {

@@ -16,6 +16,25 @@ namespace zo_test {
 // Koala and Photo CD, and G3 faxes, whose height is what the data holds).
 QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height);
 
+// A TIFF of one image whose rows lie in strips (or tiles) that all point at one block of
+// `strip_bytes` bytes, beginning with `strip_head`: as small as the image is large.
+struct tiff_layout {
+    unsigned width = 20000;
+    unsigned height = 20000;
+    unsigned compression = 1;
+    unsigned samples = 3;
+    unsigned bits = 8; // of each sample
+    unsigned photometric = 2;
+    unsigned planar = 1;
+    unsigned strips = 1;     // per plane; the rows are shared out evenly
+    unsigned tile_edge = 0;  // square tiles of this edge in place of strips when not 0
+    bool big = false;        // BigTIFF
+    bool big_endian = false;
+    unsigned strip_bytes = 100;
+    QByteArray strip_head;
+};
+QByteArray tiff_of(const tiff_layout& layout);
+
 // One OpenEXR header attribute: its name, its type, the size of its value and the value.
 QByteArray exr_attribute(const char* name, const char* type, const QByteArray& value);
 

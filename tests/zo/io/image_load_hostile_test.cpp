@@ -759,7 +759,10 @@ TEST_F(hostile_files, a_tiff_cut_short_in_its_pixels_is_refused)
         ramp[i] = static_cast<quint16>(i * 20);
     const QByteArray tiff = zo_test::tiff_grey16(64, 48, false, ramp); // the directory before the pixels
     const QString whole = write("whole.tif", tiff);
-    const QString cut = write("cut.tif", tiff.left(tiff.size() * 3 / 4));
+    // Half its last row: the file still holds as many bytes as its rows (its directory counts
+    // too), so the decoder meets the cut. A quarter off is short of the rows themselves.
+    const QString cut = write("cut.tif", tiff.left(tiff.size() - 64));
+    const QString quarter_off = write("quarter_off.tif", tiff.left(tiff.size() * 3 / 4));
     const QByteArray jpeg = zo_test::read_bytes(zo_test::write_block_jpeg(dir.path(), QStringLiteral("whole.jpg"), 8, 6));
     ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
     const QString without_end = write("without_end.jpg", jpeg.left(jpeg.size() - 2));
@@ -776,6 +779,10 @@ TEST_F(hostile_files, a_tiff_cut_short_in_its_pixels_is_refused)
     ASSERT_EQ(warnings.warnings().size(), 1) << warnings.text();
     EXPECT_TRUE(warnings.warnings()[0].contains("refuses " + cut + ": the decoder could not read all of its pixels"))
         << warnings.text();
+    zo_test::load_warning_capture short_rows;
+    EXPECT_FALSE(zo::image_freeimage(quarter_off, exif_tag_map()).is_valid());
+    ASSERT_EQ(short_rows.warnings().size(), 1) << short_rows.text();
+    EXPECT_TRUE(short_rows.warnings()[0].contains("refuses to load " + quarter_off)) << short_rows.text();
 }
 
 // libtiff's error on an EXIF directory past the end comes from TIFFReadCustomDirectory; the

@@ -578,14 +578,23 @@ TEST_F(image_load, a_corrupt_file_fails_with_freeimage_s_message)
 // allocate what they claim.
 TEST_F(image_load, size_bombs_are_refused_from_their_header)
 {
+    const auto lerc_tiff = [](unsigned edge) {
+        zo_test::tiff_layout t;
+        t.width = t.height = edge;
+        t.compression = 34887;
+        t.strip_bytes = 16;
+        return zo_test::tiff_of(t);
+    };
     const QByteArray small_jpeg = zo_test::read_bytes(zo_test::write_block_jpeg(dir.path(), QStringLiteral("s.jpg"), 2, 2));
     struct row { const char* name; QByteArray bytes; const char* claim; };
     const row rows[] = {
         {"JPEG of 65500 x 65500", zo_test::jpeg_claiming(small_jpeg, 65500, 65500), "65500 x 65500 pixels at 24 bits"},
-        {"TIFF of 1000000 x 1000000", zo_test::tiff_claiming(1000000, 1000000), "1000000 x 1000000 pixels at 24 bits"},
-        {"TIFF of 20000 x 20000", zo_test::tiff_claiming(20000, 20000), "20000 x 20000 pixels at 24 bits"},
-        // 484 MiB decoded, under the limit; with its 32-bit working form 1128 MiB, over it.
-        {"TIFF of 13000 x 13000", zo_test::tiff_claiming(13000, 13000), "13000 x 13000 pixels at 24 bits per pixel need 483 MiB decoded and 1128 MiB"},
+        // Their strips can't hold the claim either: refused by whichever check comes first.
+        {"TIFF of 1000000 x 1000000", zo_test::tiff_claiming(1000000, 1000000), "1000000 x 1000000 pixels"},
+        {"TIFF of 20000 x 20000", zo_test::tiff_claiming(20000, 20000), "20000 x 20000 pixels"},
+        // 484 MiB decoded, under the limit; with its 32-bit working form 1128 MiB, over it. LERC
+        // has no byte bound, so the size rule speaks.
+        {"TIFF of 13000 x 13000", lerc_tiff(13000), "13000 x 13000 pixels at 24 bits per pixel need 483 MiB decoded and 1128 MiB"},
     };
     // 1 GiB whatever this machine's memory: the 20000 x 20000 TIFF (1.1 GiB) is over it too.
     zo::image_freeimage::set_max_decoded_bytes(std::uint64_t(1) << 30);

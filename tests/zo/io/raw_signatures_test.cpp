@@ -87,6 +87,7 @@ private:
 struct walk {
     bool raw = false;
     std::uint64_t bytes_read = 0;
+    std::uint64_t reads = 0;
 };
 
 walk walk_of(const QByteArray& file)
@@ -94,6 +95,7 @@ walk walk_of(const QByteArray& file)
     walk result;
     const auto read = [&](std::uint64_t offset, void* buffer, std::size_t size) {
         result.bytes_read += size;
+        ++result.reads;
         if (offset > std::uint64_t(file.size()) || size > std::uint64_t(file.size()) - offset)
             return false;
         std::memcpy(buffer, file.constData() + offset, size);
@@ -190,6 +192,32 @@ TEST(raw_content, hostile_directory_chains_end_the_walk_after_little_reading)
         EXPECT_EQ(result.raw, r.raw);
         EXPECT_LT(result.bytes_read, std::uint64_t(4) << 20);
     }
+}
+
+// 64 chained directories of 4096 SubIFDs entries, each a list of 16 offsets into the entries:
+// 3 MiB, and 262144 lists of offsets. The walk reads a few windows of it and takes few offsets,
+// and, as any walk within its directory bound, finds no camera raw in it.
+TEST(raw_content, directories_full_of_sub_directory_lists_cost_a_few_reads)
+{
+    constexpr std::uint32_t directories = 64, entries = 4096;
+    constexpr std::uint32_t directory_bytes = 2 + entries * 12 + 4;
+    tiff_bytes file(true);
+    for (std::uint32_t d = 0; d < directories; ++d) {
+        const std::uint32_t at = 8 + d * directory_bytes;
+        std::vector<entry> lists;
+        for (std::uint32_t i = 0; i < entries; ++i)
+            lists.push_back({330, 4, 16, at + 2 + 12 * ((i * 97) % entries)});
+        file.directory(at, lists, d + 1 < directories ? at + directory_bytes : 0);
+    }
+    const walk result = walk_of(file.bytes());
+    EXPECT_FALSE(result.raw);
+    EXPECT_LE(result.reads, 64u);
+    EXPECT_LE(result.bytes_read, std::uint64_t(256) << 10);
+    // The same walk still finds a colour filter array in the first directory's first list.
+    tiff_bytes found(true);
+    found.directory(8, {width, rgb, {330, 4, 16, 200}}).longs(200, std::vector<std::uint32_t>(16, 400));
+    found.directory(400, {width, cfa});
+    EXPECT_TRUE(walk_of(found.bytes()).raw);
 }
 
 } // namespace

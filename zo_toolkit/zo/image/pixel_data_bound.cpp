@@ -399,6 +399,20 @@ const format_bound format_bounds[] = {
     {"icns", &pixel_bound::icns_pixels_within_data,
      "every PNG icon as any PNG (deflate's best, 1032:1); the other icons are at most 1024 x 1024 (the header walk's "
      "size rule); JPEG 2000 icons are not decoded (Qt has no JPEG 2000 reader here)"},
+    // TIFF (pixel_bound_tiff.cpp): the first image, its rows counted with the fewest bits of any
+    // sample (the luma alone for YCbCr), against the sizes of its strips or tiles.
+    {"tiff tif", &pixel_bound::tiff_rows_within_data,
+     "the first image's strips or tiles (the file's size for plain and old-style JPEG data, or where their sizes "
+     "are missing, zero or past the end) hold its rows at the compression's best: uncompressed in full; "
+     "PackBits 2 bytes per 128; Deflate 1032:1 (a 258-byte match in 2 bits); LZW 3641:1 (a code of at least 9 "
+     "bits stands for at most 4096 bytes, a full table's longest string); JPEG one bit per 8 x 8 block "
+     "(Huffman codes at least a DC and an end-of-block code per block), none when arithmetic-coded; CCITT one "
+     "bit per row (the shortest code); NeXT a byte per row; ThunderScan and SGI log one byte per 128 pixels "
+     "(a run byte codes at most 63, a run pair at most 129); Pixar log 2064:1 (Deflate over 2-byte codes of at "
+     "most 4-byte samples); Zstandard 32768:1 (a 4-byte run block per 128 KiB); LZMA 16384:1 (about twice its "
+     "best, a 273-byte match in 14 decisions of at least 0.022 bits); JBIG, WebP, LERC: none, their coders "
+     "spend next to nothing on a plain image and the size rule holds them; a compression no decoder here reads: "
+     "refused"},
 };
 
 const format_bound* bound_of(const QByteArray& format)

@@ -47,5 +47,8 @@ bool mng_pixels_within_data(fields& in, const QString& name, const char* functio
 bool webp_pixels_within_data(fields& in, const QString& name, const char* function);
 bool jxr_pixels_within_data(fields& in, const QString& name, const char* function);
 bool icns_pixels_within_data(fields& in, const QString& name, const char* function);
+// TIFF and BigTIFF: the first image's strips or tiles at its compression's best
+// (pixel_bound_tiff.cpp).
+bool tiff_rows_within_data(fields& in, const QString& name, const char* function);
 
 } // namespace zo::pixel_bound

@@ -45,10 +45,14 @@ bool has_raw_signature(const unsigned char* head, std::size_t size)
 
 namespace {
 
-// Bounds of the walk: real raw files have a handful of directories of some hundred entries.
-constexpr int longest_walk = 64;            // directories visited
+// Bounds of the walk: real raw files have a handful of directories of some hundred entries, and
+// the tags sought come in the first of them.
+constexpr int longest_walk = 64;             // directories visited
 constexpr std::uint32_t most_entries = 4096; // entries read of one directory
-constexpr std::uint32_t most_sub_directories = 16;
+constexpr std::uint32_t most_sub_directories = 16; // offsets taken from one SubIFDs list
+constexpr std::size_t most_offsets = 256;    // directory offsets taken in all
+constexpr std::size_t window_bytes = 4096;   // one read of the file for small fields
+constexpr std::uint64_t most_bytes = 256 * 1024; // read in all, each read counting at least a window
 
 constexpr std::uint16_t tag_photometric = 0x0106;
 constexpr std::uint16_t tag_sub_ifds = 0x014A;
@@ -71,12 +75,59 @@ struct tiff_order {
     }
 };
 
+// The file's bytes for the walk: small fields come from a window of the file, so a directory's
+// scattered lists cost one read where they lie together; every read of the file is counted
+// against the walk's budget, a small one as a whole window.
+class budgeted_reader {
+public:
+    budgeted_reader(const raw_byte_reader& read, std::uint64_t file_size) : read_(read), file_size_(file_size) {}
+    // False past the file's end, or once the budget is spent (spent() tells).
+    bool read(std::uint64_t offset, void* out, std::size_t size)
+    {
+        if (offset > file_size_ || size > file_size_ - offset)
+            return false;
+        if (size > window_bytes)
+            return fetch(offset, out, size);
+        if (window_.empty() || offset < window_start_ || offset + size > window_start_ + window_.size()) {
+            const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(window_bytes, file_size_ - offset));
+            window_.resize(bytes);
+            if (!fetch(offset, window_.data(), bytes)) {
+                window_.clear();
+                return false;
+            }
+            window_start_ = offset;
+        }
+        std::memcpy(out, window_.data() + (offset - window_start_), size);
+        return true;
+    }
+    bool spent() const { return spent_; }
+
+private:
+    bool fetch(std::uint64_t offset, void* out, std::size_t size)
+    {
+        const std::uint64_t cost = std::max<std::uint64_t>(size, window_bytes);
+        if (spent_ || cost > most_bytes - used_) {
+            spent_ = true;
+            return false;
+        }
+        used_ += cost;
+        return read_(offset, out, size);
+    }
+    const raw_byte_reader& read_;
+    std::uint64_t file_size_;
+    std::vector<unsigned char> window_;
+    std::uint64_t window_start_ = 0;
+    std::uint64_t used_ = 0;
+    bool spent_ = false;
+};
+
 } // namespace
 
 bool tiff_is_camera_raw(const raw_byte_reader& read, std::uint64_t file_size)
 {
+    budgeted_reader file(read, file_size);
     unsigned char header[8];
-    if (file_size < sizeof header || !read(0, header, sizeof header))
+    if (file_size < sizeof header || !file.read(0, header, sizeof header))
         return false;
     tiff_order order;
     if (std::memcmp(header, "II*\0", 4) == 0)
@@ -87,15 +138,23 @@ bool tiff_is_camera_raw(const raw_byte_reader& read, std::uint64_t file_size)
         return false;
 
     std::vector<std::uint32_t> pending {order.u32(header + 4)};
+    std::size_t offsets_taken = 1;
+    const auto take = [&](std::uint32_t offset) {
+        if (offsets_taken == most_offsets)
+            return false;
+        ++offsets_taken;
+        pending.push_back(offset);
+        return true;
+    };
     std::set<std::uint32_t> visited;
     std::vector<unsigned char> entries;
-    while (!pending.empty() && static_cast<int>(visited.size()) < longest_walk) {
+    while (!pending.empty() && static_cast<int>(visited.size()) < longest_walk && !file.spent()) {
         const std::uint32_t at = pending.back();
         pending.pop_back();
         if (at < sizeof header || std::uint64_t(at) + 2 > file_size || !visited.insert(at).second)
             continue;
         unsigned char count_bytes[2];
-        if (!read(at, count_bytes, 2))
+        if (!file.read(at, count_bytes, 2))
             continue;
         // A directory cut short by the file's end keeps the entries that are there.
         const std::uint64_t room = (file_size - at - 2) / 12;
@@ -103,7 +162,7 @@ bool tiff_is_camera_raw(const raw_byte_reader& read, std::uint64_t file_size)
         entries.resize(std::size_t(count) * 12 + 4);
         const bool has_next = std::uint64_t(at) + 2 + std::uint64_t(count) * 12 + 4 <= file_size
             && count == order.u16(count_bytes);
-        if (!read(std::uint64_t(at) + 2, entries.data(), entries.size() - (has_next ? 0 : 4)))
+        if (!file.read(std::uint64_t(at) + 2, entries.data(), entries.size() - (has_next ? 0 : 4)))
             continue;
         for (std::uint32_t i = 0; i < count; ++i) {
             const unsigned char* entry = entries.data() + std::size_t(i) * 12;
@@ -117,22 +176,23 @@ bool tiff_is_camera_raw(const raw_byte_reader& read, std::uint64_t file_size)
                 if (value == photometric_cfa)
                     return true;
             }
-            if (tag == tag_sub_ifds && (type == type_long || type == type_ifd) && values >= 1) {
+            // Lists are read only while their offsets can still be taken.
+            if (tag == tag_sub_ifds && (type == type_long || type == type_ifd) && values >= 1 && offsets_taken < most_offsets) {
                 const std::uint32_t taken = std::min(values, most_sub_directories);
                 if (values == 1) {
-                    pending.push_back(order.u32(entry + 8));
+                    take(order.u32(entry + 8));
                 } else {
                     const std::uint32_t list = order.u32(entry + 8);
                     unsigned char offsets[most_sub_directories * 4];
-                    if (std::uint64_t(list) + taken * 4 <= file_size && read(list, offsets, taken * 4)) {
-                        for (std::uint32_t k = 0; k < taken; ++k)
-                            pending.push_back(order.u32(offsets + k * 4));
+                    if (std::uint64_t(list) + taken * 4 <= file_size && file.read(list, offsets, taken * 4)) {
+                        for (std::uint32_t k = 0; k < taken && take(order.u32(offsets + k * 4)); ++k) {
+                        }
                     }
                 }
             }
         }
         if (has_next)
-            pending.push_back(order.u32(entries.data() + std::size_t(count) * 12));
+            take(order.u32(entries.data() + std::size_t(count) * 12));
     }
     return false;
 }

@@ -24,8 +24,10 @@ using raw_byte_reader = std::function<bool(std::uint64_t offset, void* buffer, s
 // True when a classic TIFF (little- or big-endian) of `file_size` bytes is a camera raw file: a
 // directory of it, or of its sub-directories (SubIFDs), holds a DNGVersion tag or a colour filter
 // array (PhotometricInterpretation 32803). Plain TIFFs (multi-page, tiled, with EXIF) are not.
-// The walk reads at most a few hundred kilobytes and visits each directory once, whatever the
-// file's offsets say.
+// Whatever the file's offsets say, the walk asks `read` for at most 256 KiB in at most 64 reads
+// (small fields come through a 4-KiB window of the file, and each read counts as one window at
+// least), visits at most 64 directories, each once, reads at most 4096 entries of each, and takes
+// at most 256 directory offsets in all (16 of one SubIFDs list); `read` need not buffer.
 bool tiff_is_camera_raw(const raw_byte_reader& read, std::uint64_t file_size);
 
 } // namespace zo
