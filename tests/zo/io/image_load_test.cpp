@@ -578,10 +578,16 @@ TEST_F(image_load, a_corrupt_file_fails_with_freeimage_s_message)
 // allocate what they claim.
 TEST_F(image_load, size_bombs_are_refused_from_their_header)
 {
-    const QByteArray small_jpeg = zo_test::read_bytes(zo_test::write_block_jpeg(dir.path(), QStringLiteral("s.jpg"), 2, 2));
+    const QString small_jpeg_file = zo_test::write_block_jpeg(dir.path(), QStringLiteral("s.jpg"), 2, 2);
+    const QByteArray small_jpeg = zo_test::read_bytes(small_jpeg_file);
+    // Arithmetic coding: a Huffman-coded frame that claims more than its scans can hold is refused
+    // by its byte bound first, an arithmetic-coded one only by the size rule.
+    const QString arithmetic_jpeg = path("arithmetic.jpg");
+    ASSERT_TRUE(zo_test::run_image_tool("jpegtran", {"-arithmetic", "-outfile", arithmetic_jpeg, small_jpeg_file}));
     struct row { const char* name; QByteArray bytes; const char* claim; };
     const row rows[] = {
-        {"JPEG of 65500 x 65500", zo_test::jpeg_claiming(small_jpeg, 65500, 65500), "65500 x 65500 pixels at 24 bits"},
+        {"arithmetic-coded JPEG of 65500 x 65500", zo_test::jpeg_claiming(zo_test::read_bytes(arithmetic_jpeg), 65500, 65500),
+         "65500 x 65500 pixels at 24 bits"},
         {"TIFF of 1000000 x 1000000", zo_test::tiff_claiming(1000000, 1000000), "1000000 x 1000000 pixels at 24 bits"},
         {"TIFF of 20000 x 20000", zo_test::tiff_claiming(20000, 20000), "20000 x 20000 pixels at 24 bits"},
         // 484 MiB decoded, under the limit; with its 32-bit working form 1128 MiB, over it.

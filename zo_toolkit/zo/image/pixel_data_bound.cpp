@@ -379,6 +379,16 @@ const format_bound format_bounds[] = {
     {"raw", nullptr,
      "camera raw files are identified and bounded in the raw decoder process (zo/io/raw_decoder.h), never here"},
     {"svg svgz", nullptr, "none: Qt's SVG reader draws its vector image into an image of the size rule's bound"},
+    {"jpeg", &pixel_bound::jpeg_rows_within_data,
+     "Huffman-coded frames: a bit per 8 x 8 block of the first component from the first scan to the end of the file "
+     "(a cut file loads grey while that much is there); arithmetic-coded frames: none, a valid flat image takes "
+     "a few bytes for any size (4000 x 4000 grey in 3), so the size rule bounds them"},
+    {"jng", &pixel_bound::jng_rows_within_data,
+     "its JPEG stream's frame (JDAT chunks) as a JPEG file's; an alpha channel in IDAT chunks at deflate's best "
+     "(1032:1) for the JHDR size"},
+    {"psd", &pixel_bound::psd_rows_within_data,
+     "plain rows in full; PackBits: the table of row lengths (2 bytes a row of every channel, 4 in PSB) and "
+     "2 bytes per 128 bytes of every row"},
 };
 
 const format_bound* bound_of(const QByteArray& format)

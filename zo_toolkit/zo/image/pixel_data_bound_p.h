@@ -40,4 +40,10 @@ bool holds(fields& in, const QString& name, const char* function, const char* wh
 // A format's check: false, with the warning, when the file can't hold its pixels.
 using check = bool (*)(fields& in, const QString& name, const char* function);
 
+// The checks kept in files of their own: pixel_bound_jpeg.cpp (JPEG, and JNG's JPEG stream and
+// alpha channel), pixel_bound_psd.cpp.
+bool jpeg_rows_within_data(fields& in, const QString& name, const char* function);
+bool jng_rows_within_data(fields& in, const QString& name, const char* function);
+bool psd_rows_within_data(fields& in, const QString& name, const char* function);
+
 } // namespace zo::pixel_bound
