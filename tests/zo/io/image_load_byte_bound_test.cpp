@@ -4,6 +4,7 @@
 
 #include "zo/image/pixel_data_bound.h"
 #include "zo/io/image_freeimage.h"
+#include "zo/io/image_libraries.h"
 #include "load_probe_fixture.h"
 #include "support/image_load_fixtures.h"
 #include "support/size_bomb_fixtures.h"
@@ -14,6 +15,8 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <QtEndian>
+
+#include <FreeImage.h>
 
 #include <gtest/gtest.h>
 
@@ -125,17 +128,53 @@ QByteArray jng_of(unsigned width, unsigned height, bool alpha, const QByteArray&
 }
 
 // A PSD (version 1) or PSB (version 2) of `channels` of `depth` bits, width x height, RGB, whose
-// colour-mode and resource sections hold `section` bytes each, then `compression` and `data`
-// bytes of image data.
+// colour-mode and resource sections hold `section` bytes each (or the resource section
+// `resources`), then `compression` and `data` bytes of image data.
 QByteArray psd_of(int version, unsigned channels, unsigned width, unsigned height, unsigned depth, int compression,
-                  int section, int data)
+                  int section, int data, const QByteArray& resources = QByteArray())
 {
     QByteArray out = QByteArray("8BPS") + be16(static_cast<unsigned>(version)) + QByteArray(6, '\0') + be16(channels)
         + be32(height) + be32(width) + be16(depth) + be16(3);
-    for (int i = 0; i < 2; ++i)
-        out += be32(static_cast<quint64>(section)) + QByteArray(section, '\0');
+    out += be32(static_cast<quint64>(section)) + QByteArray(section, '\0');
+    const QByteArray resource_section = resources.isEmpty() ? QByteArray(section, '\0') : resources;
+    out += be32(static_cast<quint64>(resource_section.size())) + resource_section;
     out += version == 2 ? QByteArray(8, '\0') : QByteArray(4, '\0'); // no layers
     return out + be16(static_cast<unsigned>(compression)) + QByteArray(data, '\x7F');
+}
+
+// A thumbnail resource of a PSD: a JPEG stream (format 1) or rows of `bits` (format 0) for
+// width x height pixels, of which `payload` follows the thumbnail's header.
+QByteArray psd_thumbnail(int format, unsigned width, unsigned height, unsigned bits, const QByteArray& payload)
+{
+    QByteArray data = be32(static_cast<quint64>(format)) + be32(width) + be32(height) + be32((width * bits + 31) / 32 * 4)
+        + be32(0) + be32(static_cast<quint64>(payload.size())) + be16(bits) + be16(1) + payload;
+    if (data.size() % 2 != 0)
+        data += '\0';
+    return QByteArray("8BIM") + be16(1036) + QByteArray(2, '\0') + be32(static_cast<quint64>(data.size())) + data;
+}
+
+// A JPEG thumbnail resource of 8 x 8 pixels that gives its size as `size`, whatever it holds;
+// padded to 2 bytes past a multiple of 4, so that a decoder sent back to 14 bytes before the
+// resource ends its 4-byte steps where the resource does.
+QByteArray psd_thumbnail_sized(unsigned size, const QByteArray& jpeg)
+{
+    QByteArray data = be32(1) + be32(8) + be32(8) + be32(24) + be32(192) + be32(static_cast<quint64>(jpeg.size())) + be16(24)
+        + be16(1) + jpeg;
+    while (data.size() % 4 != 2)
+        data += '\0';
+    return QByteArray("8BIM") + be16(1036) + QByteArray(2, '\0') + be32(size) + data;
+}
+
+// An 8 x 8 grey JPEG of Qt's.
+QByteArray small_jpeg()
+{
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "JPEG");
+    return out;
 }
 
 // Each row's file with just the bytes its pixels need passes the check of its format, on both
@@ -199,8 +238,10 @@ TEST(jpeg_jng_psd_bounds, just_enough_bytes_pass_and_one_fewer_is_refused)
 }
 
 // Claims of 30000 x 30000 in a few hundred bytes: JPEG frames that hold one scan header, a JNG
-// around one (and one whose JHDR claims an alpha channel of that size around a small JPEG), and
-// PSD headers of plain and run-length rows.
+// around one (and one whose JHDR claims an alpha channel of that size around a small JPEG), PSD
+// headers of plain and run-length rows, and small PSDs whose thumbnail claims that size, as a
+// JPEG or as rows (the decoder decodes thumbnails while it reads the header), or sends the
+// decoder round for ever.
 TEST_F(byte_bounds, jpeg_jng_and_psd_claims_of_30000_square_are_refused)
 {
     QImage small(8, 8, QImage::Format_RGB32);
@@ -213,20 +254,20 @@ TEST_F(byte_bounds, jpeg_jng_and_psd_claims_of_30000_square_are_refused)
         writer.setProgressiveScanWrite(true);
         ASSERT_TRUE(writer.write(small));
     }
-    QByteArray small_jpeg;
-    {
-        QBuffer buffer(&small_jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(small.save(&buffer, "JPEG"));
-    }
     const QByteArray alpha_idat = chunk("IDAT", QByteArray::fromRawData("\x78\x9C\x63\x00\x00\x00\x01\x00\x01", 9));
     expect_refused({
         {"baseline JPEG", "jpg", zo_test::file_claiming(QStringLiteral("jpg"), 30000, 30000)},
         {"progressive JPEG", "jpg", zo_test::jpeg_claiming(progressive, 30000, 30000)},
         {"JNG", "jng", zo_test::file_claiming(QStringLiteral("jng"), 30000, 30000)},
-        {"JNG alpha channel", "jng", jng_of(30000, 30000, true, small_jpeg, alpha_idat)},
+        {"JNG alpha channel", "jng", jng_of(30000, 30000, true, small_jpeg(), alpha_idat)},
         {"plain PSD", "psd", zo_test::file_claiming(QStringLiteral("psd"), 30000, 30000)},
         {"run-length PSD", "psd", psd_of(1, 3, 30000, 30000, 8, 1, 0, 200)},
+        {"PSD of a JPEG thumbnail", "psd",
+         psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail(1, 0, 0, 24, zo_test::file_claiming(QStringLiteral("jpg"), 30000, 30000)))},
+        {"PSD of a thumbnail of rows", "psd", psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail(0, 30000, 30000, 24, QByteArray(16, '\0')))},
+        // A thumbnail 12 bytes short of its 28-byte header takes the decoder back to its own start.
+        {"PSD whose thumbnail sends the decoder round for ever", "psd",
+         psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(16, small_jpeg()))},
     });
 }
 
@@ -250,8 +291,9 @@ bool write_one_colour_ppm(const QString& file, int width, int height)
 // Valid files near the bounds load at their size through FreeImage and pass the check of Qt's
 // road: one-colour JPEGs of cjpeg at quality 1 (the baseline one about a bit and a half per
 // block of its first component, the progressive one about one bit, and the arithmetic-coded one
-// far less), a JPEG cut at half, a JNG of ImageMagick, and ImageMagick's PSDs, plain and
-// run-length coded (16-bit grey and 8-bit RGB).
+// far less), a JPEG cut at half, a JNG of ImageMagick, ImageMagick's PSDs, plain and run-length
+// coded (16-bit grey and 8-bit RGB), FreeImage's PSD with a thumbnail, and a PSD whose thumbnail
+// sends the decoder back over its resources once.
 TEST_F(byte_bounds, valid_jpeg_jng_and_psd_files_near_their_bounds_load)
 {
     const QString ppm_8000 = path(QStringLiteral("flat8000.ppm"));
@@ -278,6 +320,18 @@ TEST_F(byte_bounds, valid_jpeg_jng_and_psd_files_near_their_bounds_load)
     const QByteArray noisy_bytes = zo_test::read_bytes(noisy);
     const QString cut = write(QStringLiteral("cut.jpg"), noisy_bytes.left(noisy_bytes.size() / 2));
     const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 300, 200);
+    // FreeImage writes a PSD's thumbnail as a JPEG stream in the image resources.
+    const QString with_thumbnail = path(QStringLiteral("thumbnail.psd"));
+    {
+        zo::init_image_libraries();
+        FIBITMAP* image = FreeImage_Allocate(640, 480, 24);
+        FIBITMAP* thumbnail = FreeImage_Allocate(160, 120, 24);
+        ASSERT_TRUE(FreeImage_SetThumbnail(image, thumbnail));
+        FreeImage_Unload(thumbnail);
+        ASSERT_TRUE(FreeImage_Save(FIF_PSD, image, with_thumbnail.toUtf8().constData(), 0));
+        FreeImage_Unload(image);
+        ASSERT_TRUE(zo_test::read_bytes(with_thumbnail).contains(QByteArray("8BIM\x04\x0C", 6)));
+    }
     struct row {
         const char* name;
         QString file;
@@ -296,6 +350,11 @@ TEST_F(byte_bounds, valid_jpeg_jng_and_psd_files_near_their_bounds_load)
          2000},
         {"run-length PSD of 8-bit RGB",
          convert({"-size", "2000x2000", "xc:#5078C8", "-depth", "8", "-compress", "RLE"}, "rgb.psd"), "psd", 2000},
+        {"PSD of FreeImage with a thumbnail", with_thumbnail, "psd", 640},
+        // A thumbnail 26 bytes short of its header: the decoder goes back to 14 bytes before the
+        // resource and then on in steps of 4 bytes to the end of the resources.
+        {"PSD whose thumbnail sends the decoder back once",
+         write(QStringLiteral("back.psd"), psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(2, small_jpeg()))), "psd", 8},
     };
     QFile::remove(ppm_8000);
     QFile::remove(ppm_4000);

@@ -13,6 +13,8 @@
 
 #include "zo/image/pixel_data_bound_p.h"
 
+#include "zo/image/decode_limit.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -183,6 +185,23 @@ private:
 };
 
 } // namespace
+
+bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, const char* function, const char* what)
+{
+    if (start < 0 || start >= in.size)
+        return true;
+    spliced_device jpeg(in.source, {{start, in.size - start}});
+    fields jpeg_fields(jpeg);
+    const jpeg_frame frame = read_jpeg_frame(jpeg_fields);
+    if (frame.found && frame.arithmetic) {
+        decode_cost cost;
+        cost.width = frame.width;
+        cost.height = frame.height;
+        cost.decoded_bits = 24;
+        return decode_cost_fits(function, name, cost);
+    }
+    return jpeg_scan_holds_blocks(jpeg_fields, frame, name, function, what);
+}
 
 // FreeImage's JNG reader joins the JDAT chunks and decodes them as a JPEG file, which allocates
 // the image its frame header claims; an alpha channel in IDAT chunks is decoded as a PNG of the

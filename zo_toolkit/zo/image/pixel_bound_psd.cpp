@@ -2,9 +2,13 @@
 
 #include "zo/image/pixel_data_bound_p.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <unordered_set>
 
 namespace zo::pixel_bound {
 
@@ -21,6 +25,84 @@ std::uint64_t times(std::uint64_t a, std::uint64_t b)
 std::uint64_t plus(std::uint64_t a, std::uint64_t b)
 {
     return b > most - a ? most : a + b;
+}
+
+// The thumbnails among the image resources, which the decoder decodes whenever it reads the
+// header: a JPEG stream, or rows of `bits` per pixel that it reads into an image of the size the
+// thumbnail claims (and reads on past the resource where they are missing). The resources are
+// walked as the decoder walks them: a block that isn't one ("8BIM") is 4 bytes skipped; some
+// resources are read at a fixed size whatever size they give, a thumbnail 28 bytes short of its
+// own, the others in full. A JPEG thumbnail shorter than its own header so takes the decoder
+// back, and one that takes it back to where it was sends it round for ever.
+bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, const QString& name,
+                                const char* function)
+{
+    const auto total = static_cast<std::int64_t>(static_cast<std::int32_t>(length)); // a signed field to the decoder
+    std::int64_t done = 0;
+    bool went_back = false;
+    std::unordered_set<std::int64_t> seen; // where resources began once the walk went back
+    while (done < total) {
+        if (went_back && !seen.insert(done).second) {
+            qWarning().noquote() << QString("%1 refuses to load %2: a thumbnail among its PSD image resources sends the "
+                                            "decoder back to the same resource, decoding it again for ever")
+                                        .arg(QString::fromLatin1(function), name);
+            return false;
+        }
+        std::uint64_t type, id, name_length, size_field;
+        if (!in.be(start + done, 4, type))
+            return true; // the decoder stops here, and refuses the file
+        done += 4;
+        if (done % 2 != 0)
+            return true; // the decoder stops here too
+        if (type != 0x3842494D) // "8BIM"
+            continue;
+        if (!in.be(start + done, 2, id) || !in.be(start + done + 2, 1, name_length))
+            return true;
+        done += 3 + static_cast<std::int64_t>(name_length) + (name_length % 2 == 0 ? 1 : 0);
+        if (!in.be(start + done, 4, size_field))
+            return true;
+        done += 4;
+        std::int64_t size = static_cast<std::int32_t>(size_field);
+        size += size % 2 != 0 ? 1 : 0;
+        if (size <= 0)
+            continue;
+        const qint64 at = start + done;
+        switch (id) {
+        case 1000: done += 10; break;
+        case 1005: done += 16; break;
+        case 1007: done += 14; break;
+        case 1034:
+        case 1046:
+        case 1047: done += 2; break;
+        case 1037: done += 4; break;
+        case 1028:
+        case 1039:
+        case 1058:
+        case 1059:
+        case 1060: done += size; break;
+        case 1033:
+        case 1036: {
+            std::uint64_t format, width, height, bits;
+            if (!in.be(at, 4, format) || !in.be(at + 4, 4, width) || !in.be(at + 8, 4, height) || !in.be(at + 24, 2, bits))
+                return true;
+            if (format == 1) {
+                if (!embedded_jpeg_within_data(in, at + 28, name, function, "PSD thumbnail's JPEG frame header"))
+                    return false;
+                done += size - 28;
+                went_back = went_back || size < 28;
+            } else {
+                const std::uint64_t w = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(width))));
+                const std::uint64_t h = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(height))));
+                if (!holds(in, name, function, "PSD thumbnail", w, h, bits, times(h, (times(w, bits) + 7) / 8), at + 28))
+                    return false;
+                done += size;
+            }
+            break;
+        }
+        default: done += std::min<std::int64_t>(size, total - done); break;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -41,7 +123,11 @@ bool psd_rows_within_data(fields& in, const QString& name, const char* function)
     for (int section = 0; section < 3; ++section) {
         const int length_bytes = section == 2 && version == 2 ? 8 : 4;
         std::uint64_t length;
-        if (!in.be(at, length_bytes, length) || length > in.after(at + length_bytes))
+        if (!in.be(at, length_bytes, length))
+            return true;
+        if (section == 1 && !psd_thumbnails_within_data(in, at + 4, length, name, function))
+            return false;
+        if (length > in.after(at + length_bytes))
             return true; // the decoder finds no image data
         at += length_bytes + static_cast<qint64>(length);
     }

@@ -46,4 +46,9 @@ bool jpeg_rows_within_data(fields& in, const QString& name, const char* function
 bool jng_rows_within_data(fields& in, const QString& name, const char* function);
 bool psd_rows_within_data(fields& in, const QString& name, const char* function);
 
+// A JPEG stream inside another file, from `start` to the file's end, that a decoder decodes while
+// it reads that file's header, before the size rule is asked: held to its bytes as a JPEG file,
+// and an arithmetic-coded one, which no byte count bounds, to the size rule.
+bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, const char* function, const char* what);
+
 } // namespace zo::pixel_bound
