@@ -238,7 +238,8 @@ TEST(jpeg_jng_psd_bounds, just_enough_bytes_pass_and_one_fewer_is_refused)
 }
 
 // Claims of 30000 x 30000 in a few hundred bytes: JPEG frames that hold one scan header, a JNG
-// around one (and one whose JHDR claims an alpha channel of that size around a small JPEG), PSD
+// around one (one whose JHDR claims an alpha channel of that size around a small JPEG, and one
+// of a bitmap claiming 20000 x 20000 in its JDAT chunks), PSD
 // headers of plain and run-length rows, and small PSDs whose thumbnail claims that size, as a
 // JPEG or as rows (the decoder decodes thumbnails while it reads the header), or sends the
 // decoder round for ever.
@@ -260,6 +261,8 @@ TEST_F(byte_bounds, jpeg_jng_and_psd_claims_of_30000_square_are_refused)
         {"progressive JPEG", "jpg", zo_test::jpeg_claiming(progressive, 30000, 30000)},
         {"JNG", "jng", zo_test::file_claiming(QStringLiteral("jng"), 30000, 30000)},
         {"JNG alpha channel", "jng", jng_of(30000, 30000, true, small_jpeg(), alpha_idat)},
+        // The JNG reader decodes JDAT chunks as whatever format they hold.
+        {"JNG of a bitmap", "jng", jng_of(20000, 20000, false, zo_test::file_claiming(QStringLiteral("bmp"), 20000, 20000), {})},
         {"plain PSD", "psd", zo_test::file_claiming(QStringLiteral("psd"), 30000, 30000)},
         {"run-length PSD", "psd", psd_of(1, 3, 30000, 30000, 8, 1, 0, 200)},
         {"PSD of a JPEG thumbnail", "psd",

@@ -15,6 +15,7 @@
 
 #include "zo/image/decode_limit.h"
 
+#include <QDebug>
 #include <QIODevice>
 
 #include <algorithm>
@@ -203,8 +204,8 @@ bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, co
     return jpeg_scan_holds_blocks(jpeg_fields, frame, name, function, what);
 }
 
-// FreeImage's JNG reader joins the JDAT chunks and decodes them as a JPEG file, which allocates
-// the image its frame header claims; an alpha channel in IDAT chunks is decoded as a PNG of the
+// FreeImage's JNG reader joins the JDAT chunks and decodes them as an image file of any format
+// (a JNG's is a JPEG stream), which allocates the image its header claims; an alpha channel in IDAT chunks is decoded as a PNG of the
 // size the JHDR chunk claims. The walk stops at IEND, where the reader decodes.
 bool jng_rows_within_data(fields& in, const QString& name, const char* function)
 {
@@ -239,6 +240,14 @@ bool jng_rows_within_data(fields& in, const QString& name, const char* function)
         return true; // no colour image: the reader makes none
     spliced_device jpeg(in.source, std::move(jpeg_pieces));
     fields jpeg_fields(jpeg);
+    std::uint64_t b0, b1;
+    if (!jpeg_fields.byte(0, b0) || !jpeg_fields.byte(1, b1) || b0 != 0xFF || b1 != 0xD8) {
+        // The reader decodes the stream as whatever format it finds there, of any size: a
+        // bitmap's header claiming 20000 x 20000 in 122 bytes took 2.7 GB.
+        qWarning().noquote() << QString("%1 refuses to load %2: its JDAT chunks hold no JPEG stream")
+                                    .arg(QString::fromLatin1(function), name);
+        return false;
+    }
     if (!jpeg_scan_holds_blocks(jpeg_fields, read_jpeg_frame(jpeg_fields), name, function, "JNG's JPEG frame header"))
         return false;
     // The alpha channel's PNG rows, a filter byte each, at deflate's best (1032 bytes from one).
