@@ -166,10 +166,11 @@ bool write_bytes(const QString& file, const QByteArray& bytes)
 QByteArray jpeg_claiming(const QByteArray& jpeg, int width, int height)
 {
     QByteArray out = jpeg;
-    // The baseline or progressive frame header: FF C0 / FF C2, length, precision, height, width.
+    // The baseline or progressive frame header: FF C0 / FF C2 (FF C9 / FF CA when arithmetic-coded),
+    // length, precision, height, width.
     for (int i = 2; i + 9 < out.size(); ++i) {
         const auto marker = static_cast<unsigned char>(out[i + 1]);
-        if (static_cast<unsigned char>(out[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+        if (static_cast<unsigned char>(out[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA)) {
             qToBigEndian<quint16>(static_cast<quint16>(height), out.data() + i + 5);
             qToBigEndian<quint16>(static_cast<quint16>(width), out.data() + i + 7);
             return out;

@@ -69,7 +69,8 @@ bool exiftool_write_each(const std::vector<std::pair<QString, QStringList>>& fil
 QByteArray read_bytes(const QString& file);
 bool write_bytes(const QString& file, const QByteArray& bytes);
 
-// A copy of a JPEG whose frame header claims width x height (up to 65535 each).
+// A copy of a JPEG (baseline or progressive, Huffman- or arithmetic-coded) whose frame header
+// claims width x height (up to 65535 each).
 QByteArray jpeg_claiming(const QByteArray& jpeg, int width, int height);
 
 // A little-endian TIFF of 8-bit RGB in one strip of a few bytes whose header claims

@@ -333,6 +333,10 @@ QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height)
     } else if (s == "jng") {
         w.bytes({0x8B, 'J', 'N', 'G', '\r', '\n', 0x1A, '\n'});
         chunk(w, "JHDR", be_pair(width, height) + QByteArray::fromRawData("\x0A\x08\x08\x00\x00\x00\x00\x00", 8));
+        // The JPEG stream of the same claim, in two JDAT chunks as writers split it.
+        const QByteArray jpeg = jpeg_of(width, height);
+        chunk(w, "JDAT", jpeg.left(jpeg.size() / 2));
+        chunk(w, "JDAT", jpeg.mid(jpeg.size() / 2));
         chunk(w, "IEND", QByteArray());
     } else if (s == "mng") {
         w.bytes({0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'});

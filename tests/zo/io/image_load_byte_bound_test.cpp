@@ -18,8 +18,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QSize>
 #include <QStringList>
+#include <QtEndian>
 
 #include <FreeImage.h>
 
@@ -360,6 +362,303 @@ TEST_F(byte_bounds, valid_tiffs_of_every_common_compression_still_load)
             EXPECT_EQ(QSize(image.width(), image.height()), r.size);
         }
         EXPECT_EQ(zo::read_image_file(file, 4, "test").size(), r.size);
+// --- JPEG, JNG and PSD -------------------------------------------------------------------------
+
+QByteArray be16(unsigned v)
+{
+    QByteArray out(2, '\0');
+    qToBigEndian<quint16>(static_cast<quint16>(v), out.data());
+    return out;
+}
+
+QByteArray be32(quint64 v)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(v), out.data());
+    return out;
+}
+
+// A JPEG of its start, `before` (bytes before the frame header), a frame header of `marker` for
+// width x height pixels of components with the given sampling factors (0xHV each), a scan header
+// and `data` bytes of scan data: only the markers a decoder finds on its way to the first scan.
+QByteArray jpeg_frame(const QByteArray& before, int marker, unsigned width, unsigned height,
+                      const std::vector<int>& sampling, int data)
+{
+    QByteArray out("\xFF\xD8", 2);
+    out += before;
+    out += char(0xFF);
+    out += char(marker);
+    out += be16(8 + 3 * static_cast<unsigned>(sampling.size())) + char(8) + be16(height) + be16(width);
+    out += char(sampling.size());
+    for (std::size_t i = 0; i < sampling.size(); ++i)
+        out += QByteArray(1, char(i + 1)) + char(sampling[i]) + char(0);
+    out += QByteArray::fromRawData("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+    return out + QByteArray(data, '\x55');
+}
+
+// A PNG-style chunk: length, type, data and a CRC (its value unread by the check).
+QByteArray chunk(const char* type, const QByteArray& data)
+{
+    return be32(static_cast<quint64>(data.size())) + QByteArray(type, 4) + data + QByteArray(4, '\0');
+}
+
+// A JNG of a JHDR chunk for width x height (colour type 10, or 14 with an 8-bit alpha channel in
+// PNG's IDAT chunks), the JPEG stream in two JDAT chunks and then `after` (more chunks) and IEND.
+QByteArray jng_of(unsigned width, unsigned height, bool alpha, const QByteArray& jpeg, const QByteArray& after)
+{
+    QByteArray out("\x8BJNG\r\n\x1A\n", 8);
+    out += chunk("JHDR", be32(width) + be32(height) + QByteArray(1, char(alpha ? 14 : 10)) + char(8) + char(8)
+                             + char(0) + char(alpha ? 8 : 0) + QByteArray(3, '\0'));
+    out += chunk("JDAT", jpeg.left(12)) + chunk("JDAT", jpeg.mid(12));
+    return out + after + chunk("IEND", QByteArray());
+}
+
+// A PSD (version 1) or PSB (version 2) of `channels` of `depth` bits, width x height, RGB, whose
+// colour-mode and resource sections hold `section` bytes each (or the resource section
+// `resources`), then `compression` and `data` bytes of image data.
+QByteArray psd_of(int version, unsigned channels, unsigned width, unsigned height, unsigned depth, int compression,
+                  int section, int data, const QByteArray& resources = QByteArray())
+{
+    QByteArray out = QByteArray("8BPS") + be16(static_cast<unsigned>(version)) + QByteArray(6, '\0') + be16(channels)
+        + be32(height) + be32(width) + be16(depth) + be16(3);
+    out += be32(static_cast<quint64>(section)) + QByteArray(section, '\0');
+    const QByteArray resource_section = resources.isEmpty() ? QByteArray(section, '\0') : resources;
+    out += be32(static_cast<quint64>(resource_section.size())) + resource_section;
+    out += version == 2 ? QByteArray(8, '\0') : QByteArray(4, '\0'); // no layers
+    return out + be16(static_cast<unsigned>(compression)) + QByteArray(data, '\x7F');
+}
+
+// A thumbnail resource of a PSD: a JPEG stream (format 1) or rows of `bits` (format 0) for
+// width x height pixels, of which `payload` follows the thumbnail's header.
+QByteArray psd_thumbnail(int format, unsigned width, unsigned height, unsigned bits, const QByteArray& payload)
+{
+    QByteArray data = be32(static_cast<quint64>(format)) + be32(width) + be32(height) + be32((width * bits + 31) / 32 * 4)
+        + be32(0) + be32(static_cast<quint64>(payload.size())) + be16(bits) + be16(1) + payload;
+    if (data.size() % 2 != 0)
+        data += '\0';
+    return QByteArray("8BIM") + be16(1036) + QByteArray(2, '\0') + be32(static_cast<quint64>(data.size())) + data;
+}
+
+// A JPEG thumbnail resource of 8 x 8 pixels that gives its size as `size`, whatever it holds;
+// padded to 2 bytes past a multiple of 4, so that a decoder sent back to 14 bytes before the
+// resource ends its 4-byte steps where the resource does.
+QByteArray psd_thumbnail_sized(unsigned size, const QByteArray& jpeg)
+{
+    QByteArray data = be32(1) + be32(8) + be32(8) + be32(24) + be32(192) + be32(static_cast<quint64>(jpeg.size())) + be16(24)
+        + be16(1) + jpeg;
+    while (data.size() % 4 != 2)
+        data += '\0';
+    return QByteArray("8BIM") + be16(1036) + QByteArray(2, '\0') + be32(size) + data;
+}
+
+// An 8 x 8 grey JPEG of Qt's.
+QByteArray small_jpeg()
+{
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "JPEG");
+    return out;
+}
+
+// Each row's file with just the bytes its pixels need passes the check of its format, on both
+// roads' names for it, and with one byte fewer is refused; every bound is counted exactly.
+TEST(jpeg_jng_psd_bounds, just_enough_bytes_pass_and_one_fewer_is_refused)
+{
+    // A byte of junk, fill bytes and an APP1 segment before the frame, which the decoder skips.
+    const QByteArray junk_and_fill = QByteArray::fromRawData("\x00\xFF\xFF\xFF\xE1\x00\x04\xFF\xD9\xFF\x00", 11);
+    const QByteArray jpeg_64 = jpeg_frame({}, 0xC0, 64, 64, {0x22, 0x11, 0x11}, 8);
+    struct row {
+        const char* name;
+        const char* format;
+        std::function<QByteArray(int)> file; // the file with `extra` bytes more (or fewer) than needed
+    };
+    const row rows[] = {
+        // 8 x 8 blocks of the first component, 2 x 2 sampled: 64 blocks, 8 bytes.
+        {"baseline JPEG, 4:2:0", "jpeg", [](int extra) { return jpeg_frame({}, 0xC0, 64, 64, {0x22, 0x11, 0x11}, 8 + extra); }},
+        // The first component sampled 1 x 1 against 2 x 2: 4 x 4 blocks, 2 bytes.
+        {"baseline JPEG, first component subsampled", "jpeg",
+         [](int extra) { return jpeg_frame({}, 0xC0, 64, 64, {0x11, 0x22, 0x22}, 2 + extra); }},
+        // 3751 x 3 blocks of grey: 11253 bits, 1407 bytes.
+        {"progressive grey JPEG of 30001 x 17", "jpeg",
+         [](int extra) { return jpeg_frame({}, 0xC2, 30001, 17, {0x11}, 1407 + extra); }},
+        {"JPEG with junk and fill before its frame", "jpeg",
+         [junk_and_fill](int extra) { return jpeg_frame(junk_and_fill, 0xC1, 64, 64, {0x11}, 8 + extra); }},
+        // Only the JDAT chunks carry the stream's data; a text chunk after them adds none.
+        {"JNG", "jng",
+         [jpeg_64](int extra) {
+             return jng_of(64, 64, false, jpeg_64.left(jpeg_64.size() + extra), chunk("tEXt", QByteArray(100, 'a')));
+         }},
+        // Alpha rows of 1001 bytes with their filter byte, 1000 of them: 970 bytes at 1032:1.
+        {"JNG with an alpha channel", "jng",
+         [jpeg_64](int extra) { return jng_of(1000, 1000, true, jpeg_64, chunk("IDAT", QByteArray(970 + extra, 'x'))); }},
+        {"plain PSD", "psd", [](int extra) { return psd_of(1, 3, 100, 50, 8, 0, 768, 15000 + extra); }},
+        // 8 rows of 4 bytes.
+        {"plain 1-bit PSD", "psd", [](int extra) { return psd_of(1, 1, 30, 8, 1, 0, 0, 32 + extra); }},
+        // A file that names no channel makes a grey image all the same: 10 rows of 100 bytes.
+        {"plain PSD of no channel", "psd", [](int extra) { return psd_of(1, 0, 100, 10, 8, 0, 0, 1000 + extra); }},
+        // 150 rows: a 2-byte length and three runs of 2 bytes each.
+        {"run-length PSD", "psd", [](int extra) { return psd_of(1, 3, 300, 50, 8, 1, 20, 1200 + extra); }},
+        // The same in a PSB: 4-byte lengths.
+        {"run-length PSB", "psd", [](int extra) { return psd_of(2, 3, 300, 50, 8, 1, 20, 1500 + extra); }},
+    };
+    for (const row& r : rows) {
+        for (int extra : {0, -1}) {
+            SCOPED_TRACE(std::string(r.name) + (extra == 0 ? ", just enough" : ", a byte short"));
+            QByteArray bytes = r.file(extra);
+            QBuffer buffer(&bytes);
+            ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+            zo_test::load_warning_capture warnings;
+            EXPECT_EQ(zo::pixel_rows_within_data(buffer, r.format, QStringLiteral("f"), "check"), extra == 0)
+                << warnings.text();
+            EXPECT_EQ(warnings.warnings().size(), extra == 0 ? 0 : 1) << warnings.text();
+        }
+    }
+    // Arithmetic coding has no floor: a frame of any size with no scan data passes.
+    QByteArray arithmetic = jpeg_frame({}, 0xC9, 30000, 30000, {0x22, 0x11, 0x11}, 0);
+    QBuffer buffer(&arithmetic);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(zo::pixel_rows_within_data(buffer, "jpeg", QStringLiteral("f"), "check"));
+}
+
+// Claims of 30000 x 30000 in a few hundred bytes: JPEG frames that hold one scan header, a JNG
+// around one (one whose JHDR claims an alpha channel of that size around a small JPEG, and one
+// of a bitmap claiming 20000 x 20000 in its JDAT chunks), PSD
+// headers of plain and run-length rows, and small PSDs whose thumbnail claims that size, as a
+// JPEG or as rows (the decoder decodes thumbnails while it reads the header), or sends the
+// decoder round for ever.
+TEST_F(byte_bounds, jpeg_jng_and_psd_claims_of_30000_square_are_refused)
+{
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(small));
+    }
+    const QByteArray alpha_idat = chunk("IDAT", QByteArray::fromRawData("\x78\x9C\x63\x00\x00\x00\x01\x00\x01", 9));
+    expect_refused({
+        {"baseline JPEG", "jpg", zo_test::file_claiming(QStringLiteral("jpg"), 30000, 30000)},
+        {"progressive JPEG", "jpg", zo_test::jpeg_claiming(progressive, 30000, 30000)},
+        {"JNG", "jng", zo_test::file_claiming(QStringLiteral("jng"), 30000, 30000)},
+        {"JNG alpha channel", "jng", jng_of(30000, 30000, true, small_jpeg(), alpha_idat)},
+        // The JNG reader decodes JDAT chunks as whatever format they hold.
+        {"JNG of a bitmap", "jng", jng_of(20000, 20000, false, zo_test::file_claiming(QStringLiteral("bmp"), 20000, 20000), {})},
+        {"plain PSD", "psd", zo_test::file_claiming(QStringLiteral("psd"), 30000, 30000)},
+        {"run-length PSD", "psd", psd_of(1, 3, 30000, 30000, 8, 1, 0, 200)},
+        {"PSD of a JPEG thumbnail", "psd",
+         psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail(1, 0, 0, 24, zo_test::file_claiming(QStringLiteral("jpg"), 30000, 30000)))},
+        {"PSD of a thumbnail of rows", "psd", psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail(0, 30000, 30000, 24, QByteArray(16, '\0')))},
+        // A thumbnail 12 bytes short of its 28-byte header takes the decoder back to its own start.
+        {"PSD whose thumbnail sends the decoder round for ever", "psd",
+         psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(16, small_jpeg()))},
+    });
+}
+
+// A PPM of width x height pixels of one colour, written a row at a time.
+bool write_one_colour_ppm(const QString& file, int width, int height)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(QByteArray("P6\n") + QByteArray::number(width) + ' ' + QByteArray::number(height) + "\n255\n");
+    QByteArray row;
+    for (int x = 0; x < width; ++x)
+        row += QByteArray::fromRawData("\x50\x78\xC8", 3);
+    for (int y = 0; y < height; ++y) {
+        if (out.write(row) != row.size())
+            return false;
+    }
+    return true;
+}
+
+// Valid files near the bounds load at their size through FreeImage and pass the check of Qt's
+// road: one-colour JPEGs of cjpeg at quality 1 (the baseline one about a bit and a half per
+// block of its first component, the progressive one about one bit, and the arithmetic-coded one
+// far less), a JPEG cut at half, a JNG of ImageMagick, ImageMagick's PSDs, plain and run-length
+// coded (16-bit grey and 8-bit RGB), FreeImage's PSD with a thumbnail, and a PSD whose thumbnail
+// sends the decoder back over its resources once.
+TEST_F(byte_bounds, valid_jpeg_jng_and_psd_files_near_their_bounds_load)
+{
+    const QString ppm_8000 = path(QStringLiteral("flat8000.ppm"));
+    ASSERT_TRUE(write_one_colour_ppm(ppm_8000, 8000, 8000));
+    const QString ppm_4000 = path(QStringLiteral("flat4000.ppm"));
+    ASSERT_TRUE(write_one_colour_ppm(ppm_4000, 4000, 4000));
+    const auto cjpeg = [this](const QString& from, const QStringList& options, const char* to) {
+        const QString file = path(QString::fromLatin1(to));
+        EXPECT_TRUE(zo_test::run_image_tool(QStringLiteral("cjpeg"), options + QStringList {"-outfile", file, from}));
+        return file;
+    };
+    const auto convert = [this](const QStringList& arguments, const char* to) {
+        const QString file = path(QString::fromLatin1(to));
+        EXPECT_TRUE(zo_test::run_image_tool(QStringLiteral("convert"), arguments + QStringList {file}));
+        return file;
+    };
+    QImage noise(1024, 1024, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, QRandomGenerator::global()->generate() | 0xFF000000u);
+    }
+    const QString noisy = path(QStringLiteral("noisy.jpg"));
+    ASSERT_TRUE(noise.save(noisy, "JPEG", 95));
+    const QByteArray noisy_bytes = zo_test::read_bytes(noisy);
+    const QString cut = write(QStringLiteral("cut.jpg"), noisy_bytes.left(noisy_bytes.size() / 2));
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 300, 200);
+    // FreeImage writes a PSD's thumbnail as a JPEG stream in the image resources.
+    const QString with_thumbnail = path(QStringLiteral("thumbnail.psd"));
+    {
+        zo::init_image_libraries();
+        FIBITMAP* image = FreeImage_Allocate(640, 480, 24);
+        FIBITMAP* thumbnail = FreeImage_Allocate(160, 120, 24);
+        ASSERT_TRUE(FreeImage_SetThumbnail(image, thumbnail));
+        FreeImage_Unload(thumbnail);
+        ASSERT_TRUE(FreeImage_Save(FIF_PSD, image, with_thumbnail.toUtf8().constData(), 0));
+        FreeImage_Unload(image);
+        ASSERT_TRUE(zo_test::read_bytes(with_thumbnail).contains(QByteArray("8BIM\x04\x0C", 6)));
+    }
+    struct row {
+        const char* name;
+        QString file;
+        const char* format;
+        int width;
+    };
+    const row rows[] = {
+        {"baseline JPEG of 8000 x 8000 at quality 1", cjpeg(ppm_8000, {"-quality", "1"}, "baseline.jpg"), "jpeg", 8000},
+        {"progressive JPEG of 8000 x 8000 at quality 1", cjpeg(ppm_8000, {"-quality", "1", "-progressive"}, "progressive.jpg"),
+         "jpeg", 8000},
+        {"arithmetic-coded JPEG of 4000 x 4000", cjpeg(ppm_4000, {"-arithmetic"}, "arithmetic.jpg"), "jpeg", 4000},
+        {"JPEG cut at half", cut, "jpeg", 1024},
+        {"JNG", zo_test::magick(pattern, {}, path(QStringLiteral("pattern.jng"))), "jng", 300},
+        {"plain PSD", convert({"-size", "2000x2000", "xc:gray", "-compress", "none"}, "plain.psd"), "psd", 2000},
+        {"run-length PSD of 16-bit grey", convert({"-size", "2000x2000", "xc:gray", "-compress", "RLE"}, "grey.psd"), "psd",
+         2000},
+        {"run-length PSD of 8-bit RGB",
+         convert({"-size", "2000x2000", "xc:#5078C8", "-depth", "8", "-compress", "RLE"}, "rgb.psd"), "psd", 2000},
+        {"PSD of FreeImage with a thumbnail", with_thumbnail, "psd", 640},
+        // A thumbnail 26 bytes short of its header: the decoder goes back to 14 bytes before the
+        // resource and then on in steps of 4 bytes to the end of the resources.
+        {"PSD whose thumbnail sends the decoder back once",
+         write(QStringLiteral("back.psd"), psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(2, small_jpeg()))), "psd", 8},
+    };
+    QFile::remove(ppm_8000);
+    QFile::remove(ppm_4000);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_FALSE(r.file.isEmpty());
+        zo_test::load_warning_capture warnings;
+        {
+            const zo::image_freeimage image(r.file, exif_tag_map());
+            EXPECT_EQ(image.width(), r.width) << warnings.text();
+        }
+        QFile file(r.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(zo::pixel_rows_within_data(file, r.format, r.file, "check"));
+        EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
     }
 }
 

@@ -585,10 +585,15 @@ TEST_F(image_load, size_bombs_are_refused_from_their_header)
         t.strip_bytes = 16;
         return zo_test::tiff_of(t);
     };
-    const QByteArray small_jpeg = zo_test::read_bytes(zo_test::write_block_jpeg(dir.path(), QStringLiteral("s.jpg"), 2, 2));
+    const QString small_jpeg_file = zo_test::write_block_jpeg(dir.path(), QStringLiteral("s.jpg"), 2, 2);
+    // Arithmetic coding: a Huffman-coded frame that claims more than its scans can hold is refused
+    // by its byte bound first, an arithmetic-coded one only by the size rule.
+    const QString arithmetic_jpeg = path("arithmetic.jpg");
+    ASSERT_TRUE(zo_test::run_image_tool("jpegtran", {"-arithmetic", "-outfile", arithmetic_jpeg, small_jpeg_file}));
     struct row { const char* name; QByteArray bytes; const char* claim; };
     const row rows[] = {
-        {"JPEG of 65500 x 65500", zo_test::jpeg_claiming(small_jpeg, 65500, 65500), "65500 x 65500 pixels at 24 bits"},
+        {"arithmetic-coded JPEG of 65500 x 65500", zo_test::jpeg_claiming(zo_test::read_bytes(arithmetic_jpeg), 65500, 65500),
+         "65500 x 65500 pixels at 24 bits"},
         // Their strips can't hold the claim either: refused by whichever check comes first.
         {"TIFF of 1000000 x 1000000", zo_test::tiff_claiming(1000000, 1000000), "1000000 x 1000000 pixels"},
         {"TIFF of 20000 x 20000", zo_test::tiff_claiming(20000, 20000), "20000 x 20000 pixels"},

@@ -50,5 +50,15 @@ bool icns_pixels_within_data(fields& in, const QString& name, const char* functi
 // TIFF and BigTIFF: the first image's strips or tiles at its compression's best
 // (pixel_bound_tiff.cpp).
 bool tiff_rows_within_data(fields& in, const QString& name, const char* function);
+// The checks kept in files of their own: pixel_bound_jpeg.cpp (JPEG, and JNG's JPEG stream and
+// alpha channel), pixel_bound_psd.cpp.
+bool jpeg_rows_within_data(fields& in, const QString& name, const char* function);
+bool jng_rows_within_data(fields& in, const QString& name, const char* function);
+bool psd_rows_within_data(fields& in, const QString& name, const char* function);
+
+// A JPEG stream inside another file, from `start` to the file's end, that a decoder decodes while
+// it reads that file's header, before the size rule is asked: held to its bytes as a JPEG file,
+// and an arithmetic-coded one, which no byte count bounds, to the size rule.
+bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, const char* function, const char* what);
 
 } // namespace zo::pixel_bound

@@ -1,0 +1,150 @@
+// The byte bound of Photoshop files (zo/image/pixel_data_bound_p.h).
+
+#include "zo/image/pixel_data_bound_p.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <unordered_set>
+
+namespace zo::pixel_bound {
+
+namespace {
+
+// Products and sums of header fields, held at the largest value rather than wrapped.
+constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t times(std::uint64_t a, std::uint64_t b)
+{
+    return a != 0 && b > most / a ? most : a * b;
+}
+
+std::uint64_t plus(std::uint64_t a, std::uint64_t b)
+{
+    return b > most - a ? most : a + b;
+}
+
+// The thumbnails among the image resources, which the decoder decodes whenever it reads the
+// header: a JPEG stream, or rows of `bits` per pixel that it reads into an image of the size the
+// thumbnail claims (and reads on past the resource where they are missing). The resources are
+// walked as the decoder walks them: a block that isn't one ("8BIM") is 4 bytes skipped; some
+// resources are read at a fixed size whatever size they give, a thumbnail 28 bytes short of its
+// own, the others in full. A JPEG thumbnail shorter than its own header so takes the decoder
+// back, and one that takes it back to where it was sends it round for ever.
+bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, const QString& name,
+                                const char* function)
+{
+    const auto total = static_cast<std::int64_t>(static_cast<std::int32_t>(length)); // a signed field to the decoder
+    std::int64_t done = 0;
+    bool went_back = false;
+    std::unordered_set<std::int64_t> seen; // where resources began once the walk went back
+    while (done < total) {
+        if (went_back && !seen.insert(done).second) {
+            qWarning().noquote() << QString("%1 refuses to load %2: a thumbnail among its PSD image resources sends the "
+                                            "decoder back to the same resource, decoding it again for ever")
+                                        .arg(QString::fromLatin1(function), name);
+            return false;
+        }
+        std::uint64_t type, id, name_length, size_field;
+        if (!in.be(start + done, 4, type))
+            return true; // the decoder stops here, and refuses the file
+        done += 4;
+        if (done % 2 != 0)
+            return true; // the decoder stops here too
+        if (type != 0x3842494D) // "8BIM"
+            continue;
+        if (!in.be(start + done, 2, id) || !in.be(start + done + 2, 1, name_length))
+            return true;
+        done += 3 + static_cast<std::int64_t>(name_length) + (name_length % 2 == 0 ? 1 : 0);
+        if (!in.be(start + done, 4, size_field))
+            return true;
+        done += 4;
+        std::int64_t size = static_cast<std::int32_t>(size_field);
+        size += size % 2 != 0 ? 1 : 0;
+        if (size <= 0)
+            continue;
+        const qint64 at = start + done;
+        switch (id) {
+        case 1000: done += 10; break;
+        case 1005: done += 16; break;
+        case 1007: done += 14; break;
+        case 1034:
+        case 1046:
+        case 1047: done += 2; break;
+        case 1037: done += 4; break;
+        case 1028:
+        case 1039:
+        case 1058:
+        case 1059:
+        case 1060: done += size; break;
+        case 1033:
+        case 1036: {
+            std::uint64_t format, width, height, bits;
+            if (!in.be(at, 4, format) || !in.be(at + 4, 4, width) || !in.be(at + 8, 4, height) || !in.be(at + 24, 2, bits))
+                return true;
+            if (format == 1) {
+                if (!embedded_jpeg_within_data(in, at + 28, name, function, "PSD thumbnail's JPEG frame header"))
+                    return false;
+                done += size - 28;
+                went_back = went_back || size < 28;
+            } else {
+                const std::uint64_t w = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(width))));
+                const std::uint64_t h = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(height))));
+                if (!holds(in, name, function, "PSD thumbnail", w, h, bits, times(h, (times(w, bits) + 7) / 8), at + 28))
+                    return false;
+                done += size;
+            }
+            break;
+        }
+        default: done += std::min<std::int64_t>(size, total - done); break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Photoshop files (PSD, and PSB of version 2): the merged image follows the 26-byte header and
+// three sections of a length each (the last one's 8 bytes long in PSB). Its compression (2 bytes)
+// comes first, then the rows of every channel, plain, or coded in PackBits behind a table of each
+// row's length (2 bytes a row, 4 in PSB); a PackBits run unpacks at most 128 bytes from 2. The
+// decoder allocates the image and then reads each row, zeros where the file has ended. A file that
+// names no channel still gets a grey image, so one channel's rows count at least.
+bool psd_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    std::uint64_t signature, version, channels, height, width, depth;
+    if (!in.be(0, 4, signature) || signature != 0x38425053 || !in.be(4, 2, version) || (version != 1 && version != 2)
+        || !in.be(12, 2, channels) || !in.be(14, 4, height) || !in.be(18, 4, width) || !in.be(22, 2, depth))
+        return true;
+    qint64 at = 26;
+    for (int section = 0; section < 3; ++section) {
+        const int length_bytes = section == 2 && version == 2 ? 8 : 4;
+        std::uint64_t length;
+        if (!in.be(at, length_bytes, length))
+            return true;
+        if (section == 1 && !psd_thumbnails_within_data(in, at + 4, length, name, function))
+            return false;
+        if (length > in.after(at + length_bytes))
+            return true; // the decoder finds no image data
+        at += length_bytes + static_cast<qint64>(length);
+    }
+    std::uint64_t compression;
+    if (!in.be(at, 2, compression))
+        return true;
+    at += 2;
+    const std::uint64_t rows = times(std::max<std::uint64_t>(channels, 1), height);
+    const std::uint64_t row_bytes = (times(width, depth) + 7) / 8;
+    std::uint64_t needed;
+    if (compression == 0)
+        needed = times(rows, row_bytes);
+    else if (compression == 1)
+        needed = plus(times(rows, version == 1 ? 2 : 4), times(rows, (row_bytes + 127) / 128 * 2));
+    else
+        return true; // the decoder reads no other compression of the merged image
+    return holds(in, name, function, "PSD header", width, height, times(depth, channels), needed, at);
+}
+
+} // namespace zo::pixel_bound
