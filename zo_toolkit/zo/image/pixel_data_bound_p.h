@@ -40,4 +40,11 @@ bool holds(fields& in, const QString& name, const char* function, const char* wh
 // A format's check: false, with the warning, when the file can't hold its pixels.
 using check = bool (*)(fields& in, const QString& name, const char* function);
 
+// The older formats' checks (pixel_bound_legacy.cpp): IFF bitmaps, X pixmaps, Radiance pictures,
+// Photo CD.
+bool iff_rows_within_data(fields& in, const QString& name, const char* function);
+bool xpm_rows_within_data(fields& in, const QString& name, const char* function);
+bool hdr_rows_within_data(fields& in, const QString& name, const char* function);
+bool pcd_rows_within_data(fields& in, const QString& name, const char* function);
+
 } // namespace zo::pixel_bound
