@@ -102,6 +102,19 @@ TEST_F(byte_bounds, older_format_claims_are_refused)
     EXPECT_NE(qt.err.find("refuses to load"), std::string::npos) << qt.err;
 }
 
+// FreeImage allocates the image of every BMHD chunk before the BODY: the size rule is held to the
+// largest, not only to the first.
+TEST_F(byte_bounds, iff_size_rule_counts_every_bitmap_header)
+{
+    const QByteArray bytes = zo_test::iff_form("ILBM", {{"BMHD", zo_test::iff_bmhd(8, 8, 1, 0, 0)},
+                                                        {"BMHD", zo_test::iff_bmhd(1000, 1000, 24, 0, 1)},
+                                                        {"BODY", QByteArray("\x81\x00", 2).repeated(1000 * 24)}});
+    const probe_result refused = probe("freeimage", write(QStringLiteral("two.iff"), bytes), std::uint64_t(1) << 20);
+    ASSERT_TRUE(refused.finished) << refused.err;
+    EXPECT_FALSE(refused.holds_pixels);
+    EXPECT_NE(refused.err.find("1000 x 1000 pixels"), std::string::npos) << refused.err;
+}
+
 // Their neighbours load at their size: Sun rasters and PCX files of the fewest bytes (runs of
 // 256, a literal byte costing one), IFF bitmaps of each kind built here, and ImageMagick's XPM,
 // Radiance, PCX and Photo CD files.
