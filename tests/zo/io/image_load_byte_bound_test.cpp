@@ -71,7 +71,8 @@ TEST_F(byte_bounds, row_formats_claiming_20000_square_are_refused)
 // A 20000 x 20000 claim (within the size rule) in each older format, from a few hundred bytes:
 // FreeImage's IFF reader read on past the end of the file for minutes, or for ever where its
 // chunk walk missed the BODY; PCX lines of a bytes-per-line field below the width, and XPM and
-// Radiance files without their rows, were allocated whole; a cut Photo CD loaded blank.
+// Radiance files without their rows, were allocated whole; a cut Photo CD loaded blank; a Sun
+// raster of more than 65535 rows or columns took the program down.
 TEST_F(byte_bounds, older_format_claims_are_refused)
 {
     const QByteArray runs = QByteArray(100, '\x81');
@@ -95,6 +96,9 @@ TEST_F(byte_bounds, older_format_claims_are_refused)
         {"XPM", "xpm", xpm},
         {"Radiance", "hdr", zo_test::file_claiming(QStringLiteral("hdr"), 10000, 10000)},
         {"Photo CD cut short", "pcd", QByteArray(2000, '\x40')},
+        // All their rows, in runs of 256, past the 65535 rows or columns FreeImage's reader counts.
+        {"Sun raster of 70000 rows", "ras", zo_test::sun_raster(2, 70000, 8, 2, QByteArray("\x80\xFF\x00", 3).repeated(547))},
+        {"Sun raster of 70000 columns", "ras", zo_test::sun_raster(70000, 1, 24, 2, QByteArray("\x80\xFF\x00", 3).repeated(821))},
     };
     expect_refused(rows);
     // Qt's XPM reader, on the strip's road, is held to the rows as well.
@@ -128,6 +132,7 @@ TEST_F(byte_bounds, older_format_neighbours_load)
         {"Sun raster 86 x 1 of 24 bits", "ras", zo_test::sun_raster(86, 1, 24, 2, run_of_256 + literals), 86, 1},
         {"Sun raster 171 x 1 of 24 bits", "ras", zo_test::sun_raster(171, 1, 24, 2, run_of_256 + run_of_256 + literals), 171, 1},
         {"Sun raster 2064 x 1 of 1 bit", "ras", zo_test::sun_raster(2064, 1, 1, 2, run_of_256 + literals), 2064, 1},
+        {"Sun raster of 65535 rows", "ras", zo_test::sun_raster(2, 65535, 8, 2, run_of_256.repeated(511) + QByteArray("\x80\xFD\x00", 3)), 2, 65535},
         // FreeImage reads a count of 0 as a run of 256.
         {"PCX of runs of 256", "pcx",
          zo_test::pcx_header(512, 300, 8, 1, 512, true) + QByteArray("\xC0\x07", 2).repeated(2 * 300), 512, 300},

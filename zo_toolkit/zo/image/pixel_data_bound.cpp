@@ -297,12 +297,22 @@ std::uint64_t least_run_length_bytes(std::uint64_t bytes, std::uint64_t longest,
 
 // Sun rasters: rows padded to 16 bits, plain, or as one stream of run-length codes across the
 // rows: a byte but 0x80 stands for itself, and 0x80 n v for n + 1 bytes v (up to 256 in three).
+// FreeImage's reader counts rows and columns in 16 bits: past 65535 its count never reaches the
+// size, and it writes on past its image.
 bool ras_rows_within_data(fields& in, const QString& name, const char* function)
 {
     std::uint64_t magic, width, height, depth, type, map_length;
     if (!in.be(0, 4, magic) || magic != 0x59A66A95 || !in.be(4, 4, width) || !in.be(8, 4, height) || !in.be(12, 4, depth)
         || !in.be(20, 4, type) || !in.be(28, 4, map_length) || depth == 0 || depth > 32)
         return true;
+    if (width > 0xFFFF || height > 0xFFFF) {
+        qWarning().noquote() << QString("%1 refuses to load %2: its Sun raster header claims %3 x %4 pixels, more than "
+                                        "the 65535 columns and rows its reader counts")
+                                    .arg(QString::fromLatin1(function), name)
+                                    .arg(width)
+                                    .arg(height);
+        return false;
+    }
     const std::uint64_t rows = (width * depth + 15) / 16 * 2 * height;
     std::uint64_t needed;
     if (type == 0 || type == 1 || type == 3)
@@ -380,7 +390,8 @@ const format_bound format_bounds[] = {
      "binary rows in full; text: a character a sample; float maps: 4 bytes a sample"},
     {"wbmp", &wbmp_rows_within_data, "its rows of whole bytes in full"},
     {"ras", &ras_rows_within_data,
-     "plain rows in full; run-length: 3 bytes per 256 bytes of rows, and a remainder of r bytes min(3, r)"},
+     "plain rows in full; run-length: 3 bytes per 256 bytes of rows, and a remainder of r bytes min(3, r); "
+     "more than 65535 rows or columns refused (FreeImage's reader counts them in 16 bits)"},
     {"pcx", &pcx_rows_within_data,
      "every plane at least the width's bits a line, plain lines in full; run-length lines: 2 bytes per 256 bytes "
      "(63 by the format, 256 from FreeImage's count of 0), and a remainder of r bytes min(2, r)"},
