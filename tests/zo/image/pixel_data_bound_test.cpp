@@ -95,14 +95,16 @@ TEST(pixel_data_bound, iff_walks_that_never_reach_a_body_are_refused)
     struct row { const char* name; QByteArray bytes; bool fits; };
     const std::vector<row> rows = {
         {"whole", zo_test::iff_form("ILBM", {{"BMHD", small}, {"BODY", body}}), true},
-        {"a BODY after other chunks of odd length", zo_test::iff_form("ILBM", {{"ANNO", "odd"}, {"BMHD", small}, {"ABCD", "x"}, {"BODY", body}}), true},
+        {"a BODY after other chunks of odd length",
+         zo_test::iff_form("ILBM", {{"ANNO", "odd"}, {"BMHD", small}, {"ABCD", "x"}, {"BODY", body}}), true},
         {"a FORM longer than its chunks, no BODY", zo_test::iff_form("ILBM", {{"BMHD", small}}, 37), false},
         {"a FORM as long as its chunks, no BODY", zo_test::iff_form("ILBM", {{"BMHD", small}}), false},
         {"no BMHD: the decoder refuses", zo_test::iff_form("ILBM", {{"BODY", body}}), true},
         {"a chunk leading back", zo_test::iff_form("ILBM", {{"BMHD", small}, {"JUNK", QByteArray()}}, 1000)
                                      + QByteArray("JUNK\xFF\xFF\xFF\xF8", 8) + zo_test::iff_form("ILBM", {{"BODY", body}}).mid(12), false},
         {"no planes", zo_test::iff_form("ILBM", {{"BMHD", zo_test::iff_bmhd(8, 8, 0, 0, 0)}, {"BODY", body}}), false},
-        {"a larger BMHD before the one in force", zo_test::iff_form("ILBM", {{"BMHD", zo_test::iff_bmhd(800, 8, 8, 0, 0)}, {"BMHD", small}, {"BODY", body}}), false},
+        {"a larger BMHD before the one in force",
+         zo_test::iff_form("ILBM", {{"BMHD", zo_test::iff_bmhd(800, 8, 8, 0, 0)}, {"BMHD", small}, {"BODY", body}}), false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

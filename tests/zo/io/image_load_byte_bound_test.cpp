@@ -132,7 +132,8 @@ TEST_F(byte_bounds, older_format_neighbours_load)
         {"Sun raster 86 x 1 of 24 bits", "ras", zo_test::sun_raster(86, 1, 24, 2, run_of_256 + literals), 86, 1},
         {"Sun raster 171 x 1 of 24 bits", "ras", zo_test::sun_raster(171, 1, 24, 2, run_of_256 + run_of_256 + literals), 171, 1},
         {"Sun raster 2064 x 1 of 1 bit", "ras", zo_test::sun_raster(2064, 1, 1, 2, run_of_256 + literals), 2064, 1},
-        {"Sun raster of 65535 rows", "ras", zo_test::sun_raster(2, 65535, 8, 2, run_of_256.repeated(511) + QByteArray("\x80\xFD\x00", 3)), 2, 65535},
+        {"Sun raster of 65535 rows", "ras",
+         zo_test::sun_raster(2, 65535, 8, 2, run_of_256.repeated(511) + QByteArray("\x80\xFD\x00", 3)), 2, 65535},
         // FreeImage reads a count of 0 as a run of 256.
         {"PCX of runs of 256", "pcx",
          zo_test::pcx_header(512, 300, 8, 1, 512, true) + QByteArray("\xC0\x07", 2).repeated(2 * 300), 512, 300},
@@ -141,7 +142,9 @@ TEST_F(byte_bounds, older_format_neighbours_load)
         {"ILBM of 4 planes and a mask, plain", "lbm",
          zo_test::iff_form("ILBM", {{"BMHD", zo_test::iff_bmhd(5, 2, 4, 1, 0)}, {"BODY", QByteArray(2 * 2 * 5, '\x00')}}), 5, 2},
         {"PBM of chunky rows in ByteRun1", "iff",
-         zo_test::iff_form("PBM ", {{"BMHD", zo_test::iff_bmhd(300, 2, 8, 0, 1)}, {"BODY", QByteArray("\x81\x09\x81\x09\xD5\x09", 6).repeated(2)}}), 300, 2},
+         zo_test::iff_form("PBM ", {{"BMHD", zo_test::iff_bmhd(300, 2, 8, 0, 1)},
+                                    {"BODY", QByteArray("\x81\x09\x81\x09\xD5\x09", 6).repeated(2)}}),
+         300, 2},
     };
     const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 8, 4);
     QImage one_colour(2000, 2000, QImage::Format_RGB32);
