@@ -267,7 +267,14 @@ int main(int argc, char** argv)
         if (!bytes.isEmpty())
             seed("freeimage", QByteArray(1, image_suffix_choice(f.suffix)), bytes);
     }
-    for (const char* suffix : {"sgi", "pcx", "ras", "xbm", "pict", "dds", "mng", "psd"}) {
+    // IFF bitmaps, which no writer here makes: interleaved planes in ByteRun1, chunky rows plain.
+    seed("freeimage", QByteArray(1, image_suffix_choice("iff")),
+         zo_test::iff_form("ILBM", {{"BMHD", zo_test::iff_bmhd(20, 3, 24, 0, 1)}, {"CMAP", QByteArray(6, '\x40')},
+                                    {"BODY", QByteArray("\x81\x00\x05\x01\x02\x03\x04\x05\x06", 9).repeated(3)}}));
+    seed("freeimage", QByteArray(1, image_suffix_choice("lbm")),
+         zo_test::iff_form("PBM ", {{"BMHD", zo_test::iff_bmhd(5, 2, 8, 0, 0)},
+                                    {"BODY", QByteArray("\x01\x02\x03\x04\x05\x00", 6).repeated(2)}}));
+    for (const char* suffix : {"sgi", "pcx", "ras", "xbm", "pict", "dds", "mng", "psd", "pcd"}) {
         const QByteArray bytes = magick_copy(work.path(), square, suffix);
         if (!bytes.isEmpty())
             seed("freeimage", QByteArray(1, image_suffix_choice(suffix)), bytes);

@@ -260,6 +260,47 @@ QByteArray exr_of_half_lines(int width, int height, int notes)
     return w.out;
 }
 
+QByteArray iff_form(const char* kind, const QList<QPair<QByteArray, QByteArray>>& chunks, qint64 form_length)
+{
+    writer body;
+    body.text(kind);
+    for (const auto& [type, data] : chunks) {
+        body.out.append(type);
+        body.be(static_cast<quint64>(data.size()), 4);
+        body.out.append(data);
+        if (data.size() & 1)
+            body.zeros(1);
+    }
+    writer w;
+    w.text("FORM").be(form_length >= 0 ? static_cast<quint64>(form_length) : static_cast<quint64>(body.out.size()), 4);
+    w.out.append(body.out);
+    return w.out;
+}
+
+QByteArray iff_bmhd(unsigned width, unsigned height, int planes, int masking, int compression)
+{
+    writer w;
+    w.be(width, 2).be(height, 2).be(0, 4).bytes({planes, masking, compression, 0}).be(0, 2).bytes({1, 1}).be(width, 2).be(height, 2);
+    return w.out;
+}
+
+QByteArray sun_raster(unsigned width, unsigned height, int depth, int type, const QByteArray& data)
+{
+    writer w;
+    w.be(0x59A66A95, 4).be(width, 4).be(height, 4).be(static_cast<quint64>(depth), 4).be(static_cast<quint64>(data.size()), 4);
+    w.be(static_cast<quint64>(type), 4).be(0, 4).be(0, 4);
+    w.out.append(data);
+    return w.out;
+}
+
+QByteArray pcx_header(unsigned width, unsigned height, int bits, int planes, unsigned line_bytes, bool run_length)
+{
+    writer w;
+    w.bytes({10, 5, run_length ? 1 : 0, bits}).le(0, 2).le(0, 2).le(width - 1, 2).le(height - 1, 2).le(72, 2).le(72, 2);
+    w.zeros(48).bytes({0, planes}).le(line_bytes, 2).le(1, 2).zeros(58);
+    return w.out;
+}
+
 QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height)
 {
     const QByteArray s = suffix.toLatin1();

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 namespace zo_test {
@@ -46,6 +48,19 @@ QByteArray exr_header_start(unsigned flags, const QStringList& channels, int typ
 // A whole uncompressed OpenEXR file of width x height half-float B, G, R scan lines, every sample
 // 0.5, whose header holds `notes` more integer attributes after the ones every file has.
 QByteArray exr_of_half_lines(int width, int height, int notes);
+
+// An IFF FORM of `kind` ("ILBM" or "PBM ") holding the chunks (type, data), each odd one padded;
+// its length field is `form_length` where given, else the length of what it holds.
+QByteArray iff_form(const char* kind, const QList<QPair<QByteArray, QByteArray>>& chunks, qint64 form_length = -1);
+// The data of a BMHD chunk.
+QByteArray iff_bmhd(unsigned width, unsigned height, int planes, int masking, int compression);
+
+// A Sun raster header of type 1 (plain) or 2 (run-length), no colour map, and the data after it.
+QByteArray sun_raster(unsigned width, unsigned height, int depth, int type, const QByteArray& data);
+
+// A 128-byte PCX header of width x height pixels with `planes` planes of `bits` bits each,
+// `line_bytes` bytes per line and plane, run-length coded or plain.
+QByteArray pcx_header(unsigned width, unsigned height, int bits, int planes, unsigned line_bytes, bool run_length);
 
 // The CRC-32 of PNG chunks (type and data).
 quint32 png_crc32(const QByteArray& bytes);

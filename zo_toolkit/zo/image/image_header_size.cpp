@@ -256,26 +256,29 @@ claim dds(bytes_at& in)
     return found(width, height, 32);
 }
 
-// The BMHD chunk of an IFF "FORM".
+// The BMHD chunks of an IFF "FORM" before its BODY: FreeImage allocates the image of each.
 claim iff(bytes_at& in)
 {
     char form[4];
     if (!in.read(0, form, 4) || std::memcmp(form, "FORM", 4) != 0)
         return unreadable();
+    claim largest = unreadable();
     for (qint64 at = 12; at + 8 <= in.size();) {
         char id[4];
         std::uint64_t length;
-        if (!in.read(at, id, 4) || !in.be(at + 4, 4, length))
+        if (!in.read(at, id, 4) || !in.be(at + 4, 4, length) || std::memcmp(id, "BODY", 4) == 0)
             break;
         if (std::memcmp(id, "BMHD", 4) == 0) {
             std::uint64_t width, height, planes;
             if (!in.be(at + 8, 2, width) || !in.be(at + 10, 2, height) || !in.be(at + 16, 1, planes))
                 break;
-            return found(width, height, planes <= 8 ? 8 : 32);
+            const unsigned bits = planes <= 8 ? 8 : 32;
+            if (largest.result != claim::state::read || width * height * bits > largest.width * largest.height * largest.decoded_bits)
+                largest = found(width, height, bits);
         }
         at += 8 + static_cast<qint64>(length + (length & 1));
     }
-    return unreadable();
+    return largest;
 }
 
 // The frame of MHDR and the first embedded PNG (IHDR) or JNG (JHDR) image.

@@ -287,25 +287,48 @@ bool wbmp_rows_within_data(fields& in, const QString& name, const char* function
     return holds(in, name, function, "WBMP header", size[0], size[1], 1, (size[0] + 7) / 8 * size[1], at);
 }
 
-// Sun rasters: rows padded to 16 bits, plain or in runs of at most 256 bytes coded in three.
+// The fewest bytes that unpack to `bytes` bytes at a run-length coding whose longest run is
+// `longest` bytes in a code of `run_cost` bytes, where a literal byte costs one: the remainder
+// short of a whole run is the cheaper of its bytes one by one and one run.
+std::uint64_t least_run_length_bytes(std::uint64_t bytes, std::uint64_t longest, std::uint64_t run_cost)
+{
+    return bytes / longest * run_cost + std::min(bytes % longest, run_cost);
+}
+
+// Sun rasters: rows padded to 16 bits, plain, or as one stream of run-length codes across the
+// rows: a byte but 0x80 stands for itself, and 0x80 n v for n + 1 bytes v (up to 256 in three).
+// FreeImage's reader counts rows and columns in 16 bits: past 65535 its count never reaches the
+// size, and it writes on past its image.
 bool ras_rows_within_data(fields& in, const QString& name, const char* function)
 {
     std::uint64_t magic, width, height, depth, type, map_length;
     if (!in.be(0, 4, magic) || magic != 0x59A66A95 || !in.be(4, 4, width) || !in.be(8, 4, height) || !in.be(12, 4, depth)
         || !in.be(20, 4, type) || !in.be(28, 4, map_length) || depth == 0 || depth > 32)
         return true;
+    if (width > 0xFFFF || height > 0xFFFF) {
+        qWarning().noquote() << QString("%1 refuses to load %2: its Sun raster header claims %3 x %4 pixels, more than "
+                                        "the 65535 columns and rows its reader counts")
+                                    .arg(QString::fromLatin1(function), name)
+                                    .arg(width)
+                                    .arg(height);
+        return false;
+    }
     const std::uint64_t rows = (width * depth + 15) / 16 * 2 * height;
     std::uint64_t needed;
     if (type == 0 || type == 1 || type == 3)
         needed = rows;
     else if (type == 2)
-        needed = (rows + 255) / 256 * 3;
+        needed = least_run_length_bytes(rows, 256, 3);
     else
         return true;
     return holds(in, name, function, "Sun raster header", width, height, depth, needed, 32 + static_cast<qint64>(map_length));
 }
 
-// ZSoft PCX: the planes of each line, coded in runs of at most 63 bytes in two.
+// ZSoft PCX: each line holds every plane's bytes, and a plane at least the width's bits: FreeImage
+// reads only bytes-per-line bytes a plane, so a smaller field would leave the claimed rows unread,
+// not the image smaller. Run-length lines are coded each on its own: a byte below 0xC0 stands for
+// itself, a count byte and a value for a run of up to 63 bytes, or 256 where FreeImage reads a
+// count of 0.
 bool pcx_rows_within_data(fields& in, const QString& name, const char* function)
 {
     std::uint64_t maker, encoding, bits, x0, y0, x1, y1, planes, line;
@@ -313,8 +336,9 @@ bool pcx_rows_within_data(fields& in, const QString& name, const char* function)
         || !in.le(6, 2, y0) || !in.le(8, 2, x1) || !in.le(10, 2, y1) || !in.le(65, 1, planes) || !in.le(66, 2, line)
         || x1 < x0 || y1 < y0 || encoding > 1)
         return true;
-    const std::uint64_t width = x1 - x0 + 1, height = y1 - y0 + 1, rows = height * planes * line;
-    const std::uint64_t needed = encoding == 1 ? (rows + 62) / 63 * 2 : rows;
+    const std::uint64_t width = x1 - x0 + 1, height = y1 - y0 + 1;
+    const std::uint64_t line_bytes = std::max(line, (width * bits + 7) / 8) * planes;
+    const std::uint64_t needed = height * (encoding == 1 ? least_run_length_bytes(line_bytes, 256, 2) : line_bytes);
     return holds(in, name, function, "PCX header", width, height, bits * planes, needed, 128);
 }
 
@@ -356,7 +380,8 @@ struct format_bound {
 const format_bound format_bounds[] = {
     {"bmp", &bmp_rows_within_data,
      "uncompressed and bit-field rows in full (the last row's padding may be missing); run-length rows: none, "
-     "one end-of-bitmap code may end the image"},
+     "one end-of-bitmap code (2 bytes) may end an image of any size, the rest left blank, so only the size rule "
+     "bounds them"},
     {"ico cur", &icon_rows_within_data,
      "the first icon's colour rows in full, or its PNG at deflate's best (1032:1)"},
     {"png", &png_rows_within_data, "the image data at deflate's best (1032:1) with every row's filter byte"},
@@ -364,8 +389,12 @@ const format_bound format_bounds[] = {
     {"pbm pbmraw pgm pgmraw ppm ppmraw pnm pfm", &pnm_rows_within_data,
      "binary rows in full; text: a character a sample; float maps: 4 bytes a sample"},
     {"wbmp", &wbmp_rows_within_data, "its rows of whole bytes in full"},
-    {"ras", &ras_rows_within_data, "plain rows in full; run-length: 3 bytes per 256 bytes of rows"},
-    {"pcx", &pcx_rows_within_data, "plain rows in full; run-length: 2 bytes per 63 bytes of rows"},
+    {"ras", &ras_rows_within_data,
+     "plain rows in full; run-length: 3 bytes per 256 bytes of rows, and a remainder of r bytes min(3, r); "
+     "more than 65535 rows or columns refused (FreeImage's reader counts them in 16 bits)"},
+    {"pcx", &pcx_rows_within_data,
+     "every plane at least the width's bits a line, plain lines in full; run-length lines: 2 bytes per 256 bytes "
+     "(63 by the format, 256 from FreeImage's count of 0), and a remainder of r bytes min(2, r)"},
     {"sgi rgb rgba bw", &sgi_rows_within_data,
      "plain rows in full; run-length: the two row tables and one row's end (rows may share their codes)"},
     {"dds", &dds_rows_within_data, "DXT1 8 and DXT3/DXT5 16 bytes per block of 4 x 4 pixels; plain rows in full"},
@@ -374,6 +403,18 @@ const format_bound format_bounds[] = {
     {"cut", nullptr, "the header walk follows every run of every row (zo/image/image_header_size.h)"},
     {"xbm", nullptr, "the header walk reads every value the size needs (zo/image/image_header_size.h)"},
     {"pict", nullptr, "the header walk unpacks every row as the decoder does (zo/image/image_header_size.h)"},
+    {"iff lbm", &pixel_bound::iff_rows_within_data,
+     "the BODY's bytes for every BMHD's rows: plain rows in full, ByteRun1 2 bytes per 128 bytes of each row; a "
+     "chunk walk that leaves the file or leads back before its BODY is refused, as FreeImage's never ends"},
+    {"xpm", &pixel_bound::xpm_rows_within_data,
+     "after the values string, a quoted string of at least the characters of a pixel for each colour and of "
+     "width x characters-per-pixel characters for each row"},
+    {"hdr", &pixel_bound::hdr_rows_within_data,
+     "a 4-byte mark and each of 4 channels at 2 bytes per 127 pixels a scan line (8 to 32767 pixels wide), "
+     "else 4 bytes a pixel"},
+    {"pcd", &pixel_bound::pcd_rows_within_data,
+     "the base image, 768 x 512 pixels at 1.5 bytes a pixel, at its fixed offset 0x30000 (FreeImage reads no "
+     "other size)"},
     {"koala", nullptr, "none: always 320 x 200 pixels"},
     {"g3", nullptr, "none: FreeImage reads no G3 fax here"},
     {"raw", nullptr,

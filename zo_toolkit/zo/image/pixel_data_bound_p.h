@@ -60,5 +60,11 @@ bool psd_rows_within_data(fields& in, const QString& name, const char* function)
 // it reads that file's header, before the size rule is asked: held to its bytes as a JPEG file,
 // and an arithmetic-coded one, which no byte count bounds, to the size rule.
 bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, const char* function, const char* what);
+// The older formats' checks (pixel_bound_legacy.cpp): IFF bitmaps, X pixmaps, Radiance pictures,
+// Photo CD.
+bool iff_rows_within_data(fields& in, const QString& name, const char* function);
+bool xpm_rows_within_data(fields& in, const QString& name, const char* function);
+bool hdr_rows_within_data(fields& in, const QString& name, const char* function);
+bool pcd_rows_within_data(fields& in, const QString& name, const char* function);
 
 } // namespace zo::pixel_bound

@@ -1,0 +1,117 @@
+// The byte bounds at their edge: a file holding exactly the fewest bytes its claimed pixels can be
+// coded in passes, one byte less is refused.
+
+#include "zo/image/pixel_data_bound.h"
+
+#include "support/image_load_fixtures.h"
+#include "support/size_bomb_fixtures.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool fits(const QByteArray& format, const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return zo::pixel_rows_within_data(buffer, format, QStringLiteral("edge"), "test");
+}
+
+QByteArray repeated(const QByteArray& code, int times)
+{
+    QByteArray out;
+    for (int i = 0; i < times; ++i)
+        out += code;
+    return out;
+}
+
+// A Radiance picture of width x height pixels and `data` after its size line.
+QByteArray radiance(unsigned width, unsigned height, const QByteArray& data)
+{
+    return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + QByteArray::number(height) + " +X " + QByteArray::number(width)
+        + "\n" + data;
+}
+
+struct edge {
+    const char* name;
+    const char* format;
+    QByteArray least; // the claim with the fewest bytes that can hold it; one byte less is short
+};
+
+TEST(pixel_data_bound, a_file_of_the_fewest_bytes_passes_and_one_byte_less_is_refused)
+{
+    const QByteArray run_of_256("\x80\xFF\x00", 3);
+    const QByteArray one_line_of_rgbe = QByteArray("\x02\x02\x00\x7F", 4) + repeated(QByteArray("\xFF\x01", 2), 4);
+    const std::vector<edge> edges = {
+        // 258 bytes of rows: a run of 256 and two literal bytes.
+        {"Sun raster 16 x 129 of 1 bit", "ras", zo_test::sun_raster(16, 129, 1, 2, run_of_256 + QByteArray(2, '\1'))},
+        {"Sun raster 86 x 1 of 24 bits", "ras", zo_test::sun_raster(86, 1, 24, 2, run_of_256 + QByteArray(2, '\1'))},
+        // 514 bytes (the row padded to 16 bits): two runs and two literal bytes.
+        {"Sun raster 171 x 1 of 24 bits", "ras", zo_test::sun_raster(171, 1, 24, 2, run_of_256 + run_of_256 + QByteArray(2, '\1'))},
+        {"Sun raster 2064 x 1 of 1 bit", "ras", zo_test::sun_raster(2064, 1, 1, 2, run_of_256 + QByteArray(2, '\1'))},
+        // A line of 257 bytes (the bytes-per-line field of 0 counts as the width): a run of 256
+        // (FreeImage's count of 0) and a literal byte.
+        {"PCX run-length line wider than its field", "pcx", zo_test::pcx_header(257, 1, 8, 1, 0, true) + QByteArray("\xC0\x05\x05", 3)},
+        {"PCX run-length lines of two bytes", "pcx", zo_test::pcx_header(2, 3, 8, 1, 2, true) + repeated(QByteArray("\xC2\x05", 2), 3)},
+        {"PCX plain planes wider than their field", "pcx", zo_test::pcx_header(10, 2, 8, 3, 1, false) + QByteArray(60, '\1')},
+        {"Radiance scan lines of 127 pixels", "hdr", radiance(127, 2, one_line_of_rgbe + one_line_of_rgbe)},
+        {"Radiance scan lines too narrow for runs", "hdr", radiance(7, 2, QByteArray(2 * 7 * 4, '\1'))},
+        {"Radiance size as +X +Y", "hdr",
+         "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n+X 2 +Y 7\n" + QByteArray(2 * 7 * 4, '\1')},
+        {"ILBM of 24 planes in ByteRun1", "iff",
+         zo_test::iff_form("ILBM", {{"BMHD", zo_test::iff_bmhd(16, 2, 24, 0, 1)}, {"BODY", QByteArray("\x81\x00\x81\x00", 4)}})},
+        {"ILBM of 8 planes and a mask, plain", "iff",
+         zo_test::iff_form("ILBM", {{"BMHD", zo_test::iff_bmhd(17, 2, 7, 1, 0)}, {"BODY", QByteArray(2 * 4 * 8, '\1')}})},
+        {"PBM chunky rows in ByteRun1", "iff",
+         zo_test::iff_form("PBM ", {{"BMHD", zo_test::iff_bmhd(300, 1, 8, 0, 1)}, {"BODY", QByteArray("\x81\x00\x81\x00\x81\x00", 6)}})},
+        // A quoted string of at least the characters of a pixel for each colour and of a row for
+        // each row.
+        {"XPM of 2 characters a pixel", "xpm", QByteArray("/* XPM */\nstatic char *p[] = {\n\"3 2 1 2\"\"ab\"\"ababab\"\"ababab\"")},
+        {"Photo CD base image", "pcd", QByteArray(0x30000 + 768 * 512 * 3 / 2, '\0')},
+    };
+    for (const edge& e : edges) {
+        SCOPED_TRACE(e.name);
+        zo_test::load_warning_capture warnings;
+        EXPECT_TRUE(fits(e.format, e.least)) << warnings.text();
+        EXPECT_FALSE(fits(e.format, e.least.left(e.least.size() - 1)));
+        ASSERT_FALSE(warnings.warnings().isEmpty());
+        EXPECT_TRUE(warnings.warnings().last().startsWith("test refuses to load edge")) << warnings.text();
+    }
+}
+
+// FreeImage walks an IFF file's chunks until its BODY, and past the end of the file reads zeros,
+// which never use up a FORM length of the wrong size: such walks are refused, whatever the file's
+// size. A FORM whose walk ends before a BODY, and rows of no planes, hold no pixel.
+TEST(pixel_data_bound, iff_walks_that_never_reach_a_body_are_refused)
+{
+    const QByteArray small = zo_test::iff_bmhd(8, 8, 1, 0, 0);
+    const QByteArray body(64, '\1');
+    struct row { const char* name; QByteArray bytes; bool fits; };
+    const std::vector<row> rows = {
+        {"whole", zo_test::iff_form("ILBM", {{"BMHD", small}, {"BODY", body}}), true},
+        {"a BODY after other chunks of odd length",
+         zo_test::iff_form("ILBM", {{"ANNO", "odd"}, {"BMHD", small}, {"ABCD", "x"}, {"BODY", body}}), true},
+        {"a FORM longer than its chunks, no BODY", zo_test::iff_form("ILBM", {{"BMHD", small}}, 37), false},
+        {"a FORM as long as its chunks, no BODY", zo_test::iff_form("ILBM", {{"BMHD", small}}), false},
+        {"no BMHD: the decoder refuses", zo_test::iff_form("ILBM", {{"BODY", body}}), true},
+        {"a chunk leading back", zo_test::iff_form("ILBM", {{"BMHD", small}, {"JUNK", QByteArray()}}, 1000)
+                                     + QByteArray("JUNK\xFF\xFF\xFF\xF8", 8) + zo_test::iff_form("ILBM", {{"BODY", body}}).mid(12), false},
+        {"no planes", zo_test::iff_form("ILBM", {{"BMHD", zo_test::iff_bmhd(8, 8, 0, 0, 0)}, {"BODY", body}}), false},
+        {"a larger BMHD before the one in force",
+         zo_test::iff_form("ILBM", {{"BMHD", zo_test::iff_bmhd(800, 8, 8, 0, 0)}, {"BMHD", small}, {"BODY", body}}), false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        zo_test::load_warning_capture warnings;
+        EXPECT_EQ(fits("iff", r.bytes), r.fits) << warnings.text();
+        EXPECT_EQ(warnings.warnings().isEmpty(), r.fits) << warnings.text();
+    }
+}
+
+} // namespace
