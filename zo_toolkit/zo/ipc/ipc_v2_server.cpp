@@ -166,8 +166,7 @@ ipc_v2_server::~ipc_v2_server()
     accepting.reset();
     for (const accepted& c : waiting)
         ::close(c.fd);
-    if (held_fd >= 0)
-        ::close(held_fd);
+    release_held();
 }
 
 bool ipc_v2_server::listen(const QString& endpoint, bool paused_)
@@ -269,6 +268,7 @@ void ipc_v2_server::make_peer(const accepted& c)
         peer->close();  // its aboutToClose() ends its connection, its disconnected() releases it
     peer = next;
     rest_reads_left = -1;
+    release_held();  // the old peer's, should its close not have ended its connection
     held_fd = ::fcntl(c.fd, F_DUPFD_CLOEXEC, 0);
     if (held_fd < 0)
         qWarning("%s: Could not hold the connection of %s:%d: %s", Q_FUNC_INFO, qUtf8Printable(c.address), c.port,
@@ -334,10 +334,14 @@ void ipc_v2_server::on_peer_disconnected(QTcpSocket* socket, const QString& addr
 void ipc_v2_server::end_peer_connection()
 {
     end_connection();
-    if (held_fd >= 0) {
+    release_held();
+}
+
+void ipc_v2_server::release_held()
+{
+    if (held_fd >= 0)
         ::close(held_fd);
-        held_fd = -1;
-    }
+    held_fd = -1;
 }
 
 int ipc_v2_server::held_of_finished_peer() const

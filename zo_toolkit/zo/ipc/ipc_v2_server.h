@@ -77,6 +77,8 @@ private:
     void on_peer_disconnected(QTcpSocket* socket, const QString& address, quint16 port);
     // Ends the peer's connection, taking what it sent, then lets the system close it.
     void end_peer_connection();
+    // Lets the system close the connection once Qt has closed its descriptor too.
+    void release_held();
     // The held descriptor when the peer can send nothing more, else -1.
     int held_of_finished_peer() const;
 
