@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -25,6 +28,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -287,6 +291,137 @@ TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_p
     }
     // No peer at all: a command to send is dropped without a write.
     EXPECT_GT(server.send_command("Nobody", QVariantMap())->id, 0);
+}
+
+namespace {
+
+// A peer on a plain descriptor, with no Qt of its own: what it has not read stays in the system,
+// so closing it then resets the connection, as a driving program that exits at once does.
+// A reset also throws away what its own system has not sent yet: it sends at once and closes
+// only once the server's system has acknowledged every byte.
+class raw_peer {
+public:
+    explicit raw_peer(quint16 port) : fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
+        sockaddr_in local{};
+        socklen_t size = sizeof local;
+        if (connected && ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+            local_port = ntohs(local.sin_port);
+    }
+    ~raw_peer() { close(false); }
+
+    bool send(const QByteArray& bytes) const
+    {
+        for (int at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.constData() + at, static_cast<size_t>(bytes.size() - at), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            at += static_cast<int>(n);
+        }
+        return true;
+    }
+    // Bytes the system has received for it and it has not read.
+    int unread() const
+    {
+        int bytes = 0;
+        return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+    }
+    QByteArray read(int count) const
+    {
+        QByteArray bytes(count, '\0');
+        const ssize_t n = ::recv(fd, bytes.data(), static_cast<size_t>(count), MSG_DONTWAIT);
+        bytes.truncate(n > 0 ? static_cast<int>(n) : 0);
+        return bytes;
+    }
+    // With reset_at_once, SO_LINGER 0 makes the close a reset whatever is left unread.
+    void close(bool reset_at_once)
+    {
+        if (fd < 0)
+            return;
+        int unacknowledged = 0;
+        for (int tries = 0; tries < 2000 && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0; ++tries)
+            QThread::usleep(500);
+        if (reset_at_once) {
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        ::close(fd);
+        fd = -1;
+    }
+
+    int fd;
+    bool connected = false;
+    quint16 local_port = 0;
+};
+
+} // namespace
+
+TEST_F(ipc_v2_server_test, a_peer_that_sends_and_resets_while_a_command_runs_has_every_command_run)
+{
+    // The peer's last commands and its reset come while the server runs a command: they wait in
+    // the system, unread, and the reply to that command is the first write to fail.
+    enum class reset_by { linger_zero, unread_reply };
+    struct row {
+        const char* name;
+        reset_by how;
+        int sent;     // commands sent before the reset
+        int run;      // how many of them run
+        int repeats;
+    };
+    const row rows[] = {
+        {"closed with SO_LINGER 0", reset_by::linger_zero, 10, 10, 50},
+        {"closed with a reply unread", reset_by::unread_reply, 10, 10, 25},
+        {"40 sent: those that may wait run, the rest is dropped and logged", reset_by::linger_zero, 40,
+         zo::ipc_v2::max_waiting_commands, 2},
+    };
+    const QString dropping = "Dropping what a closed connection sent beyond the 32 commands that may wait.";
+    QList<int> order;
+    std::function<void()> while_running;
+    server.register_void_command("Note", [&](QVariantMap args) { order << args.value("n").toInt(); });
+    server.register_void_command("Hold", [&](QVariantMap) { while_running(); });
+    const quint16 port = zo::ipc_v2::port_from_endpoint(endpoint);
+    for (const row& r : rows) {
+        QByteArray last;
+        QList<int> want;
+        for (int i = 0; i < r.sent; ++i) {
+            last += qt_command_frame(3 + i, "Note", QVariantMap{{"n", i}});
+            if (i < r.run)
+                want << i;
+        }
+        for (int repeat = 0; repeat < r.repeats; ++repeat) {
+            SCOPED_TRACE(QStringLiteral("%1, run %2").arg(r.name).arg(repeat + 1).toStdString());
+            order.clear();
+            const int drops = capture.count_containing(dropping);
+            raw_peer peer(port);
+            ASSERT_TRUE(peer.connected);
+            // One command answered: the server has taken the peer.
+            ASSERT_TRUE(peer.send(qt_command_frame(1, "Note", QVariantMap{{"n", -1}})));
+            const QByteArray first_reply = qt_reply_frame(1, QVariant());
+            ASSERT_TRUE(wait_until([&] { return peer.unread() >= first_reply.size(); }));
+            if (r.how == reset_by::linger_zero)
+                ASSERT_EQ(peer.read(first_reply.size()), first_reply);
+            while_running = [&] {
+                ASSERT_TRUE(peer.send(last));
+                peer.close(r.how == reset_by::linger_zero);
+            };
+            ASSERT_TRUE(peer.send(qt_command_frame(2, "Hold", QVariantMap())));
+            ASSERT_TRUE(wait_until([&] { return order.size() > r.run && !server.is_connected(); }))
+                << order.size() << " of the commands ran";
+            if (r.run < r.sent)
+                ipc_test::spin(30);  // time for any that should not run
+            EXPECT_EQ(order, QList<int>{-1} + want);
+            EXPECT_EQ(capture.count_containing(dropping), drops + (r.run < r.sent ? 1 : 0));
+            EXPECT_EQ(capture.count_containing(QStringLiteral("Peer 127.0.0.1:%1 disconnected").arg(peer.local_port)),
+                      1);
+        }
+    }
 }
 
 namespace {

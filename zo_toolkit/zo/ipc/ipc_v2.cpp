@@ -76,7 +76,8 @@ void ipc_v2::end_connection()
         ending_connection = true;  // an unreadable frame at the end needs no close of its own
         take_frames(!executing_command && command_queue.isEmpty());
         ending_connection = false;
-        const bool unread = input.size() > input_offset || (connection_device && connection_device->bytesAvailable() > 0);
+        const bool unread = input.size() > input_offset ||
+                            (connection_device && connection_device->bytesAvailable() > 0) || holds_more();
         if (unread && waiting_commands_of(connection_number) >= max_waiting_commands)
             qDebug("%s: Dropping what a closed connection sent beyond the %d commands that may wait.",
                    qUtf8Printable(name()), max_waiting_commands);
@@ -114,12 +115,27 @@ void ipc_v2::read_data(QIODevice* device)
     take_frames(true);
 }
 
+QByteArray ipc_v2::read_held(qint64)
+{
+    return QByteArray();
+}
+
+bool ipc_v2::holds_more()
+{
+    return false;
+}
+
 bool ipc_v2::read_more()
 {
-    if (!connection_device)
-        return false;
-    const qint64 available = std::min(connection_device->bytesAvailable(), read_chunk_bytes);
-    const QByteArray more = available > 0 ? connection_device->read(available) : QByteArray();
+    QByteArray more;
+    if (connection_device) {
+        const qint64 available = std::min(connection_device->bytesAvailable(), read_chunk_bytes);
+        if (available > 0)
+            more = connection_device->read(available);
+    }
+    // What the device read comes first; the system holds only what followed it.
+    if (more.isEmpty() && ending_connection)
+        more = read_held(read_chunk_bytes);
     if (more.isEmpty())
         return false;
     // Only a frame not yet whole is left in front: drop what was taken before it first.

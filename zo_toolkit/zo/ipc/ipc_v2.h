@@ -14,8 +14,9 @@
 // it are answered. At most `max_waiting_commands` of one connection wait at once: further
 // frames stay unread, in the socket and the system's buffers, until there is room, so what is
 // read ahead never exceeds one frame and one read chunk. When a connection closes, the commands
-// it sent still run, up to that bound and before those of any later connection; what it sent
-// beyond the bound is dropped with a debug line.
+// it sent still run, up to that bound and before those of any later connection, even when a
+// reply written to a peer that has gone is what closed it; what it sent beyond the bound is
+// dropped with a debug line.
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -105,6 +106,11 @@ protected:
     // command's. Ending twice does nothing more.
     void begin_connection(QIODevice* device);
     void end_connection();
+    // While a connection ends and its device has nothing more to give: up to max_bytes more of
+    // what its peer sent that the system still holds, and whether any is left. A subclass that
+    // keeps hold of the connection past its device's close gives them; none by default.
+    virtual QByteArray read_held(qint64 max_bytes);
+    virtual bool holds_more();
 
     // Sends a reply to the command `id` that came over `connection`; dropped when that
     // connection has ended.

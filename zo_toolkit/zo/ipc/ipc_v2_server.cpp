@@ -10,8 +10,11 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -163,6 +166,7 @@ ipc_v2_server::~ipc_v2_server()
     accepting.reset();
     for (const accepted& c : waiting)
         ::close(c.fd);
+    release_held();
 }
 
 bool ipc_v2_server::listen(const QString& endpoint, bool paused_)
@@ -191,7 +195,7 @@ void ipc_v2_server::disconnect_peer()
     QTcpSocket* old = peer;
     peer = nullptr;
     rest_reads_left = -1;
-    end_connection();
+    end_peer_connection();
     old->close();
     old->deleteLater();
 }
@@ -264,6 +268,11 @@ void ipc_v2_server::make_peer(const accepted& c)
         peer->close();  // its aboutToClose() ends its connection, its disconnected() releases it
     peer = next;
     rest_reads_left = -1;
+    release_held();  // the old peer's, should its close not have ended its connection
+    held_fd = ::fcntl(c.fd, F_DUPFD_CLOEXEC, 0);
+    if (held_fd < 0)
+        qWarning("%s: Could not hold the connection of %s:%d: %s", Q_FUNC_INFO, qUtf8Printable(c.address), c.port,
+                 std::strerror(errno));
     // While the channel takes nothing, the socket stops reading once this much waits.
     next->setReadBufferSize(read_chunk_bytes);
     begin_connection(next);
@@ -275,7 +284,7 @@ void ipc_v2_server::make_peer(const accepted& c)
     // still there to take.
     connect(next, &QIODevice::aboutToClose, this, [this, next] {
         if (next == peer)
-            end_connection();
+            end_peer_connection();
     });
     connect(next, &QTcpSocket::disconnected, this,
             [this, next, address, port] { on_peer_disconnected(next, address, port); });
@@ -318,8 +327,63 @@ void ipc_v2_server::on_peer_disconnected(QTcpSocket* socket, const QString& addr
     if (socket == peer) {
         peer = nullptr;
         rest_reads_left = -1;
-        end_connection();
+        end_peer_connection();
     }
+}
+
+void ipc_v2_server::end_peer_connection()
+{
+    end_connection();
+    release_held();
+}
+
+void ipc_v2_server::release_held()
+{
+    if (held_fd >= 0)
+        ::close(held_fd);
+    held_fd = -1;
+}
+
+int ipc_v2_server::held_of_finished_peer() const
+{
+    if (held_fd < 0)
+        return -1;
+    // Once the peer has closed or reset, nothing more arrives: what is held is all there is.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(held_fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return -1;
+    switch (info.tcpi_state) {
+    case TCP_CLOSE:
+    case TCP_CLOSE_WAIT:
+    case TCP_LAST_ACK:
+    case TCP_CLOSING:
+    case TCP_TIME_WAIT:
+        return held_fd;
+    default:
+        return -1;
+    }
+}
+
+QByteArray ipc_v2_server::read_held(qint64 max_bytes)
+{
+    const int fd = held_of_finished_peer();
+    if (fd < 0 || max_bytes <= 0)
+        return QByteArray();
+    QByteArray bytes(static_cast<int>(max_bytes), Qt::Uninitialized);
+    ssize_t got;
+    do
+        got = ::recv(fd, bytes.data(), static_cast<size_t>(bytes.size()), MSG_DONTWAIT);
+    while (got < 0 && errno == EINTR);
+    bytes.truncate(got > 0 ? static_cast<int>(got) : 0);
+    return bytes;
+}
+
+bool ipc_v2_server::holds_more()
+{
+    const int fd = held_of_finished_peer();
+    int held = 0;
+    return fd >= 0 && ::ioctl(fd, FIONREAD, &held) == 0 && held > 0;
 }
 
 void ipc_v2_server::send_data(const QByteArray& frame)

@@ -19,7 +19,9 @@ namespace zo {
 // the GUI thread is; a connection already closed by then tells no owner and is refused.
 // A peer's bytes that Qt has not read when it closes or is replaced are still taken, as far as
 // the queue has room (see ipc_v2). A replaced peer's rest is bounded and read a chunk per turn
-// of the event loop; the next peer waits unread until then.
+// of the event loop; the next peer waits unread until then. A peer that has closed its side
+// gives all it sent, as far as the queue has room, even when a reply written to it fails: Qt
+// then closes its socket at once, but the server holds the connection open until it is read.
 class ipc_v2_server : public ipc_v2 {
     Q_OBJECT
 
@@ -47,6 +49,12 @@ public:
     // "<server>"
     QString name() const override;
 
+protected:
+    // What the system holds for a peer that has closed its side, read from the server's own hold
+    // on the connection; nothing while the peer may still send.
+    QByteArray read_held(qint64 max_bytes) override;
+    bool holds_more() override;
+
 private:
     class acceptor;
     struct accepted {
@@ -67,9 +75,19 @@ private:
     bool read_rest_of_peer();
     void make_peer(const accepted& connection);
     void on_peer_disconnected(QTcpSocket* socket, const QString& address, quint16 port);
+    // Ends the peer's connection, taking what it sent, then lets the system close it.
+    void end_peer_connection();
+    // Lets the system close the connection once Qt has closed its descriptor too.
+    void release_held();
+    // The held descriptor when the peer can send nothing more, else -1.
+    int held_of_finished_peer() const;
 
     QTcpServer* server;
     QTcpSocket* peer = nullptr;
+    // A second descriptor of the peer's connection. Qt closes its own as soon as a write fails
+    // (the peer has reset the connection), and the system would drop what the peer sent before
+    // with it; this one keeps that readable until the connection has ended.
+    int held_fd = -1;
     // Reads of the peer's rest still allowed, negative before the first; and reads that bring
     // commands, counted apart.
     qint64 rest_reads_left = -1;
