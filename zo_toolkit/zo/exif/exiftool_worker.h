@@ -112,9 +112,12 @@ private:
     bool stopping = false;
     bool dispatching = false;   // execute_task is on the stack
     int restarts_in_a_row = 0;
-    // The process said on standard error that it ran out of memory, or its heap was seen near
-    // the limit during the command in flight (Perl may instead crash on a failed allocation).
+    // During the command in flight, the process said on standard error that it ran out of
+    // memory, or its heap was seen near the limit and above where that command found it (Perl
+    // may instead crash on a failed allocation). Cleared as each command is sent and ends: a heap
+    // that an earlier, completed command left near the limit marks none of the commands after it.
     bool out_of_memory = false;
+    quint64 heap_at_start = 0;   // the heap as the command in flight was sent, bytes
     QTimer* memory_watch;   // samples the heap while a command is in flight
     void watch_memory();
     exiftool_reply_buffer output;
