@@ -197,6 +197,9 @@ int main(int argc, char** argv)
     seed("freeimage", QByteArray(1, image_suffix_choice("jpg")), jpeg);
     seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::tiff_grey16(3, 2, true, {0, 1, 2, 65535, 32768, 7}));
     seed("freeimage", QByteArray(1, image_suffix_choice("dng")), dng);
+    for (const QByteArray& tiff : {dng, zo_test::raw_dng_bytes(with_preview), zo_test::tiff_interop_loop(2, 2),
+                                   zo_test::tiff_interop_loop_after_pages(2, 2, 4), zo_test::tiff_grey16(2, 1, false, {1, 2})})
+        seed("tiff_directory", QByteArray(), tiff);
     // Under a TIFF name the tags decide (the sensor data in a sub-directory here).
     seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::raw_dng_bytes(with_preview));
     // A foothold in each further decoder of the open dialog's formats that a writer here reaches;
