@@ -16,7 +16,7 @@ namespace {
 // (one each). The GPS directory has a table of its own that points nowhere.
 struct sub_directory_tag {
     std::uint16_t tag;
-    std::uint32_t most_values;
+    std::uint64_t most_values;
 };
 constexpr sub_directory_tag sub_directory_tags[] = {{0x014A, 10}, {0x0190, 1}, {0x8769, 1}, {0xA005, 1}};
 
@@ -76,17 +76,17 @@ public:
 
         // Every directory of the chain from IFD0 (each page) is read with all it points to.
         // ExifTool ends a chain that comes back on itself, so the chain stops there too.
-        std::vector<std::uint32_t> pages;
+        std::vector<std::uint64_t> pages;
         std::set<std::uint64_t> in_chain;
         for (std::uint64_t at = first; at != 0 && in_chain.insert(at).second;) {
-            pages.push_back(static_cast<std::uint32_t>(at));
-            const directory* page = read(static_cast<std::uint32_t>(at));
+            pages.push_back(at);
+            const directory* page = read(at);
             if (!page)
                 return {};
             at = page->next;
         }
         std::uint64_t entries_read = 0;
-        for (const std::uint32_t page : pages) {
+        for (const std::uint64_t page : pages) {
             if (!entries_reached(page))
                 return gave_up_ ? QString() : QStringLiteral("its directories point back at each other");
             entries_read = add(entries_read, directories_[page].reached);
@@ -107,7 +107,7 @@ private:
     struct directory {
         std::uint64_t entries = 0;
         std::uint64_t next = 0;
-        std::vector<std::uint32_t> children;   // the sub-directories it points to, in order
+        std::vector<std::uint64_t> children;   // the sub-directories it points to, in order
         enum { unseen, on_way, done } state = unseen;
         std::uint64_t reached = 0;   // entries ExifTool reads from here down, once done
     };
@@ -119,7 +119,7 @@ private:
 
     // The directory at `at`, read once; null when the walk is over its bounds. One that lies
     // outside the file or is cut short by its end is taken as empty, as ExifTool takes it.
-    directory* read(std::uint32_t at)
+    directory* read(std::uint64_t at)
     {
         const auto known = directories_.find(at);
         if (known != directories_.end())
@@ -132,7 +132,7 @@ private:
             return &dir;
         // ExifTool drops a directory whose entries run past the file's end; a missing next
         // pointer it lets pass.
-        if (std::uint64_t(at) + 2 + count * 12 > static_cast<std::uint64_t>(in_.size()))
+        if (at + 2 + count * 12 > static_cast<std::uint64_t>(in_.size()))
             return &dir;
         budget_ += count;
         if (budget_ > tiff_walk_most_entries)
@@ -160,7 +160,7 @@ private:
                     break;
                 // ExifTool stops a directory that points at itself; one outside the file it skips.
                 if (offset != at && offset >= 8 && offset + 2 <= static_cast<std::uint64_t>(in_.size()))
-                    dir.children.push_back(static_cast<std::uint32_t>(offset));
+                    dir.children.push_back(offset);
             }
         }
         std::uint64_t next = 0;
@@ -179,10 +179,10 @@ private:
     // each time it is pointed to, those of every sub-directory. False when a pointer leads back
     // to a directory on the way there, or the walk is over its bounds. Its own stack: a chain of
     // thousands of directories must not overflow the program's.
-    bool entries_reached(std::uint32_t at)
+    bool entries_reached(std::uint64_t at)
     {
         struct step {
-            std::uint32_t at;
+            std::uint64_t at;
             std::size_t child;
         };
         directory* start = read(at);
@@ -197,14 +197,14 @@ private:
             directory& dir = directories_[top.at];
             if (top.child == dir.children.size()) {
                 std::uint64_t reached = dir.entries;
-                for (const std::uint32_t child : dir.children)
+                for (const std::uint64_t child : dir.children)
                     reached = add(reached, directories_[child].reached);
                 dir.reached = reached;
                 dir.state = directory::done;
                 way.pop_back();
                 continue;
             }
-            const std::uint32_t child_at = dir.children[top.child++];
+            const std::uint64_t child_at = dir.children[top.child++];
             directory* child = read(child_at);
             if (!child)
                 return false;
@@ -223,7 +223,7 @@ private:
     bool gave_up_ = false;
     std::uint64_t budget_ = 0;
     // std::map: its elements stay where they are while others are added.
-    std::map<std::uint32_t, directory> directories_;
+    std::map<std::uint64_t, directory> directories_;
 };
 
 } // namespace
