@@ -245,6 +245,9 @@ int main(int argc, char** argv)
     planes.strip_bytes = 5;
     planes.strip_head = QByteArray("\x03\x10\x20\x30\x40", 5);
     seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::tiff_of(planes));
+    for (const QByteArray& tiff : {dng, zo_test::raw_dng_bytes(with_preview), zo_test::tiff_interop_loop(2, 2),
+                                   zo_test::tiff_interop_loop_after_pages(2, 2, 4), zo_test::tiff_grey16(2, 1, false, {1, 2})})
+        seed("tiff_directory", QByteArray(), tiff);
     // Under a TIFF name the tags decide (the sensor data in a sub-directory here).
     seed("freeimage", QByteArray(1, image_suffix_choice("tif")), zo_test::raw_dng_bytes(with_preview));
     // A foothold in each further decoder of the open dialog's formats that a writer here reaches;

@@ -16,6 +16,12 @@
 #                          slow_write: as echo, but a write first copies its file to a new
 #                                   "_exiftool_tmp" beside it and rewrites the file in place
 #                                   for 2 s, as ExifTool copies that back
+#                          heavy_then_die, heavy_kept_then_die, grow_and_die: the first
+#                                   command takes 480 MB of heap (address space only) for 0.8 s;
+#                                   heavy_then_die then frees it and answers as echo,
+#                                   heavy_kept_then_die answers and keeps it, grow_and_die ends
+#                                   without a word (exit code 3). A later command of the first two
+#                                   runs for 0.5 s and ends without a word (exit code 3).
 #   ZO_FAKE_EXIFTOOL_LOG   "#started" at each start, then every line read, is appended here
 #   ZO_FAKE_EXIFTOOL_PID   its process id is written here at each start
 # The text after "-echo3" comes right before the ready line, as with the real one, and the text
@@ -32,6 +38,46 @@ error_end=
 printf '#started\n' >> "$log"
 [ -n "$ZO_FAKE_EXIFTOOL_PID" ] && printf '%s\n' "$$" > "$ZO_FAKE_EXIFTOOL_PID"
 file=
+case "$mode" in
+heavy_then_die | heavy_kept_then_die | grow_and_die)
+    # A heap that the worker's sampler sees, without touching the memory: a private mapping.
+    exec python3 -c '
+import mmap, os, sys, time
+mode, log = sys.argv[1], open(sys.argv[2], "a")
+previous = seal = error_end = heap = None
+count = commands = 0
+def out(stream, text):
+    stream.write(text)
+    stream.flush()
+for line in sys.stdin:
+    line = line.rstrip("\n")
+    out(log, line + "\n")
+    if previous == "-stay_open" and line == "0":
+        sys.exit(0)
+    if previous in ("-echo3", "-echo4"):
+        seal, error_end = (line, error_end) if previous == "-echo3" else (seal, line)
+        previous = None
+        continue
+    previous = line
+    if line.startswith("-execute"):
+        commands += 1
+        if commands > 1:
+            time.sleep(0.5)
+            os._exit(3)
+        heap = mmap.mmap(-1, 480 << 20, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS)
+        time.sleep(0.8)
+        if mode == "grow_and_die":
+            os._exit(3)
+        if mode == "heavy_then_die":
+            heap.close()
+        out(sys.stdout, "-Id=%s\n-Args=%d\n%s\n{ready%s}\n" % (line[8:], count, seal, line[8:]))
+        out(sys.stderr, error_end + "\n")
+        count = 0
+    elif line not in ("-echo3", "-echo4"):
+        count += 1
+' "$mode" "$log"
+    ;;
+esac
 while IFS= read -r line; do
     printf '%s\n' "$line" >> "$log"
     if [ "$previous" = "-stay_open" ] && [ "$line" = "0" ]; then

@@ -215,6 +215,32 @@ TEST(startup, a_stored_image_claiming_a_huge_size_is_refused_at_the_restore)
     EXPECT_TRUE(all.contains("could not load " + bomb)) << all.toStdString();
 }
 
+// A stored TIFF whose EXIF directory's Interop pointer leads back to its first directory is
+// restored without its tags: ExifTool, which would follow the loop until its memory cap ends it,
+// is not asked, and the window shows with the image.
+TEST(startup, a_stored_tiff_whose_directories_loop_is_restored_without_asking_exiftool)
+{
+    QTemporaryDir home, files;
+    const QString loop = files.path() + "/loop.tif";
+    ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_interop_loop(4, 3)));
+    QDir().mkpath(home.path() + "/.config/Orvanta");
+    {
+        QSettings s(home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf", QSettings::IniFormat);
+        s.setValue("loaded_image", loop);
+    }
+    auto env = child_environment(home.path());
+    env.insert("ZO_DRIVER", "close");
+    const auto r = run_process(ZO_QMAIN_DRIVER, {}, env, 20000);
+    ASSERT_TRUE(r.finished) << "the start hangs";
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(driver_value(r.out, "window"), "shown");
+    const QString all = QString::fromUtf8(r.out + r.err);
+    EXPECT_TRUE(all.contains("Not sent to exiftool: its directories point back at each other ('" + loop + "')"))
+        << all.toStdString();
+    EXPECT_FALSE(all.contains("ran out of")) << all.toStdString();
+    EXPECT_FALSE(all.contains("could not load " + loop)) << all.toStdString();
+}
+
 TEST(startup, the_program_binary_starts_and_keeps_running)
 {
     // The real binary: it starts, shows its window and keeps running until told to stop.

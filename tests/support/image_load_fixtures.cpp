@@ -267,6 +267,49 @@ QByteArray tiff_interop_loop(unsigned width, unsigned height)
     return little_endian_tiff(ifd, tail);
 }
 
+QByteArray tiff_interop_loop_after_pages(unsigned width, unsigned height, unsigned pages)
+{
+    // The image's directory, its strip, then the pages of one entry each and the looping pair.
+    const quint32 strip = tiff_tail_offset(9);
+    const quint32 first_page = (strip + width * height + 1) & ~1u;
+    const std::vector<tiff_entry> ifd = {
+        {256, 4, 1, width},          // ImageWidth
+        {257, 4, 1, height},         // ImageLength
+        {258, 3, 1, 8},              // BitsPerSample
+        {259, 3, 1, 1},              // no compression
+        {262, 3, 1, 1},              // min-is-black
+        {273, 4, 1, strip},          // StripOffsets
+        {277, 3, 1, 1},              // SamplesPerPixel
+        {278, 4, 1, height},         // RowsPerStrip
+        {279, 4, 1, width * height}, // StripByteCounts
+    };
+    QByteArray out = little_endian_tiff(ifd, QByteArray());
+    char next[4];
+    qToLittleEndian<quint32>(first_page, next);
+    out.replace(static_cast<int>(strip) - 4, 4, next, 4);   // IFD0's next directory
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            out.append(static_cast<char>(((x + y) * 16) & 0xFF));
+    out.resize(static_cast<int>(first_page));
+    const auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    const auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto directory = [&](quint16 tag, quint16 type, quint32 value, quint32 next) {
+        u16(1);
+        u16(tag);
+        u16(type);
+        u32(1);
+        u32(value);
+        u32(next);
+    };
+    constexpr quint32 page_bytes = 2 + 12 + 4;
+    for (unsigned i = 0; i < pages; ++i)
+        directory(270, 2, 0x00616161, first_page + (i + 1) * page_bytes);   // ImageDescription "aaa"
+    const quint32 last = first_page + pages * page_bytes;
+    directory(34665, 4, last + page_bytes, 0);   // ExifIFD: the directory after it
+    directory(0xA005, 4, last, 0);              // InteropIFD: the page that points here
+    return out;
+}
+
 QByteArray tiff_grey16(unsigned width, unsigned height, bool is_signed, const std::vector<quint16>& samples)
 {
     const std::vector<tiff_entry> ifd = {

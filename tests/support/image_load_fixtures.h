@@ -82,6 +82,11 @@ QByteArray tiff_claiming(unsigned width, unsigned height);
 // follows without end, its memory growing by about 100 MB a second.
 QByteArray tiff_interop_loop(unsigned width, unsigned height);
 
+// tiff_interop_loop's pixels in a first directory of their own, followed by `pages` directories
+// of one entry and a last one whose EXIF directory's Interop pointer leads back to it: with more
+// pages than the bridge's directory walk reads, a loop that reaches ExifTool.
+QByteArray tiff_interop_loop_after_pages(unsigned width, unsigned height, unsigned pages);
+
 // A little-endian, uncompressed TIFF of one 16-bit grey sample per pixel (min-is-black), rows
 // top-down; signed samples (SampleFormat 2) when is_signed, else unsigned.
 QByteArray tiff_grey16(unsigned width, unsigned height, bool is_signed, const std::vector<quint16>& samples);

@@ -3,6 +3,7 @@
 
 #include "zo/exif/exiftool.h"
 #include "zo/exif/exiftool_worker.h"
+#include "zo/exif/tiff_directory_walk.h"
 
 #include "exif_test_support.h"
 #include "support/image_load_fixtures.h"
@@ -389,13 +390,14 @@ TEST(exiftool_real, the_process_outlives_the_thread_that_started_the_bridge)
 }
 
 // A file whose directories point back at each other sends ExifTool round a loop that eats about
-// 100 MB a second. Its capped memory ends it in seconds, long before the time-out; the next
-// command gets a new process, and the same unchanged file is not sent again.
+// 100 MB a second. Behind more pages than the bridge's own walk reads, the loop reaches ExifTool;
+// its capped memory ends it in seconds, long before the time-out; the next command gets a new
+// process, and the same unchanged file is not sent again.
 TEST(exiftool_real, a_file_that_exhausts_exiftool_fails_its_read_and_the_next_read_works)
 {
     bridge_session session;
     const QString loop = QDir(session.folder()).filePath(QStringLiteral("loop.tif"));
-    ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_interop_loop(4, 4)));
+    ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_interop_loop_after_pages(4, 4, zo::tiff_walk_most_directories)));
     const QString jpeg = make_jpeg(session.folder(), QStringLiteral("plain.jpg"));
 
     message_capture capture;
@@ -414,6 +416,56 @@ TEST(exiftool_real, a_file_that_exhausts_exiftool_fails_its_read_and_the_next_re
     // Once the file has changed it is read again.
     ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_grey16(2, 2, false, {1, 2, 3, 4})));
     EXPECT_EQ(value_of(zo::exiftool::read_tags(loop, false, false), "FileType"), "TIFF");
+}
+
+// The peak of the one ExifTool process's resident memory (VmHWM), bytes; 0 when there is not
+// exactly one.
+quint64 exiftool_peak_bytes()
+{
+    const std::vector<qint64> children = zo_exif_test::child_processes();
+    if (children.size() != 1)
+        return 0;
+    QFile status(QStringLiteral("/proc/%1/status").arg(children.front()));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toULongLong() * 1024;
+    }
+    return 0;
+}
+
+// A TIFF whose EXIF directory's Interop pointer leads back to the first directory is never sent:
+// the same ExifTool stays far below its cap (the loop would take it to 512 MB), and its tags are
+// refused with the reason. A valid TIFF with EXIF, Interop and GPS directories reads as before.
+TEST(exiftool_real, a_tiff_whose_directories_loop_is_not_sent_and_valid_ones_are_read)
+{
+    bridge_session session;
+    const QString valid = QDir(session.folder()).filePath(QStringLiteral("valid.tif"));
+    ASSERT_TRUE(zo_test::write_bytes(valid, zo_test::tiff_grey16(2, 2, false, {1, 2, 3, 4})));
+    ASSERT_TRUE(zo::exiftool::write_tags(valid, {{"InteropIndex", "R98"}, {"ExifVersion", "0232"},
+                                                 {"GPSLatitude", "48.5"}, {"Artist", "Ann Example"}}));
+    const QString loop = QDir(session.folder()).filePath(QStringLiteral("loop.tif"));
+    ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_interop_loop(4, 4)));
+
+    const exif_tag_map before = zo::exiftool::read_tags(valid, false, false);
+    EXPECT_EQ(value_of(before, "InteropIndex"), "R98 - DCF basic file (sRGB)");
+    EXPECT_EQ(value_of(before, "GPSLatitude"), "48 deg 30' 0.00\"");
+    EXPECT_EQ(value_of(before, "Artist"), "Ann Example");
+    const std::vector<qint64> process = zo_exif_test::child_processes();
+    ASSERT_EQ(process.size(), 1u);
+
+    message_capture capture;
+    EXPECT_TRUE(zo::exiftool::read_tags(loop, false, false).empty());
+    EXPECT_TRUE(zo::exiftool::read_selected_tags(loop, {QStringLiteral("FileType")}).empty());
+    EXPECT_EQ(capture.count_containing(
+                  QStringLiteral("Not sent to exiftool: its directories point back at each other ('%1')").arg(loop)),
+              2);
+    EXPECT_EQ(capture.count_containing(QStringLiteral("ran out of")), 0);
+
+    EXPECT_EQ(without_access_date(zo::exiftool::read_tags(valid, false, false)), without_access_date(before));
+    EXPECT_EQ(zo_exif_test::child_processes(), process);
+    EXPECT_LT(exiftool_peak_bytes(), quint64(128) << 20);
 }
 
 // Every ExifTool process the bridge starts, restarted ones too, has its heap capped; ordinary

@@ -229,6 +229,42 @@ TEST(exiftool_bridge, a_process_that_runs_out_of_memory_is_restarted_for_every_c
     EXPECT_EQ(session.fake_log().count(QStringLiteral("#started")), 1 + files);
 }
 
+// Running out of memory belongs to the command it happened in. A command whose heap came near the
+// cap and that completed marks nothing: when the same process later ends for another reason, with
+// the heap freed or still held, that command fails as an ended process and its file stays
+// readable. A heap that grows near the cap in the command that dies is still running out.
+TEST(exiftool_bridge, running_out_of_memory_is_told_of_the_command_it_happened_in)
+{
+    struct row {
+        const char* mode;
+        bool first_read;         // the first file's tags come back
+        bool second_exhausting;  // the second read counts as running out of memory
+    };
+    const row rows[] = {
+        {"heavy_then_die", true, false},
+        {"heavy_kept_then_die", true, false},
+        {"grow_and_die", false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        bridge_session session(fake_exiftool(), r.mode);
+        const QString first = zo_exif_test::make_jpeg(session.folder(), QStringLiteral("first.jpg"));
+        const QString second = zo_exif_test::make_jpeg(session.folder(), QStringLiteral("second.jpg"));
+        const QString exhausting = QStringLiteral("exiftool ran out of memory on '%1'");
+        message_capture capture;
+
+        EXPECT_EQ(zo::exiftool::read_tags(first, false, false).count("Id"), r.first_read ? 1u : 0u);
+        EXPECT_TRUE(zo::exiftool::read_tags(second, false, false).empty());
+        EXPECT_EQ(capture.count_containing(exhausting.arg(first)), r.first_read ? 0 : 1);
+        EXPECT_EQ(capture.count_containing(exhausting.arg(second)), r.second_exhausting ? 1 : 0);
+        EXPECT_EQ(capture.count_containing(QStringLiteral("ended while command")), r.second_exhausting ? 0 : 1);
+
+        // Only a file that exhausted ExifTool is kept from it.
+        bridge_session::set_fake_mode("echo");
+        EXPECT_EQ(zo::exiftool::read_tags(second, false, false).count("Id"), r.second_exhausting ? 0u : 1u);
+    }
+}
+
 TEST(exiftool_bridge, text_with_line_breaks_or_nul_is_never_sent)
 {
     bridge_session session(fake_exiftool());

@@ -2,6 +2,7 @@
 // the colour space from EXIF, and what an event handled during the ExifTool wait sees.
 
 #include "zo/exif/exiftool.h"
+#include "zo/exif/tiff_directory_walk.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/icc_profile_text.h"
 #include "zo/io/image_freeimage.h"
@@ -267,13 +268,40 @@ TEST_F(full_load, an_event_during_the_exiftool_wait_sees_the_previous_image)
     EXPECT_EQ(image.tags.at(QStringLiteral("FileType")), QStringLiteral("TIFF"));
 }
 
-// ExifTool runs out of memory on the tags of a TIFF whose EXIF directory leads back to the first
-// one. The pixels load without the tags, the log says why, the next file's tags come from a new
-// ExifTool, and the same file opened again does not cost ExifTool again.
-TEST_F(full_load, a_tiff_whose_tags_exhaust_exiftool_loads_its_pixels_without_them)
+// A TIFF whose EXIF directory's Interop pointer leads back to the first directory never reaches
+// ExifTool, which would follow it until its memory cap ends it: the pixels load without the tags
+// and the log says why, each time the file is opened.
+TEST_F(full_load, a_tiff_whose_directories_loop_loads_its_pixels_without_asking_exiftool)
 {
     const QString loop = path(QStringLiteral("loop.tif"));
     ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_interop_loop(4, 3)));
+    const zo_test::message_capture messages;
+
+    freeimage_record image;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(image.load(loop, false, false, true));
+        EXPECT_EQ(image.width(), 4);
+        EXPECT_EQ(image.height(), 3);
+        EXPECT_TRUE(image.is_tiff);
+        EXPECT_EQ(image.tags.count(QStringLiteral("FileType")), 0u);
+    }
+    EXPECT_EQ(messages.count_containing(
+                  QStringLiteral("Not sent to exiftool: its directories point back at each other ('%1')").arg(loop)),
+              2);
+    EXPECT_EQ(messages.count_containing(QStringLiteral("ran out of")), 0);
+
+    ASSERT_TRUE(image.load(zo_test::write_block_jpeg(dir.path(), QStringLiteral("next.jpg"), 1, 1), false, false, true));
+    EXPECT_EQ(image.tags.at(QStringLiteral("FileType")), QStringLiteral("JPEG"));
+}
+
+// ExifTool runs out of memory on the tags of a TIFF whose directories loop behind more pages
+// than the bridge's walk reads. The pixels load without the tags, the log says why, the next
+// file's tags come from a new ExifTool, and the same file opened again does not cost ExifTool
+// again.
+TEST_F(full_load, a_tiff_whose_tags_exhaust_exiftool_loads_its_pixels_without_them)
+{
+    const QString loop = path(QStringLiteral("loop.tif"));
+    ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_interop_loop_after_pages(4, 3, zo::tiff_walk_most_directories)));
     const zo_test::message_capture messages;
 
     freeimage_record image;

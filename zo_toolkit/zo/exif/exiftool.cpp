@@ -3,6 +3,7 @@
 #include "zo/core/assert.h"
 #include "zo/exif/exiftool_worker.h"
 #include "zo/exif/reply_text_p.h"
+#include "zo/exif/tiff_directory_walk.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -225,6 +226,22 @@ void note_if_exhausting(const char* function, const exif_response& response, con
     exhausting().files.insert(std::move(state));
 }
 
+// A file whose directories would keep ExifTool reading for ever, or for minutes (see
+// tiff_directory_trap), is taken without its tags at once rather than after its memory cap or the
+// time-out has ended it.
+bool refuse_if_trapping(const char* function, const QString& file)
+{
+    QFile device(file);
+    if (!device.open(QIODevice::ReadOnly))
+        return false;
+    const QString trap = tiff_directory_trap(device);
+    if (trap.isEmpty())
+        return false;
+    qWarning().noquote() << QStringLiteral("%1: Not sent to exiftool: %2 ('%3'); it is read without its tags.")
+                                .arg(QString::fromUtf8(function), trap, file);
+    return true;
+}
+
 enum class reply_state { in, timed_out, failed };
 
 // Waits for the reply. A command whose caller gave up on it is cancelled: the worker drops it,
@@ -380,7 +397,7 @@ exif_response_ptr send_read_tags(const char* function, const QString& path, bool
 {
     const QString file = absolute(path);
     if (refuse_unless_one_line(function, file) || refuse_unless_regular_file(function, file) ||
-        refuse_if_exhausting(function, file))
+        refuse_if_exhausting(function, file) || refuse_if_trapping(function, file))
         return nullptr;
     exiftool_worker_init();
 
@@ -422,7 +439,7 @@ exif_tag_map exiftool::read_selected_tags(const QString& path, const std::vector
 {
     const QString file = absolute(path);
     if (refuse_unless_one_line(Q_FUNC_INFO, file) || refuse_unless_regular_file(Q_FUNC_INFO, file) ||
-        refuse_if_exhausting(Q_FUNC_INFO, file))
+        refuse_if_exhausting(Q_FUNC_INFO, file) || refuse_if_trapping(Q_FUNC_INFO, file))
         return {};
     for (const QString& name : tag_names) {
         if (refuse_unless_one_line(Q_FUNC_INFO, name) || refuse_unless_tag_name(Q_FUNC_INFO, name))

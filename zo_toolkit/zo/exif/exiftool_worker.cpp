@@ -143,7 +143,6 @@ QByteArray exiftool_worker::execute_line(int id)
 
 bool exiftool_worker::start()
 {
-    out_of_memory = false;
     process->start(QIODevice::ReadWrite);
     if (!process->waitForStarted(2000)) {
         qWarning("%s: Could not start exiftool: %s (%d).", Q_FUNC_INFO, qUtf8Printable(process->errorString()),
@@ -165,7 +164,6 @@ bool exiftool_worker::send_restart()
     }
     drain_standard_error();
     output.clear();
-    out_of_memory = false;
     process->start(restart_mode);
     qDebug("%s: Waiting for exiftool to start.", Q_FUNC_INFO);
     if (!process->waitForStarted(5000)) {
@@ -233,6 +231,8 @@ void exiftool_worker::execute_task()
             continue;
         }
         busy = true;
+        // The heap Perl keeps from earlier commands is not this one's doing.
+        heap_at_start = data_segment_bytes(process->processId());
         memory_watch->start();
         // ExifTool prints the seal right before the ready line ("-echo3": after processing), and
         // the error end line after everything else it prints on standard error ("-echo4").
@@ -261,7 +261,8 @@ void exiftool_worker::watch_memory()
         memory_watch->stop();
         return;
     }
-    if (data_segment_bytes(process->processId()) >= near_limit_bytes)
+    const quint64 heap = data_segment_bytes(process->processId());
+    if (heap >= near_limit_bytes && heap > heap_at_start)
         out_of_memory = true;
 }
 
@@ -279,6 +280,7 @@ void exiftool_worker::fail_head(exif_error code)
 
 void exiftool_worker::forget_head_state()
 {
+    out_of_memory = false;
     reply_in = false;
     reply.clear();
     error_end.clear();

@@ -44,10 +44,13 @@ class exiftool_worker : public QObject {
 public:
     static constexpr int max_restarts = 3;
     // Data segment limit of the ExifTool process (RLIMIT_DATA, soft and hard; a lower limit
-    // inherited from the program stays). ExifTool 12.57 needs about 45 MB to read or write the
-    // tags of a plain 200-MB TIFF and about 200 MB to write into a JPEG that holds 20 MB of XMP
-    // text; on a file whose directories point back at each other it reaches 512 MB in about 6 s
-    // of processor time.
+    // inherited from the program stays). ExifTool 12.57's peaks: 12 to 26 MB to read the tags of
+    // 290- and 320-MB TIFF scans, a DNG, a 23-MB JPEG or a 2000-page TIFF, 34 MB to write tags into
+    // the scans; what it writes into a file that holds much XMP grows by some 20 MB per MB of it
+    // (Photoshop's piled-up document ancestors: 3.3 MB take 91 MB, 10 MB take 205 MB). A lower
+    // cap would end a run-away little sooner (it takes 1.5 s of processor time to reach 64 MB, 6 s
+    // to reach 512 MB) and would refuse such files; the loops ExifTool is known to follow are
+    // kept from it before it starts (tiff_directory_trap), so the cap is what ends the rest.
     static constexpr quint64 memory_limit_bytes = quint64(512) << 20;
 
     // `program`: the ExifTool executable. GUI thread; move the worker to the I/O thread next.
@@ -112,9 +115,12 @@ private:
     bool stopping = false;
     bool dispatching = false;   // execute_task is on the stack
     int restarts_in_a_row = 0;
-    // The process said on standard error that it ran out of memory, or its heap was seen near
-    // the limit during the command in flight (Perl may instead crash on a failed allocation).
+    // During the command in flight, the process said on standard error that it ran out of
+    // memory, or its heap was seen near the limit and above where that command found it (Perl
+    // may instead crash on a failed allocation). Cleared as each command is sent and ends: a heap
+    // that an earlier, completed command left near the limit marks none of the commands after it.
     bool out_of_memory = false;
+    quint64 heap_at_start = 0;   // the heap as the command in flight was sent, bytes
     QTimer* memory_watch;   // samples the heap while a command is in flight
     void watch_memory();
     exiftool_reply_buffer output;
