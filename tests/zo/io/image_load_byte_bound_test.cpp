@@ -364,6 +364,9 @@ TEST_F(byte_bounds, valid_tiffs_of_every_common_compression_still_load)
             EXPECT_EQ(QSize(image.width(), image.height()), r.size);
         }
         EXPECT_EQ(zo::read_image_file(file, 4, "test").size(), r.size);
+    }
+}
+
 // --- JPEG, JNG and PSD -------------------------------------------------------------------------
 
 QByteArray be16(unsigned v)
@@ -373,12 +376,6 @@ QByteArray be16(unsigned v)
     return out;
 }
 
-QByteArray be32(quint64 v)
-{
-    QByteArray out(4, '\0');
-    qToBigEndian<quint32>(static_cast<quint32>(v), out.data());
-    return out;
-}
 
 // A JPEG of its start, `before` (bytes before the frame header), a frame header of `marker` for
 // width x height pixels of components with the given sampling factors (0xHV each), a scan header
@@ -398,11 +395,6 @@ QByteArray jpeg_frame(const QByteArray& before, int marker, unsigned width, unsi
     return out + QByteArray(data, '\x55');
 }
 
-// A PNG-style chunk: length, type, data and a CRC (its value unread by the check).
-QByteArray chunk(const char* type, const QByteArray& data)
-{
-    return be32(static_cast<quint64>(data.size())) + QByteArray(type, 4) + data + QByteArray(4, '\0');
-}
 
 // A JNG of a JHDR chunk for width x height (colour type 10, or 14 with an 8-bit alpha channel in
 // PNG's IDAT chunks), the JPEG stream in two JDAT chunks and then `after` (more chunks) and IEND.
@@ -662,6 +654,8 @@ TEST_F(byte_bounds, valid_jpeg_jng_and_psd_files_near_their_bounds_load)
         EXPECT_TRUE(zo::pixel_rows_within_data(file, r.format, r.file, "check"));
         EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
     }
+}
+
 // --- IFF, PCX, XPM, Sun raster, Radiance, Photo CD ----------------------------------------
 
 // A 20000 x 20000 claim (within the size rule) in each older format, from a few hundred bytes:

@@ -586,6 +586,7 @@ TEST_F(image_load, size_bombs_are_refused_from_their_header)
         return zo_test::tiff_of(t);
     };
     const QString small_jpeg_file = zo_test::write_block_jpeg(dir.path(), QStringLiteral("s.jpg"), 2, 2);
+    const QByteArray small_jpeg = zo_test::read_bytes(small_jpeg_file);
     // Arithmetic coding: a Huffman-coded frame that claims more than its scans can hold is refused
     // by its byte bound first, an arithmetic-coded one only by the size rule.
     const QString arithmetic_jpeg = path("arithmetic.jpg");
