@@ -31,6 +31,8 @@ out="$build/fuzz"
 # it: a header that asks for terabytes is then refused as it would be, not reported. What is
 # really used still meets -rss_limit_mb, and a single allocation above it libFuzzer's own check.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1}"
+# Leaks that FreeImage's own readers make are not the loader's; every other leak is reported.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/fuzz/leak_suppressions.txt}"
 rm -rf "$out/seeds"
 QT_QPA_PLATFORM=offscreen "$out/zo_fuzz_seeds" "$out/seeds"
 
