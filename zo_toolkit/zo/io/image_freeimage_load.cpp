@@ -94,6 +94,7 @@ raw_candidate camera_raw_candidate(QIODevice& source, const QString* path, int f
     bool raw = source.seek(0)
         && has_raw_signature(head, static_cast<std::size_t>(std::max<qint64>(0, source.read(reinterpret_cast<char*>(head), sizeof head))));
     if (!raw) {
+        // Straight reads: the walk reads through a window of its own, a few reads in all.
         const auto read = [&source](std::uint64_t offset, void* buffer, std::size_t size) {
             return offset <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) && source.seek(static_cast<qint64>(offset))
                 && source.read(static_cast<char*>(buffer), static_cast<qint64>(size)) == static_cast<qint64>(size);
