@@ -289,8 +289,9 @@ TEST_F(mainwindow_loading, a_file_refused_by_its_header_keeps_the_scan_without_r
     ASSERT_TRUE(zo_test::write_bytes(png_claim, zo_test::file_claiming(QStringLiteral("png"), 20000, 20000)));
     std::vector<quint16> ramp(40 * 30, 0x8000);
     const QByteArray tiff = zo_test::tiff_grey16(40, 30, false, ramp);
+    // Half a row short: its strip passes the byte bound, its decode fails.
     const QString cut_tiff = dir.path() + "/cut.tif";
-    ASSERT_TRUE(zo_test::write_bytes(cut_tiff, tiff.left(tiff.size() / 2)));
+    ASSERT_TRUE(zo_test::write_bytes(cut_tiff, tiff.left(tiff.size() - 40)));
 
     auto w = fresh_window();
     ASSERT_TRUE(w->load_image(scan));

@@ -192,6 +192,23 @@ TEST(startup, a_settings_file_or_lock_file_that_is_no_regular_file_is_refused)
     }
 }
 
+// A start whose stored image is `image`, closed once its window shows: its window must show.
+zo_test::process_result start_with_stored_image(const QString& home, const QString& image)
+{
+    QDir().mkpath(home + "/.config/Orvanta");
+    {
+        QSettings s(home + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf", QSettings::IniFormat);
+        s.setValue("loaded_image", image);
+    }
+    auto env = child_environment(home);
+    env.insert("ZO_DRIVER", "close");
+    const auto r = run_process(ZO_QMAIN_DRIVER, {}, env, 20000);
+    EXPECT_TRUE(r.finished) << "the start hangs";
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(driver_value(r.out, "window"), "shown");
+    return r;
+}
+
 // A stored image whose header claims 60000 x 60000 pixels (a WBMP of 24 bytes, which the decoder
 // read byte by byte into a bitmap of that size) is refused at the restore: the start goes on.
 TEST(startup, a_stored_image_claiming_a_huge_size_is_refused_at_the_restore)
@@ -199,17 +216,7 @@ TEST(startup, a_stored_image_claiming_a_huge_size_is_refused_at_the_restore)
     QTemporaryDir home, files;
     const QString bomb = files.path() + "/bomb.wbmp";
     ASSERT_TRUE(zo_test::write_bytes(bomb, zo_test::file_claiming("wbmp", 60000, 60000)));
-    QDir().mkpath(home.path() + "/.config/Orvanta");
-    {
-        QSettings s(home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf", QSettings::IniFormat);
-        s.setValue("loaded_image", bomb);
-    }
-    auto env = child_environment(home.path());
-    env.insert("ZO_DRIVER", "close");
-    const auto r = run_process(ZO_QMAIN_DRIVER, {}, env, 20000);
-    ASSERT_TRUE(r.finished) << "the start hangs";
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(driver_value(r.out, "window"), "shown");
+    const auto r = start_with_stored_image(home.path(), bomb);
     const QString all = QString::fromUtf8(r.out + r.err);
     EXPECT_TRUE(all.contains("refuses to load " + bomb)) << all.toStdString();
     EXPECT_TRUE(all.contains("could not load " + bomb)) << all.toStdString();
@@ -223,17 +230,7 @@ TEST(startup, a_stored_tiff_whose_directories_loop_is_restored_without_asking_ex
     QTemporaryDir home, files;
     const QString loop = files.path() + "/loop.tif";
     ASSERT_TRUE(zo_test::write_bytes(loop, zo_test::tiff_interop_loop(4, 3)));
-    QDir().mkpath(home.path() + "/.config/Orvanta");
-    {
-        QSettings s(home.path() + "/.config/Orvanta/Sarnel Zoze Dazaruvor.conf", QSettings::IniFormat);
-        s.setValue("loaded_image", loop);
-    }
-    auto env = child_environment(home.path());
-    env.insert("ZO_DRIVER", "close");
-    const auto r = run_process(ZO_QMAIN_DRIVER, {}, env, 20000);
-    ASSERT_TRUE(r.finished) << "the start hangs";
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(driver_value(r.out, "window"), "shown");
+    const auto r = start_with_stored_image(home.path(), loop);
     const QString all = QString::fromUtf8(r.out + r.err);
     EXPECT_TRUE(all.contains("Not sent to exiftool: its directories point back at each other ('" + loop + "')"))
         << all.toStdString();

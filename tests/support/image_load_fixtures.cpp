@@ -210,6 +210,22 @@ quint32 tiff_tail_offset(std::size_t entries)
     return static_cast<quint32>(8 + 2 + entries * 12 + 4);
 }
 
+// The entries of an 8-bit grey image of one uncompressed strip at `strip`.
+std::vector<tiff_entry> grey_strip_ifd(unsigned width, unsigned height, quint32 strip)
+{
+    return {
+        {256, 4, 1, width},          // ImageWidth
+        {257, 4, 1, height},         // ImageLength
+        {258, 3, 1, 8},              // BitsPerSample
+        {259, 3, 1, 1},              // no compression
+        {262, 3, 1, 1},              // min-is-black
+        {273, 4, 1, strip},          // StripOffsets
+        {277, 3, 1, 1},              // SamplesPerPixel
+        {278, 4, 1, height},         // RowsPerStrip
+        {279, 4, 1, width * height}, // StripByteCounts
+    };
+}
+
 } // namespace
 
 QByteArray tiff_claiming(unsigned width, unsigned height)
@@ -240,18 +256,8 @@ QByteArray tiff_interop_loop(unsigned width, unsigned height)
     // The EXIF directory (one entry) follows the first directory, the strip follows it.
     const quint32 exif_ifd = tiff_tail_offset(10);
     const quint32 strip = exif_ifd + 2 + 12 + 4;
-    const std::vector<tiff_entry> ifd = {
-        {256, 4, 1, width},          // ImageWidth
-        {257, 4, 1, height},         // ImageLength
-        {258, 3, 1, 8},              // BitsPerSample
-        {259, 3, 1, 1},              // no compression
-        {262, 3, 1, 1},              // min-is-black
-        {273, 4, 1, strip},          // StripOffsets
-        {277, 3, 1, 1},              // SamplesPerPixel
-        {278, 4, 1, height},         // RowsPerStrip
-        {279, 4, 1, width * height}, // StripByteCounts
-        {34665, 4, 1, exif_ifd},     // ExifIFD
-    };
+    std::vector<tiff_entry> ifd = grey_strip_ifd(width, height, strip);
+    ifd.push_back({34665, 4, 1, exif_ifd}); // ExifIFD
     QByteArray tail;
     const auto u16 = [&tail](quint16 v) { tail.append(reinterpret_cast<const char*>(&v), 2); };
     const auto u32 = [&tail](quint32 v) { tail.append(reinterpret_cast<const char*>(&v), 4); };
@@ -272,18 +278,7 @@ QByteArray tiff_interop_loop_after_pages(unsigned width, unsigned height, unsign
     // The image's directory, its strip, then the pages of one entry each and the looping pair.
     const quint32 strip = tiff_tail_offset(9);
     const quint32 first_page = (strip + width * height + 1) & ~1u;
-    const std::vector<tiff_entry> ifd = {
-        {256, 4, 1, width},          // ImageWidth
-        {257, 4, 1, height},         // ImageLength
-        {258, 3, 1, 8},              // BitsPerSample
-        {259, 3, 1, 1},              // no compression
-        {262, 3, 1, 1},              // min-is-black
-        {273, 4, 1, strip},          // StripOffsets
-        {277, 3, 1, 1},              // SamplesPerPixel
-        {278, 4, 1, height},         // RowsPerStrip
-        {279, 4, 1, width * height}, // StripByteCounts
-    };
-    QByteArray out = little_endian_tiff(ifd, QByteArray());
+    QByteArray out = little_endian_tiff(grey_strip_ifd(width, height, strip), QByteArray());
     char next[4];
     qToLittleEndian<quint32>(first_page, next);
     out.replace(static_cast<int>(strip) - 4, 4, next, 4);   // IFD0's next directory

@@ -1,6 +1,6 @@
 #include "zo/exif/tiff_directory_walk.h"
 
-#include "zo/image/bytes_at_p.h"
+#include "zo/core/bytes_at_p.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #include "zo/image/image_header_size.h"
 
-#include "zo/image/bytes_at_p.h"
+#include "zo/core/bytes_at_p.h"
 
 #include <QIODevice>
 

@@ -5,7 +5,7 @@
 // warning, only for a file whose bytes can't hold the pixels its header claims; a header it can't
 // read is the decoder's to refuse (true).
 
-#include "zo/image/bytes_at_p.h"
+#include "zo/core/bytes_at_p.h"
 
 #include <QString>
 

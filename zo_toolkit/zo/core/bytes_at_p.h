@@ -1,6 +1,7 @@
 #pragma once
 
-// Random access to a device's bytes for the header walks of the image checks.
+// Random access to a device's bytes for the walks of file headers (the image checks, the TIFF
+// directory walk before ExifTool).
 
 #include <QByteArray>
 #include <QIODevice>
