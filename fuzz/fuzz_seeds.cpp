@@ -218,7 +218,8 @@ int main(int argc, char** argv)
         if (!bytes.isEmpty())
             seed("freeimage", QByteArray(1, image_suffix_choice(f.suffix)), bytes);
     }
-    for (const char* suffix : {"sgi", "pcx", "ras", "xbm", "pict", "dds"}) {
+    // FreeImage's PSD writer leaks its table of row lengths: ImageMagick writes the PSD.
+    for (const char* suffix : {"sgi", "pcx", "ras", "xbm", "pict", "dds", "psd"}) {
         const QByteArray bytes = magick_copy(work.path(), square, suffix);
         if (!bytes.isEmpty())
             seed("freeimage", QByteArray(1, image_suffix_choice(suffix)), bytes);
