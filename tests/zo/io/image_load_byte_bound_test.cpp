@@ -323,7 +323,7 @@ TEST_F(byte_bounds, psd_run_length_rows_the_decoder_cannot_unpack_are_refused)
 // of a bitmap claiming 20000 x 20000 in its JDAT chunks), PSD
 // headers of plain and run-length rows, and small PSDs whose thumbnail claims that size, as a
 // JPEG or as rows (the decoder decodes thumbnails while it reads the header), or sends the
-// decoder round for ever.
+// decoder round for ever, and PSD sections and resources longer than the file.
 TEST_F(byte_bounds, jpeg_jng_and_psd_claims_of_30000_square_are_refused)
 {
     QImage small(8, 8, QImage::Format_RGB32);
@@ -349,6 +349,14 @@ TEST_F(byte_bounds, jpeg_jng_and_psd_claims_of_30000_square_are_refused)
         {"PSD of a JPEG thumbnail", "psd",
          psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail(1, 0, 0, 24, zo_test::file_claiming(QStringLiteral("jpg"), 30000, 30000)))},
         {"PSD of a thumbnail of rows", "psd", psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail(0, 30000, 30000, 24, QByteArray(16, '\0')))},
+        // The decoder allocates the colour-mode data, and a profile resource, at the length they give
+        // and fills them with zeros past the end of the file (fuzz finds): 1.2 GB each.
+        {"PSD whose colour-mode data claims 1.2 GB", "psd",
+         QByteArray("8BPS") + be16(1) + QByteArray(6, '\0') + be16(3) + be32(8) + be32(8) + be16(8) + be16(3)
+             + be32(0x46000000) + QByteArray(200, '\0')},
+        {"PSD whose profile claims 1.2 GB", "psd",
+         psd_of(1, 3, 8, 8, 8, 0, 0, 192,
+                QByteArray("8BIM") + be16(1039) + QByteArray(2, '\0') + be32(0x46000000) + QByteArray(16, '\0'))},
         // A thumbnail 12 bytes short of its 28-byte header takes the decoder back to its own start.
         {"PSD whose thumbnail sends the decoder round for ever", "psd",
          psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(16, small_jpeg()))},

@@ -206,8 +206,9 @@ bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, co
 }
 
 // FreeImage's JNG reader joins the JDAT chunks and decodes them as an image file of any format
-// (a JNG's is a JPEG stream), which allocates the image its header claims; an alpha channel in IDAT chunks is decoded as a PNG of the
-// size the JHDR chunk claims. The walk stops at IEND, where the reader decodes.
+// (a JNG's is a JPEG stream), which allocates the image its header claims; an alpha channel in
+// IDAT chunks is decoded as a PNG of the size the JHDR chunk claims. The walk stops at IEND, where
+// the reader decodes.
 bool jng_rows_within_data(fields& in, const QString& name, const char* function)
 {
     const QByteArray signature = in.head(8);
@@ -259,8 +260,9 @@ bool jng_rows_within_data(fields& in, const QString& name, const char* function)
     if (!jpeg_scan_holds_blocks(jpeg_fields, read_jpeg_frame(jpeg_fields), name, function, "JNG's JPEG frame header"))
         return false;
     // The alpha channel's PNG rows, a filter byte each, at deflate's best (1032 bytes from one).
+    // (libpng refuses a width or height of 2^31 or more itself.)
     if (alpha_bytes > 0 && alpha_compression == 0 && (colour_type == 12 || colour_type == 14) && alpha_depth > 0
-        && alpha_depth <= 16) {
+        && alpha_depth <= 16 && width < 0x80000000u && height < 0x80000000u) {
         const std::uint64_t rows = height * (1 + divide_up(width * alpha_depth, 8));
         const std::uint64_t needed = divide_up(rows, 1032);
         if (needed > alpha_bytes) {

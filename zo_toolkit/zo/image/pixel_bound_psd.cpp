@@ -28,12 +28,23 @@ std::uint64_t plus(std::uint64_t a, std::uint64_t b)
     return b > most - a ? most : a + b;
 }
 
+// The refusal of a section or resource whose length runs past the end of the file.
+bool refuse_length(const char* function, const QString& name, const char* what, std::uint64_t length, std::uint64_t held)
+{
+    qWarning().noquote() << QString("%1 refuses to load %2: its PSD %3 claims %4 bytes, and the file holds %5 after it")
+                                .arg(QString::fromLatin1(function), name, QString::fromLatin1(what))
+                                .arg(length)
+                                .arg(held);
+    return false;
+}
+
 // The thumbnails among the image resources, which the decoder decodes whenever it reads the
 // header: a JPEG stream, or rows of `bits` per pixel that it reads into an image of the size the
 // thumbnail claims (and reads on past the resource where they are missing). The resources are
 // walked as the decoder walks them: a block that isn't one ("8BIM") is 4 bytes skipped; some
 // resources are read at a fixed size whatever size they give, a thumbnail 28 bytes short of its
-// own, the others in full. A JPEG thumbnail shorter than its own header so takes the decoder
+// own, the others in full; those the decoder keeps (profile, metadata) into a buffer of the size
+// they give, filled with zeros past the end of the file, so that a longer one is refused. A JPEG thumbnail shorter than its own header so takes the decoder
 // back, and one that takes it back to where it was sends it round for ever.
 bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, const QString& name,
                                 const char* function)
@@ -80,7 +91,12 @@ bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, 
         case 1039:
         case 1058:
         case 1059:
-        case 1060: done += size; break;
+        case 1060:
+            // Read into a buffer of the size given, zeros past the end of the file.
+            if (static_cast<std::uint64_t>(size) > in.after(at))
+                return refuse_length(function, name, "image resource", static_cast<std::uint64_t>(size), in.after(at));
+            done += size;
+            break;
         case 1033:
         case 1036: {
             std::uint64_t format, width, height, bits;
@@ -203,8 +219,12 @@ bool psd_rows_within_data(fields& in, const QString& name, const char* function)
             return true;
         if (section == 1 && !psd_thumbnails_within_data(in, at + 4, length, name, function))
             return false;
+        // The merged image follows the sections: one that runs past the end leaves none. The
+        // decoder allocates the colour-mode data at its length, though, and reads it, zeros past
+        // the end of the file, before it finds that out.
+        static const char* const sections[] = {"colour-mode data", "image resource section", "layer section"};
         if (length > in.after(at + length_bytes))
-            return true; // the decoder finds no image data
+            return refuse_length(function, name, sections[section], length, in.after(at + length_bytes));
         at += length_bytes + static_cast<qint64>(length);
     }
     std::uint64_t compression;
