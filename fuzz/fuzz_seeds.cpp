@@ -277,6 +277,7 @@ int main(int argc, char** argv)
     seed("freeimage", QByteArray(1, image_suffix_choice("lbm")),
          zo_test::iff_form("PBM ", {{"BMHD", zo_test::iff_bmhd(5, 2, 8, 0, 0)},
                                     {"BODY", QByteArray("\x01\x02\x03\x04\x05\x00", 6).repeated(2)}}));
+    // FreeImage's PSD writer leaks its table of row lengths: ImageMagick writes the PSD.
     for (const char* suffix : {"sgi", "pcx", "ras", "xbm", "pict", "dds", "mng", "psd", "pcd"}) {
         const QByteArray bytes = magick_copy(work.path(), square, suffix);
         if (!bytes.isEmpty())

@@ -1,7 +1,9 @@
 // The byte bounds' walks through JPEG and PSD headers at their longest: a JPEG whose frame lies
-// behind 64 MiB of bytes the decoder skips one at a time, or behind 64 MiB of empty segments, and a
-// PSD whose resource section is 64 MiB of blocks the decoder steps over 4 bytes at a time; and an
-// ordinary scan-sized JPEG for comparison. Read from an unbuffered file, as the loader reads. Each
+// behind 16 MiB (where its walk stops) of bytes the decoder skips one at a time, or of empty
+// segments, a
+// PSD whose resource section is 64 MiB of blocks the decoder steps over 4 bytes at a time, and the
+// walk through every run-length row of a one-colour 8000 x 8000 RGB PSD (runs of 128 bytes); and
+// an ordinary scan-sized JPEG for comparison. Read from an unbuffered file, as the loader reads. Each
 // check should cost well under the half second a refused file may take.
 //   build/bench/zo_bench --benchmark_filter=pixel_bound_walk
 
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr int filler_bytes = 64 << 20;
+constexpr int filler_bytes = 16 << 20;
 
 QByteArray be16(unsigned v)
 {
@@ -64,8 +66,23 @@ QByteArray ordinary_jpeg()
 QByteArray psd_of_stepped_resources()
 {
     QByteArray out = QByteArray("8BPS") + be16(1) + QByteArray(6, '\0') + be16(3) + be32(8) + be32(8) + be16(8) + be16(3);
-    out += be32(0) + be32(filler_bytes) + QByteArray(filler_bytes, '\0') + be32(0);
+    out += be32(0) + be32(4 * filler_bytes) + QByteArray(4 * filler_bytes, '\0') + be32(0);
     return out + be16(0) + QByteArray(192, '\x7F');
+}
+
+QByteArray psd_of_run_length_rows()
+{
+    constexpr int width = 8000, rows = 3 * 8000;
+    QByteArray out = QByteArray("8BPS") + be16(1) + QByteArray(6, '\0') + be16(3) + be32(rows / 3) + be32(width) + be16(8)
+        + be16(3) + be32(0) + be32(0) + be32(0) + be16(1);
+    QByteArray row;
+    for (int x = 0; x < width; x += 128)
+        row += QByteArray::fromRawData("\x81\x55", 2);
+    for (int y = 0; y < rows; ++y)
+        out += be16(static_cast<unsigned>(row.size()));
+    for (int y = 0; y < rows; ++y)
+        out += row;
+    return out;
 }
 
 void check_file(benchmark::State& state, const QByteArray& bytes, const QByteArray& format)
@@ -106,9 +123,15 @@ void pixel_bound_walk_psd_resources(benchmark::State& state)
     check_file(state, psd_of_stepped_resources(), "psd");
 }
 
+void pixel_bound_walk_psd_run_length_rows(benchmark::State& state)
+{
+    check_file(state, psd_of_run_length_rows(), "psd");
+}
+
 } // namespace
 
 BENCHMARK(pixel_bound_walk_jpeg_behind_junk)->Unit(benchmark::kMillisecond);
 BENCHMARK(pixel_bound_walk_jpeg_behind_empty_segments)->Unit(benchmark::kMillisecond);
 BENCHMARK(pixel_bound_walk_ordinary_jpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pixel_bound_walk_psd_resources)->Unit(benchmark::kMillisecond);
+BENCHMARK(pixel_bound_walk_psd_run_length_rows)->Unit(benchmark::kMillisecond);

@@ -457,6 +457,18 @@ QByteArray small_jpeg()
     return out;
 }
 
+// A run-length PSD or PSB of 3 channels of 50 rows of 300 bytes, each row three runs of 128,
+// `extra` bytes longer or shorter at its end.
+QByteArray psd_of_runs(int version, int rows, int extra)
+{
+    QByteArray out = psd_of(version, 3, 300, static_cast<unsigned>(rows / 3), 8, 1, 20, 0);
+    for (int i = 0; i < rows; ++i)
+        out += version == 1 ? be16(6) : be32(6);
+    for (int i = 0; i < rows; ++i)
+        out += QByteArray::fromRawData("\x81\x55\x81\x55\x81\x55", 6);
+    return extra < 0 ? out.chopped(-extra) : out + QByteArray(extra, '\0');
+}
+
 // Each row's file with just the bytes its pixels need passes the check of its format, on both
 // roads' names for it, and with one byte fewer is refused; every bound is counted exactly.
 TEST(jpeg_jng_psd_bounds, just_enough_bytes_pass_and_one_fewer_is_refused)
@@ -486,6 +498,14 @@ TEST(jpeg_jng_psd_bounds, just_enough_bytes_pass_and_one_fewer_is_refused)
              return jng_of(64, 64, false, jpeg_64.left(jpeg_64.size() + extra), chunk("tEXt", QByteArray(100, 'a')));
          }},
         // Alpha rows of 1001 bytes with their filter byte, 1000 of them: 970 bytes at 1032:1.
+        // A chunk no longer than the rest of the file (its 1000 bytes, its CRC and IEND's 12), and
+        // one a byte longer, which the reader refuses once it has allocated its length.
+        {"JNG with a chunk to its end", "jng",
+         [jpeg_64](int extra) {
+             return jng_of(64, 64, false, jpeg_64,
+                           be32(static_cast<quint64>(1016 - extra)) + QByteArray("tEXt") + QByteArray(1000, 'a')
+                               + QByteArray(4, '\0'));
+         }},
         {"JNG with an alpha channel", "jng",
          [jpeg_64](int extra) { return jng_of(1000, 1000, true, jpeg_64, chunk("IDAT", QByteArray(970 + extra, 'x'))); }},
         {"plain PSD", "psd", [](int extra) { return psd_of(1, 3, 100, 50, 8, 0, 768, 15000 + extra); }},
@@ -494,9 +514,9 @@ TEST(jpeg_jng_psd_bounds, just_enough_bytes_pass_and_one_fewer_is_refused)
         // A file that names no channel makes a grey image all the same: 10 rows of 100 bytes.
         {"plain PSD of no channel", "psd", [](int extra) { return psd_of(1, 0, 100, 10, 8, 0, 0, 1000 + extra); }},
         // 150 rows: a 2-byte length and three runs of 2 bytes each.
-        {"run-length PSD", "psd", [](int extra) { return psd_of(1, 3, 300, 50, 8, 1, 20, 1200 + extra); }},
+        {"run-length PSD", "psd", [](int extra) { return psd_of_runs(1, 150, extra); }},
         // The same in a PSB: 4-byte lengths.
-        {"run-length PSB", "psd", [](int extra) { return psd_of(2, 3, 300, 50, 8, 1, 20, 1500 + extra); }},
+        {"run-length PSB", "psd", [](int extra) { return psd_of_runs(2, 150, extra); }},
     };
     for (const row& r : rows) {
         for (int extra : {0, -1}) {
@@ -517,12 +537,73 @@ TEST(jpeg_jng_psd_bounds, just_enough_bytes_pass_and_one_fewer_is_refused)
     EXPECT_TRUE(zo::pixel_rows_within_data(buffer, "jpeg", QStringLiteral("f"), "check"));
 }
 
+// A run-length RGB PSD of one row of `width` pixels in `channels` channels, whose table gives each
+// row's length.
+QByteArray psd_of_run_length_rows(unsigned channels, unsigned width, const std::vector<QByteArray>& rows)
+{
+    QByteArray out = psd_of(1, channels, width, 1, 8, 1, 0, 0);
+    for (const QByteArray& row : rows)
+        out += be16(static_cast<unsigned>(row.size()));
+    for (const QByteArray& row : rows)
+        out += row;
+    return out;
+}
+
+// The decoder unpacks the run-length rows of the channels it keeps (up to four of an RGB file)
+// into a buffer of one row, moving on by each packet's whole count: a packet after the row's end
+// copied a negative count and ended the program (a fuzz find), and a packet longer than what is
+// left of the row's bytes read past them. Such rows, and rows past the end of the file, are
+// refused; rows whose last packet overshoots, rows of no-op packets and bad rows of a channel the
+// decoder doesn't read still pass. Through the loader the first no longer ends the process.
+TEST_F(byte_bounds, psd_run_length_rows_the_decoder_cannot_unpack_are_refused)
+{
+    const auto bytes = [](std::initializer_list<int> values) {
+        QByteArray out;
+        for (int v : values)
+            out += char(v);
+        return out;
+    };
+    // Eight bytes: a literal of two and a run of six.
+    const QByteArray good = bytes({0x01, 1, 2, 0xFB, 3});
+    const QByteArray past_the_end_and_on = bytes({0x81, 0x55, 0x00, 0x55}); // a run of 128, then a literal
+    struct row {
+        const char* name;
+        QByteArray file;
+        bool passes;
+    };
+    const row rows[] = {
+        {"three good rows", psd_of_run_length_rows(3, 8, {good, good, good}), true},
+        {"a row that unpacks past its end and goes on", psd_of_run_length_rows(3, 8, {past_the_end_and_on, good, good}),
+         false},
+        {"a literal longer than the row's bytes", psd_of_run_length_rows(3, 8, {good, bytes({0x07, 1, 2, 3}), good}), false},
+        {"a run without its byte", psd_of_run_length_rows(3, 8, {good, good, bytes({0x00, 1, 0xF9})}), false},
+        {"a last row past the end of the file", psd_of_run_length_rows(3, 8, {good, good, good}).chopped(1), false},
+        {"a last packet that overshoots", psd_of_run_length_rows(3, 8, {bytes({0x81, 0x55}), good, good}), true},
+        {"no-op packets after the row's end", psd_of_run_length_rows(3, 8, {bytes({0x81, 0x55, 0x80, 0x80}), good, good}),
+         true},
+        {"a bad row of a fifth channel", psd_of_run_length_rows(5, 8, {good, good, good, good, past_the_end_and_on}), true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QByteArray file = r.file;
+        QBuffer buffer(&file);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        zo_test::load_warning_capture warnings;
+        EXPECT_EQ(zo::pixel_rows_within_data(buffer, "psd", QStringLiteral("f"), "check"), r.passes) << warnings.text();
+    }
+    const QString file = write(QStringLiteral("rows.psd"), rows[1].file);
+    const probe_result result = probe("freeimage", file, size_rule_bytes);
+    ASSERT_TRUE(result.finished) << result.err;
+    EXPECT_FALSE(result.holds_pixels);
+    EXPECT_NE(result.err.find("refuses to load"), std::string::npos) << result.err;
+}
+
 // Claims of 30000 x 30000 in a few hundred bytes: JPEG frames that hold one scan header, a JNG
 // around one (one whose JHDR claims an alpha channel of that size around a small JPEG, and one
 // of a bitmap claiming 20000 x 20000 in its JDAT chunks), PSD
 // headers of plain and run-length rows, and small PSDs whose thumbnail claims that size, as a
 // JPEG or as rows (the decoder decodes thumbnails while it reads the header), or sends the
-// decoder round for ever.
+// decoder round for ever, and PSD sections and resources longer than the file.
 TEST_F(byte_bounds, jpeg_jng_and_psd_claims_of_30000_square_are_refused)
 {
     QImage small(8, 8, QImage::Format_RGB32);
@@ -548,6 +629,14 @@ TEST_F(byte_bounds, jpeg_jng_and_psd_claims_of_30000_square_are_refused)
         {"PSD of a JPEG thumbnail", "psd",
          psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail(1, 0, 0, 24, zo_test::file_claiming(QStringLiteral("jpg"), 30000, 30000)))},
         {"PSD of a thumbnail of rows", "psd", psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail(0, 30000, 30000, 24, QByteArray(16, '\0')))},
+        // The decoder allocates the colour-mode data, and a profile resource, at the length they give
+        // and fills them with zeros past the end of the file (fuzz finds): 1.2 GB each.
+        {"PSD whose colour-mode data claims 1.2 GB", "psd",
+         QByteArray("8BPS") + be16(1) + QByteArray(6, '\0') + be16(3) + be32(8) + be32(8) + be16(8) + be16(3)
+             + be32(0x46000000) + QByteArray(200, '\0')},
+        {"PSD whose profile claims 1.2 GB", "psd",
+         psd_of(1, 3, 8, 8, 8, 0, 0, 192,
+                QByteArray("8BIM") + be16(1039) + QByteArray(2, '\0') + be32(0x46000000) + QByteArray(16, '\0'))},
         // A thumbnail 12 bytes short of its 28-byte header takes the decoder back to its own start.
         {"PSD whose thumbnail sends the decoder round for ever", "psd",
          psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(16, small_jpeg()))},

@@ -28,8 +28,9 @@ namespace zo::pixel_bound {
 namespace {
 
 // The walk to the first scan stops this far into the file: the markers before it (tables,
-// metadata of at most 64 KiB a segment) take far less in any real file.
-constexpr qint64 marker_walk_end = qint64(64) << 20;
+// metadata of at most 64 KiB a segment) take far less in any real file, and a walk of 16 MiB a
+// byte at a time takes some 80 ms.
+constexpr qint64 marker_walk_end = qint64(16) << 20;
 
 // libjpeg's division rounding up.
 std::uint64_t divide_up(std::uint64_t a, std::uint64_t b)
@@ -205,8 +206,9 @@ bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, co
 }
 
 // FreeImage's JNG reader joins the JDAT chunks and decodes them as an image file of any format
-// (a JNG's is a JPEG stream), which allocates the image its header claims; an alpha channel in IDAT chunks is decoded as a PNG of the
-// size the JHDR chunk claims. The walk stops at IEND, where the reader decodes.
+// (a JNG's is a JPEG stream), which allocates the image its header claims; an alpha channel in
+// IDAT chunks is decoded as a PNG of the size the JHDR chunk claims. The walk stops at IEND, where
+// the reader decodes.
 bool jng_rows_within_data(fields& in, const QString& name, const char* function)
 {
     const QByteArray signature = in.head(8);
@@ -220,8 +222,15 @@ bool jng_rows_within_data(fields& in, const QString& name, const char* function)
         if (!in.be(at, 4, length) || !in.be(at + 4, 4, type))
             break;
         const qint64 data = at + 8;
-        if (static_cast<std::uint64_t>(in.size - data) < length)
-            return true; // the reader refuses a chunk longer than the file
+        if (static_cast<std::uint64_t>(in.size - data) < length) {
+            // The reader refuses such a chunk too, but only once it has allocated its length.
+            qWarning().noquote() << QString("%1 refuses to load %2: its JNG chunk at %3 claims %4 bytes, more than the "
+                                            "file holds after it")
+                                        .arg(QString::fromLatin1(function), name)
+                                        .arg(at)
+                                        .arg(length);
+            return false;
+        }
         if (type == 0x4A484452 && length == 16) { // JHDR
             if (!in.be(data, 4, width) || !in.be(data + 4, 4, height) || !in.be(data + 8, 1, colour_type)
                 || !in.be(data + 12, 1, alpha_depth) || !in.be(data + 13, 1, alpha_compression))
@@ -251,8 +260,9 @@ bool jng_rows_within_data(fields& in, const QString& name, const char* function)
     if (!jpeg_scan_holds_blocks(jpeg_fields, read_jpeg_frame(jpeg_fields), name, function, "JNG's JPEG frame header"))
         return false;
     // The alpha channel's PNG rows, a filter byte each, at deflate's best (1032 bytes from one).
+    // (libpng refuses a width or height of 2^31 or more itself.)
     if (alpha_bytes > 0 && alpha_compression == 0 && (colour_type == 12 || colour_type == 14) && alpha_depth > 0
-        && alpha_depth <= 16) {
+        && alpha_depth <= 16 && width < 0x80000000u && height < 0x80000000u) {
         const std::uint64_t rows = height * (1 + divide_up(width * alpha_depth, 8));
         const std::uint64_t needed = divide_up(rows, 1032);
         if (needed > alpha_bytes) {

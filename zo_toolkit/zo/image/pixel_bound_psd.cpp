@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 #include <unordered_set>
+#include <vector>
 
 namespace zo::pixel_bound {
 
@@ -27,12 +28,23 @@ std::uint64_t plus(std::uint64_t a, std::uint64_t b)
     return b > most - a ? most : a + b;
 }
 
+// The refusal of a section or resource whose length runs past the end of the file.
+bool refuse_length(const char* function, const QString& name, const char* what, std::uint64_t length, std::uint64_t held)
+{
+    qWarning().noquote() << QString("%1 refuses to load %2: its PSD %3 claims %4 bytes, and the file holds %5 after it")
+                                .arg(QString::fromLatin1(function), name, QString::fromLatin1(what))
+                                .arg(length)
+                                .arg(held);
+    return false;
+}
+
 // The thumbnails among the image resources, which the decoder decodes whenever it reads the
 // header: a JPEG stream, or rows of `bits` per pixel that it reads into an image of the size the
 // thumbnail claims (and reads on past the resource where they are missing). The resources are
 // walked as the decoder walks them: a block that isn't one ("8BIM") is 4 bytes skipped; some
 // resources are read at a fixed size whatever size they give, a thumbnail 28 bytes short of its
-// own, the others in full. A JPEG thumbnail shorter than its own header so takes the decoder
+// own, the others in full; those the decoder keeps (profile, metadata) into a buffer of the size
+// they give, filled with zeros past the end of the file, so that a longer one is refused. A JPEG thumbnail shorter than its own header so takes the decoder
 // back, and one that takes it back to where it was sends it round for ever.
 bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, const QString& name,
                                 const char* function)
@@ -79,7 +91,12 @@ bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, 
         case 1039:
         case 1058:
         case 1059:
-        case 1060: done += size; break;
+        case 1060:
+            // Read into a buffer of the size given, zeros past the end of the file.
+            if (static_cast<std::uint64_t>(size) > in.after(at))
+                return refuse_length(function, name, "image resource", static_cast<std::uint64_t>(size), in.after(at));
+            done += size;
+            break;
         case 1033:
         case 1036: {
             std::uint64_t format, width, height, bits;
@@ -105,6 +122,80 @@ bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, 
     return true;
 }
 
+// The refusal of run-length rows the decoder can't unpack within its buffers.
+bool refuse_rows(const char* function, const QString& name, const char* why, std::uint64_t row)
+{
+    qWarning().noquote() << QString("%1 refuses to load %2: its PSD run-length row %3 %4")
+                                .arg(QString::fromLatin1(function), name)
+                                .arg(row)
+                                .arg(QString::fromLatin1(why));
+    return false;
+}
+
+// The decoder reads the run-length rows of the channels it keeps (one for grey, indexed, bitmap
+// and duotone images, up to four for colour ones) one after the other, each of the length its
+// table gives, and unpacks each into a buffer of one row's bytes. It moves on by each packet's
+// whole count, even past the row's end: a packet after that copies a negative count (a crash). A
+// literal packet longer than what is left of the row's bytes, or a run packet without its byte,
+// reads past them and goes on counting down from below zero. Rows the file doesn't hold are
+// unpacked from whatever the buffer held before. Each kept row is walked as the decoder unpacks
+// it.
+bool psd_run_length_rows_unpack(fields& in, qint64 table_at, std::uint64_t version, std::uint64_t channels,
+                                std::uint64_t height, std::uint64_t mode, std::uint64_t width, std::uint64_t depth,
+                                const QString& name, const char* function)
+{
+    std::uint64_t kept;
+    if (mode == 0 || mode == 1 || mode == 2 || mode == 8 || (mode == 7 && channels < 3))
+        kept = 1;
+    else if (mode == 3 || mode == 4 || mode == 7 || mode == 9)
+        kept = std::min<std::uint64_t>(channels, 4);
+    else
+        return true; // the decoder reads no rows of other modes
+    if (channels > 56 || depth > 16)
+        return true; // nor of these
+    kept = std::min(kept, channels);
+    const std::uint64_t line = depth == 1 ? (width + 7) / 8 : width * (depth / 8);
+    const int entry = version == 1 ? 2 : 4;
+    qint64 at = table_at + static_cast<qint64>(channels * height) * entry;
+    // The table is read a block at a time apart from the rows, which the field window follows.
+    constexpr std::uint64_t block_rows = 16384;
+    std::vector<unsigned char> block;
+    for (std::uint64_t row = 0; row < kept * height; ++row) {
+        const std::uint64_t in_block = row % block_rows;
+        if (in_block == 0) {
+            const std::uint64_t count = std::min(block_rows, kept * height - row);
+            block.resize(static_cast<std::size_t>(count) * entry);
+            if (!in.read(table_at + static_cast<qint64>(row) * entry, block.data(), static_cast<qint64>(block.size())))
+                return true;
+        }
+        const unsigned char* field = block.data() + in_block * entry;
+        const std::uint64_t length =
+            entry == 2 ? std::uint64_t(field[0]) << 8 | field[1]
+                       : std::uint64_t(field[0]) << 24 | std::uint64_t(field[1]) << 16 | std::uint64_t(field[2]) << 8 | field[3];
+        if (length > in.after(at))
+            return refuse_rows(function, name, "runs past the end of the file", row);
+        const qint64 end = at + static_cast<qint64>(length);
+        std::uint64_t unpacked = 0;
+        for (qint64 p = at; p < end;) {
+            std::uint64_t code;
+            if (!in.byte(p++, code))
+                return true;
+            if (code == 128)
+                continue;
+            if (unpacked > line)
+                return refuse_rows(function, name, "unpacks past its end and goes on", row);
+            const std::uint64_t count = code < 128 ? code + 1 : 257 - code;
+            const qint64 bytes = code < 128 ? static_cast<qint64>(count) : 1;
+            if (bytes > end - p)
+                return refuse_rows(function, name, "ends inside a packet", row);
+            unpacked += count;
+            p += bytes;
+        }
+        at = end;
+    }
+    return true;
+}
+
 } // namespace
 
 // Photoshop files (PSD, and PSB of version 2): the merged image follows the 26-byte header and
@@ -115,9 +206,10 @@ bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, 
 // names no channel still gets a grey image, so one channel's rows count at least.
 bool psd_rows_within_data(fields& in, const QString& name, const char* function)
 {
-    std::uint64_t signature, version, channels, height, width, depth;
+    std::uint64_t signature, version, channels, height, width, depth, mode;
     if (!in.be(0, 4, signature) || signature != 0x38425053 || !in.be(4, 2, version) || (version != 1 && version != 2)
-        || !in.be(12, 2, channels) || !in.be(14, 4, height) || !in.be(18, 4, width) || !in.be(22, 2, depth))
+        || !in.be(12, 2, channels) || !in.be(14, 4, height) || !in.be(18, 4, width) || !in.be(22, 2, depth)
+        || !in.be(24, 2, mode))
         return true;
     qint64 at = 26;
     for (int section = 0; section < 3; ++section) {
@@ -127,8 +219,12 @@ bool psd_rows_within_data(fields& in, const QString& name, const char* function)
             return true;
         if (section == 1 && !psd_thumbnails_within_data(in, at + 4, length, name, function))
             return false;
+        // The merged image follows the sections: one that runs past the end leaves none. The
+        // decoder allocates the colour-mode data at its length, though, and reads it, zeros past
+        // the end of the file, before it finds that out.
+        static const char* const sections[] = {"colour-mode data", "image resource section", "layer section"};
         if (length > in.after(at + length_bytes))
-            return true; // the decoder finds no image data
+            return refuse_length(function, name, sections[section], length, in.after(at + length_bytes));
         at += length_bytes + static_cast<qint64>(length);
     }
     std::uint64_t compression;
@@ -144,7 +240,10 @@ bool psd_rows_within_data(fields& in, const QString& name, const char* function)
         needed = plus(times(rows, version == 1 ? 2 : 4), times(rows, (row_bytes + 127) / 128 * 2));
     else
         return true; // the decoder reads no other compression of the merged image
-    return holds(in, name, function, "PSD header", width, height, times(depth, channels), needed, at);
+    if (!holds(in, name, function, "PSD header", width, height, times(depth, channels), needed, at))
+        return false;
+    return compression == 0
+        || psd_run_length_rows_unpack(in, at, version, channels, height, mode, width, depth, name, function);
 }
 
 } // namespace zo::pixel_bound
