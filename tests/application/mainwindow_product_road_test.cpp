@@ -65,11 +65,20 @@ QByteArray file_bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The profile an image was loaded with. A file that carries none is given an sRGB profile made
+// as it loads, whose header holds the time it was made (bytes 24 to 35): that is blanked, or two
+// loads a second apart would differ.
 QByteArray embedded_profile(const zo::image_freeimage& image)
 {
     const FIICCPROFILE* record = image.get_icc_profile();
-    return record && record->data ? QByteArray(static_cast<const char*>(record->data), static_cast<int>(record->size))
-                                  : QByteArray();
+    QByteArray bytes = record && record->data
+                           ? QByteArray(static_cast<const char*>(record->data), static_cast<int>(record->size))
+                           : QByteArray();
+    constexpr int made_at = 24;
+    constexpr int made_at_size = 12;
+    if (bytes.size() >= made_at + made_at_size)
+        bytes.replace(made_at, made_at_size, QByteArray(made_at_size, '\0'));
+    return bytes;
 }
 
 } // namespace

@@ -335,7 +335,10 @@ TEST(remote_mode, files_claiming_a_huge_size_are_refused_at_once_with_little_mem
         const QByteArray answer =
             exchange(socket, qt_command_frame(id, "LoadFiles", QVariantMap{{"Files", QStringList{bomb}}}), reply_size);
         ASSERT_EQ(answer, reply(id)) << "no reply within 20 s\n" << program.readAllStandardError().toStdString() << program.readAllStandardOutput().toStdString();
+#if !defined(__SANITIZE_ADDRESS__)
+        // Under AddressSanitizer the peak climbs by what every load frees into its quarantine.
         EXPECT_LT(peak_kib_of(program.processId()), baseline_kib + 64 * 1024);
+#endif
     }
     ++id;
     EXPECT_EQ(exchange(socket, qt_command_frame(id, "DoAction", QVariantMap{{"Name", "Quit"}}), reply_size), reply(id));

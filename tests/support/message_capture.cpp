@@ -1,29 +1,34 @@
 #include "support/message_capture.h"
 
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 
 namespace zo_test {
 namespace {
 
+// Captures may be nested (a fixture's and a test's own): every live one collects every message,
+// and the handler before the first comes back when the last ends.
 QMutex capture_mutex;
-QStringList* captured = nullptr;
+QList<message_capture*> live_captures;
+QtMessageHandler handler_before = nullptr;
 
 } // namespace
 
 message_capture::message_capture()
 {
     QMutexLocker lock(&capture_mutex);
-    captured = new QStringList();
-    previous_ = qInstallMessageHandler(&message_capture::handler);
+    if (live_captures.isEmpty())
+        handler_before = qInstallMessageHandler(&message_capture::handler);
+    live_captures.append(this);
 }
 
 message_capture::~message_capture()
 {
-    qInstallMessageHandler(previous_);
     QMutexLocker lock(&capture_mutex);
-    delete captured;
-    captured = nullptr;
+    live_captures.removeOne(this);
+    if (live_captures.isEmpty())
+        qInstallMessageHandler(handler_before);
 }
 
 void message_capture::handler(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -33,15 +38,16 @@ void message_capture::handler(QtMsgType type, const QMessageLogContext&, const Q
                         : type == QtWarningMsg  ? "Warning"
                         : type == QtCriticalMsg ? "Critical"
                                                 : "Fatal";
+    const QString line = QStringLiteral("%1: %2").arg(QLatin1String(level), text);
     QMutexLocker lock(&capture_mutex);
-    if (captured)
-        captured->append(QStringLiteral("%1: %2").arg(QLatin1String(level), text));
+    for (message_capture* capture : live_captures)
+        capture->messages_.append(line);
 }
 
 QStringList message_capture::messages() const
 {
     QMutexLocker lock(&capture_mutex);
-    return captured ? *captured : QStringList();
+    return messages_;
 }
 
 int message_capture::count_containing(const QString& part) const

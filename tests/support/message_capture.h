@@ -7,7 +7,7 @@
 namespace zo_test {
 
 // Collects every Qt message while it lives, as "<Level>: <text>" (Debug, Info, Warning,
-// Critical), from every thread.
+// Critical), from every thread; captures alive at once each collect them all.
 class message_capture {
 public:
     message_capture();
@@ -20,7 +20,7 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
-    QtMessageHandler previous_;
+    QStringList messages_;
 };
 
 } // namespace zo_test

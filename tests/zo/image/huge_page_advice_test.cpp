@@ -37,6 +37,10 @@ std::pair<long, long> resident_around_free(std::size_t bytes)
 
 TEST(huge_page_advice, large_blocks_made_under_the_transient_scope_go_back_and_others_are_kept)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator takes no advice from mallopt and keeps freed blocks in its "
+                    "quarantine: these figures hold for the system's allocator only";
+#endif
     // The program's policy (it also holds for the rest of this binary).
     zo::keep_freed_memory();
     constexpr std::size_t block = std::size_t(64) << 20;

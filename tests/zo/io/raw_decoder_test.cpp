@@ -455,7 +455,12 @@ TEST_F(raw_decoder, faults_of_the_decoder_end_as_refused_files)
     };
     const row rows[] = {
         {"abort", "the raw decoder ended by signal 6", 0},
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's handler takes the signal, reports, and ends the decoder with code 1.
+        {"segv", "the raw decoder ended with exit code 1", 0},
+#else
         {"segv", "the raw decoder ended by signal 11", 0},
+#endif
         {"loop", "the raw decoder did not finish it within 2 s", 2000},
 #if !defined(__SANITIZE_ADDRESS__)
         // Its address space is limited; under AddressSanitizer it is not (the shadow memory).
