@@ -70,8 +70,9 @@ protected:
                 ASSERT_TRUE(hostile.finished) << "no end within 20 s\n" << hostile.err;
                 EXPECT_FALSE(hostile.holds_pixels);
                 EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
-                if (std::string(store) == "freeimage")
+                if (std::string(store) == "freeimage") {
                     EXPECT_NE(hostile.err.find("refuses to load"), std::string::npos) << hostile.err;
+                }
             }
         }
     }

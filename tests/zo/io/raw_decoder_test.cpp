@@ -189,8 +189,9 @@ TEST_F(raw_decoder, is_found_and_only_files_taken_for_camera_raw_reach_it)
         const load_result result = load(write(QString::fromLatin1(r.file), r.bytes));
         EXPECT_EQ(result.decoder_runs, std::uint64_t(r.runs));
         EXPECT_EQ(result.raw, r.raw);
-        if (r.raw)
+        if (r.raw) {
             EXPECT_TRUE(result.valid);
+        }
     }
     // The plain TIFF and the PNG load with their own readers after all.
     EXPECT_TRUE(load(write(QStringLiteral("plain.nef"), tiff)).valid);
@@ -707,8 +708,9 @@ TEST_F(raw_decoder, a_raw_whose_data_end_before_its_image_is_refused)
         const zo::raw_decode_result result = decode_bytes(zo_test::raw_dng_bytes(options));
         EXPECT_EQ(result.outcome == zo::raw_decode_outcome::decoded, r.message == nullptr) << err.text();
         take_pixels(result);
-        if (r.message)
+        if (r.message) {
             EXPECT_NE(err.text().find(r.message), std::string::npos) << err.text();
+        }
     }
 }
 

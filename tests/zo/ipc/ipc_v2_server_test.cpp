@@ -216,6 +216,7 @@ TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_p
         {"sent 40, then closed: only those that may wait run", 40, end::close, zo::ipc_v2::max_waiting_commands},
     };
     const QString dropping = "Dropping what a closed connection sent beyond the 32 commands that may wait.";
+    const QString disconnected = QStringLiteral("Peer 127.0.0.1:%1 disconnected");
     QList<int> order;
     int last_seen = 0;
     // Each command also sends one of this side's own, as an export sends "ActionDone": it must
@@ -382,6 +383,7 @@ TEST_F(ipc_v2_server_test, a_peer_that_sends_and_resets_while_a_command_runs_has
          zo::ipc_v2::max_waiting_commands, 2},
     };
     const QString dropping = "Dropping what a closed connection sent beyond the 32 commands that may wait.";
+    const QString disconnected = QStringLiteral("Peer 127.0.0.1:%1 disconnected");
     QList<int> order;
     std::function<void()> while_running;
     server.register_void_command("Note", [&](QVariantMap args) { order << args.value("n").toInt(); });
@@ -401,12 +403,14 @@ TEST_F(ipc_v2_server_test, a_peer_that_sends_and_resets_while_a_command_runs_has
             const int drops = capture.count_containing(dropping);
             raw_peer peer(port);
             ASSERT_TRUE(peer.connected);
+            const int disconnects_before = capture.count_containing(disconnected.arg(peer.local_port));
             // One command answered: the server has taken the peer.
             ASSERT_TRUE(peer.send(qt_command_frame(1, "Note", QVariantMap{{"n", -1}})));
             const QByteArray first_reply = qt_reply_frame(1, QVariant());
             ASSERT_TRUE(wait_until([&] { return peer.unread() >= first_reply.size(); }));
-            if (r.how == reset_by::linger_zero)
+            if (r.how == reset_by::linger_zero) {
                 ASSERT_EQ(peer.read(first_reply.size()), first_reply);
+            }
             while_running = [&] {
                 ASSERT_TRUE(peer.send(last));
                 peer.close(r.how == reset_by::linger_zero);
@@ -418,8 +422,8 @@ TEST_F(ipc_v2_server_test, a_peer_that_sends_and_resets_while_a_command_runs_has
                 ipc_test::spin(30);  // time for any that should not run
             EXPECT_EQ(order, QList<int>{-1} + want);
             EXPECT_EQ(capture.count_containing(dropping), drops + (r.run < r.sent ? 1 : 0));
-            EXPECT_EQ(capture.count_containing(QStringLiteral("Peer 127.0.0.1:%1 disconnected").arg(peer.local_port)),
-                      1);
+            // Counted from this run's start: a later run may get the same local port.
+            EXPECT_EQ(capture.count_containing(disconnected.arg(peer.local_port)), disconnects_before + 1);
         }
     }
 }
