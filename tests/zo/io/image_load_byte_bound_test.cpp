@@ -248,21 +248,6 @@ TEST(coded_format_bounds, the_least_bytes_pass_and_one_fewer_is_refused)
     }
 }
 
-// jxrlib ends the program on a transformation beyond its eight orientations (a fuzz find): such a
-// file is refused, the orientations themselves pass.
-TEST(jpeg_xr_bound, a_transformation_beyond_the_eight_orientations_is_refused)
-{
-    for (quint32 transformation : {0u, 7u, 8u, 0x685C0000u}) {
-        SCOPED_TRACE(transformation);
-        QByteArray bytes = jxr_claiming(1024, 16).left(0x86 + 64);
-        for (int i = 0; i < 4; ++i)
-            bytes[0x36 + i] = char((transformation >> (8 * i)) & 0xFF);
-        QBuffer buffer(&bytes);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        EXPECT_EQ(zo::pixel_rows_within_data(buffer, "jpeg-xr", QStringLiteral("file"), "f"), transformation < 8);
-    }
-}
-
 // The neighbours of those claims: one-colour files written by ImageMagick, small for their size
 // (the GIF 11 KB, the MNG 8 KB, the lossless WebP under 1 KB), load at their size on both roads.
 TEST_F(byte_bounds, one_colour_coded_files_load_at_their_size)

@@ -5,7 +5,6 @@
 #include "zo/image/pixel_data_bound_p.h"
 #include "zo/image/png_chunks.h"
 
-#include <QDebug>
 #include <QIODevice>
 
 #include <algorithm>
@@ -169,16 +168,6 @@ bool jxr_pixels_within_data(fields& in, const QString& name, const char* functio
         std::uint64_t tag, type, value;
         if (!in.le(entry, 2, tag) || !in.le(entry + 2, 2, type) || !in.le(entry + 8, type == 3 ? 2 : 4, value))
             return true;
-        // jxrlib asserts that the transformation, which it reads as four bytes whatever the
-        // type, is one of its eight orientations: beyond them it ends the program.
-        std::uint64_t transformation;
-        if (tag == 0xBC02 && in.le(entry + 8, 4, transformation) && transformation >= 8) {
-            qWarning().noquote() << QString("%1 refuses to load %2: its JPEG XR transformation %3 is none of the eight "
-                                            "orientations")
-                                        .arg(QString::fromLatin1(function), name)
-                                        .arg(transformation);
-            return false;
-        }
         if (tag == 0xBC80)
             width = value;
         else if (tag == 0xBC81)

@@ -435,8 +435,9 @@ const format_bound format_bounds[] = {
      "of 105 bytes decodes to 8000 x 8000); OpenJPEG refuses a code-stream without tile data before it allocates the "
      "image, and the size rule bounds the rest at 32 bits a sample (zo/image/image_header_size.h)"},
     {"jpeg-xr", &pixel_bound::jxr_pixels_within_data,
-     "a bit per 8 macroblocks of 16 x 16 pixels: jxrlib codes a one-colour image in 3 bits a macroblock at best, "
-     "so the bound is generous by 24 times where the format's true least is not known"},
+     "refused before decoding, since this build's FreeImage decodes no JPEG XR image (zo/io/image_load.h); for "
+     "one that does, a bit per 8 macroblocks of 16 x 16 pixels: jxrlib codes a one-colour image in 3 bits a "
+     "macroblock at best, so the bound is generous by 24 times where the format's true least is not known"},
     {"icns", &pixel_bound::icns_pixels_within_data,
      "every PNG icon as any PNG (deflate's best, 1032:1); the other icons are at most 1024 x 1024 (the header walk's "
      "size rule); JPEG 2000 icons are not decoded (Qt has no JPEG 2000 reader here)"},

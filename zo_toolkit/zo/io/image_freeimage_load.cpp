@@ -485,6 +485,14 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     if (fif == FIF_RAW)
         return true; // identified and bounded in the decoder process
+    // FreeImage 3.18 as built here reads a JPEG XR file's header but decodes none of its images,
+    // even jxrlib's own, and jxrlib ends the process on many a malformed header (its assertions
+    // stay on): such a file is refused before jxrlib sees it.
+    if (fif == FIF_JXR) {
+        qWarning().noquote() << QString("%1 refuses to load %2: this build's JPEG XR reader decodes no image")
+                                    .arg(Q_FUNC_INFO, name);
+        return false;
+    }
     if (fif == FIF_ICO && !ico_first_icon_fits(source, name, Q_FUNC_INFO))
         return false;
     // The decoders allocate the claimed rows, then read zeros where the file has none; libpng
