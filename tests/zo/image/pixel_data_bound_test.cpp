@@ -85,6 +85,26 @@ TEST(pixel_data_bound, a_file_of_the_fewest_bytes_passes_and_one_byte_less_is_re
     }
 }
 
+// FreeImage's XPM reader copies a pixel's characters from each colour string and a row's from
+// each row string whatever their lengths (a fuzz find read past a short row): strings shorter
+// than that are refused, however many bytes the file holds besides.
+TEST(pixel_data_bound, xpm_strings_shorter_than_the_reader_copies_are_refused)
+{
+    const QByteArray head("/* XPM */\nstatic char *p[] = {\n\"3 2 1 2\",\n");
+    const QByteArray padding = "\n/* " + QByteArray(64, '.') + " */\n};\n";
+    struct row { const char* name; QByteArray strings; bool fits; };
+    const row rows[] = {
+        {"whole, a comment between rows", "\"ab c #000000\",\n/* pixels */\n\"ababab\",\n\"ababab\"", true},
+        {"a short row", "\"ab c #000000\",\n\"ababab\",\n\"abab\"", false},
+        {"a colour string shorter than a pixel", "\"a\",\n\"ababab\",\n\"ababab\"", false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        zo_test::load_warning_capture warnings;
+        EXPECT_EQ(fits("xpm", head + r.strings + padding), r.fits) << warnings.text();
+    }
+}
+
 // FreeImage walks an IFF file's chunks until its BODY, and past the end of the file reads zeros,
 // which never use up a FORM length of the wrong size: such walks are refused, whatever the file's
 // size. A FORM whose walk ends before a BODY, and rows of no planes, hold no pixel.

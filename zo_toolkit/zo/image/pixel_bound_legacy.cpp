@@ -185,6 +185,37 @@ bool iff_rows_within_data(fields& in, const QString& name, const char* function)
 // each colour that begins with its characters, and a string of width x characters-per-pixel
 // characters for each row, each between quotes. FreeImage reads the values from the first string after the first "{", Qt's reader from
 // the file's first string: the rows after each must be there.
+// FreeImage's XPM reader copies a pixel's characters from each colour string and a row's from
+// each row string without looking at the string's length, past its end where it is shorter.
+// The strings it reads after the values string, from `from` on: `colours` colour strings of at
+// least `pixel` characters, then `height` rows of `row` characters. Strings the file lacks are
+// the reader's to refuse.
+bool xpm_strings_hold_their_pixels(fields& in, const QString& name, const char* function, qint64 from,
+                                   std::uint64_t colours, std::uint64_t height, std::uint64_t pixel, std::uint64_t row)
+{
+    qint64 at = from;
+    for (std::uint64_t s = 0; s < colours + height; ++s) {
+        const qint64 open = find_byte(in, at, '"');
+        const qint64 close = open < 0 ? -1 : find_byte(in, open + 1, '"');
+        if (close < 0)
+            return true;
+        const auto length = static_cast<std::uint64_t>(close - open - 1);
+        const bool colour = s < colours;
+        if (length < (colour ? pixel : row)) {
+            qWarning().noquote() << QString("%1 refuses to load %2: its XPM %3 %4 holds %5 characters where the reader "
+                                            "copies %6")
+                                        .arg(QString::fromLatin1(function), name,
+                                             QLatin1String(colour ? "colour string" : "row"))
+                                        .arg(colour ? s + 1 : s - colours + 1)
+                                        .arg(length)
+                                        .arg(colour ? pixel : row);
+            return false;
+        }
+        at = close + 1;
+    }
+    return true;
+}
+
 bool xpm_rows_within_data(fields& in, const QString& name, const char* function)
 {
     const qint64 brace = find_byte(in, 0, '{');
@@ -208,6 +239,9 @@ bool xpm_rows_within_data(fields& in, const QString& name, const char* function)
         const auto colours = static_cast<std::uint64_t>(v[2]), pixel = static_cast<std::uint64_t>(v[3]);
         const std::uint64_t needed = times(colours, pixel + 2) + times(times(width, pixel) + 2, height);
         if (!holds(in, name, function, "XPM values string", width, height, colours > 256 ? 24 : 8, needed, end + 1))
+            return false;
+        if (starts[i] == starts[1] && !xpm_strings_hold_their_pixels(in, name, function, end + 1, colours, height, pixel,
+                                                                     times(width, pixel)))
             return false;
     }
     return true;
