@@ -44,6 +44,15 @@ struct edge {
     QByteArray least; // the claim with the fewest bytes that can hold it; one byte less is short
 };
 
+// A DDS header of plain rows of `bits` a pixel, as the claiming fixture writes one of 32.
+QByteArray dds_of_depth(quint32 bits, unsigned width, unsigned height)
+{
+    QByteArray header = zo_test::file_claiming(QStringLiteral("dds"), width, height).left(128);
+    for (int i = 0; i < 4; ++i)
+        header[88 + i] = char((bits >> (8 * i)) & 0xFF);
+    return header;
+}
+
 TEST(pixel_data_bound, a_file_of_the_fewest_bytes_passes_and_one_byte_less_is_refused)
 {
     const QByteArray run_of_256("\x80\xFF\x00", 3);
@@ -74,6 +83,10 @@ TEST(pixel_data_bound, a_file_of_the_fewest_bytes_passes_and_one_byte_less_is_re
         // each row.
         {"XPM of 2 characters a pixel", "xpm", QByteArray("/* XPM */\nstatic char *p[] = {\n\"3 2 1 2\"\"ab\"\"ababab\"\"ababab\"")},
         {"Photo CD base image", "pcd", QByteArray(0x30000 + 768 * 512 * 3 / 2, '\0')},
+        // Plain DDS rows of a depth FreeImage does not know: it makes rows of a byte a pixel (a
+        // fuzz find of 314 bytes loaded as 852000 x 32 pixels).
+        {"DDS plain rows of 48 bits", "dds", dds_of_depth(48, 100, 10) + QByteArray(100 * 10, '\1')},
+        {"DDS plain rows of 4 bits", "dds", dds_of_depth(4, 100, 10) + QByteArray(100 * 10, '\1')},
     };
     for (const edge& e : edges) {
         SCOPED_TRACE(e.name);

@@ -245,8 +245,10 @@ bool dds_rows_within_data(fields& in, const QString& name, const char* function)
     // FreeImage reads plain rows where the flags say so, whatever else they say; rows of no bits
     // hold no pixel.
     std::uint64_t needed;
-    if ((format_flags & 0x40) && bits <= 32) {
-        needed = bits == 0 ? 1 : width * height * (bits / 8);
+    if (format_flags & 0x40) {
+        // A depth FreeImage does not know becomes rows of a byte a pixel.
+        const std::uint64_t pixel_bytes = bits == 16 || bits == 24 || bits == 32 ? bits / 8 : 1;
+        needed = bits == 0 ? 1 : width * height * pixel_bytes;
     } else if (format_flags & 0x4) {
         const std::uint64_t blocks = (width + 3) / 4 * ((height + 3) / 4);
         if (four_cc == 0x31545844u) // "DXT1"
