@@ -4,7 +4,7 @@
 // targets that read files, and a cap on decoded pixels well below the fuzzer's memory limit
 // (a header may claim any size the real limit allows; only what slips past the check matters).
 
-#include "zo/image/decode_limit.h"
+#include "zo/admission/decode_limit.h"
 #include "zo/io/image_file_types.h"
 #include "zo/io/raw_decoder.h"
 

@@ -10,22 +10,23 @@ declare -A allowed=(
   [core]="core"
   [platform]="core platform"
   [exif]="core platform"
-  [image]="core platform"
+  [admission]="core"
+  [image]="admission core platform"
   [ipc]="core platform"
-  [filters]="io image core platform"
-  [colour]="image core platform"
-  [io]="image exif colour core platform"
-  [widgets]="core image platform"
-  [views]="widgets io colour exif platform core image"
-  [photoshop]="widgets io colour exif platform core image"
-  [frame]="widgets core image platform"
+  [filters]="io image admission core platform"
+  [colour]="image admission core platform"
+  [io]="image admission exif colour core platform"
+  [widgets]="core image admission platform"
+  [views]="widgets io colour exif platform core image admission"
+  [photoshop]="widgets io colour exif platform core image admission"
+  [frame]="widgets core image admission platform"
 )
 widget_folders=" widgets views photoshop frame "
-gui_free_folders=" core platform "
+gui_free_folders=" core platform admission "
 # The Linux layer of GUI platform items (the key state from Qt key events, the screen profile
 # per QScreen) can only be built on QtGui; the platform interfaces above it stay QtCore-only.
 gui_allowed_subfolders=" zo_toolkit/zo/platform/linux/ "
-engine_folders=" core image colour platform filters io "
+engine_folders=" core admission image colour platform filters io "
 
 # The class headers of the two Qt modules, looked up by name.
 qt_inc=/usr/include/x86_64-linux-gnu/qt5

@@ -7,7 +7,7 @@
 // check should cost well under the half second a refused file may take.
 //   build/bench/zo_bench --benchmark_filter=pixel_bound_walk
 
-#include "zo/image/pixel_data_bound.h"
+#include "zo/admission/pixel_data_bound.h"
 
 #include <QDir>
 #include <QFile>

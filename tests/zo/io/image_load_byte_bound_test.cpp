@@ -1,5 +1,5 @@
 // Small files whose headers claim large images that the size rule allows: each format's byte
-// bound (zo/image/pixel_data_bound.h) refuses them before the decoder allocates the claimed image,
+// bound (zo/admission/pixel_data_bound.h) refuses them before the decoder allocates the claimed image,
 // on the FreeImage road and on Qt's.
 
 #include "zo/io/image_freeimage.h"
@@ -9,7 +9,7 @@
 
 #include "zo/core/exif_tag_map.h"
 #include "zo/image/image_file_reader.h"
-#include "zo/image/pixel_data_bound.h"
+#include "zo/admission/pixel_data_bound.h"
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
 

@@ -4,7 +4,7 @@
 // Every fixture is made here from its bytes or with ImageMagick.
 
 #include "zo/image/image_crossbreed.h"
-#include "zo/image/image_header_size.h"
+#include "zo/admission/image_header_size.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"

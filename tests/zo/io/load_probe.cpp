@@ -12,7 +12,7 @@
 //   zo_load_probe <store> <file>
 //   store: freeimage | freeimage-memory | simple1 | simple3 | simple4 | crossbreed | decode-png
 
-#include "zo/image/decode_limit.h"
+#include "zo/admission/decode_limit.h"
 #include "zo/image/image_crossbreed.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/image_unified.h"

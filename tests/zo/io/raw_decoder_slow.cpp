@@ -3,7 +3,7 @@
 // the pixels LibRaw gives in this process. A decode of 100 megapixels takes a minute or more and
 // some 3.5 GB, so these run apart from the quick tests (label "slow").
 
-#include "zo/image/decode_limit.h"
+#include "zo/admission/decode_limit.h"
 #include "zo/io/image_libraries.h"
 #include "zo/io/raw_decoder.h"
 #include "zo/io/raw_plugin.h"

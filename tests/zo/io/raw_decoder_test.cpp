@@ -5,7 +5,7 @@
 
 #include "zo/io/raw_decoder.h"
 
-#include "zo/image/decode_limit.h"
+#include "zo/admission/decode_limit.h"
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
 #include "support/image_load_fixtures.h"

@@ -1,8 +1,9 @@
 #include "zo/image/image_file_reader.h"
 
-#include "zo/image/decode_limit.h"
-#include "zo/image/image_header_size.h"
-#include "zo/image/pixel_data_bound.h"
+#include "zo/admission/decode_limit.h"
+#include "zo/admission/image_header_size.h"
+#include "zo/admission/pixel_data_bound.h"
+#include "zo/admission/refusal.h"
 
 #include <QFile>
 #include <QDebug>
@@ -39,12 +40,11 @@ QImage read_image_file(const QString& path, std::uint64_t working_bytes_per_pixe
     QFile file(path);
     const header_claim claim = file.open(QIODevice::ReadOnly) ? read_header_claim(file, reader.format()) : header_claim();
     if (claim.result == header_claim::state::unreadable) {
-        qWarning().noquote() << QString("%1 refuses to load %2: its %3 header is cut short or describes no image")
-                                    .arg(QString::fromLatin1(function), path, QString::fromLatin1(reader.format().toUpper()));
+        refuse(function, path, QString("its %1 header is cut short or describes no image").arg(QString::fromLatin1(reader.format().toUpper())));
         return QImage();
     }
     if (!claim.refusal.isEmpty()) {
-        qWarning().noquote() << QString("%1 refuses to load %2: %3").arg(QString::fromLatin1(function), path, claim.refusal);
+        refuse(function, path, claim.refusal);
         return QImage();
     }
     if (claim.result == header_claim::state::read) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Reading an image file through Qt for the stores that keep a QImage or a buffer of their own,
-// with the size rule of zo/image/decode_limit.h applied from the header before anything is
+// with the size rule of zo/admission/decode_limit.h applied from the header before anything is
 // decoded.
 
 #include <QImage>

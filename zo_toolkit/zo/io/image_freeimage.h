@@ -170,7 +170,7 @@ public:
     // profile handle, without bitmap, or without (or with too few) profile bytes.
     bool has_d50_illuminant() const;
 
-    // zo::max_decoded_bytes() (zo/image/decode_limit.h), which every image reader applies.
+    // zo::max_decoded_bytes() (zo/admission/decode_limit.h), which every image reader applies.
     static std::uint64_t max_decoded_bytes();
     // zo::set_max_decoded_bytes. For tests.
     static void set_max_decoded_bytes(std::uint64_t bytes);

@@ -3,20 +3,21 @@
 
 #include "zo/io/image_freeimage.h"
 
+#include "zo/admission/decode_limit.h"
+#include "zo/admission/image_header_size.h"
+#include "zo/admission/pixel_data_bound.h"
+#include "zo/admission/refusal.h"
 #include "zo/core/assert.h"
 #include "zo/core/qstring_ostream.h"
-#include "zo/image/decode_limit.h"
 #include "zo/image/huge_page_advice.h"
-#include "zo/image/image_header_size.h"
 #include "zo/image/image_simple.h"
-#include "zo/image/pixel_data_bound.h"
 #include "zo/image/image_threaded_process.h"
 #include "zo/io/device_read_handle_p.h"
 #include "zo/io/icc_fixed_point.h"
 #include "zo/io/icc_profile_text.h"
+#include "zo/io/image_file_types.h"
 #include "zo/io/image_freeimage_p.h"
 #include "zo/io/image_libraries.h"
-#include "zo/io/image_file_types.h"
 #include "zo/io/image_load.h"
 #include "zo/io/raw_decoder.h"
 #include "zo/io/raw_plugin.h"
@@ -136,11 +137,11 @@ bool ico_first_icon_fits(QIODevice& source, const QString& name, const char* fun
     }
     source.seek(0);
     if (!fits) {
-        qWarning().noquote() << QString("%1 refuses to load %2: its first icon is not a bitmap of a positive size and "
-                                        "1, 4, 8, 16, 24 or 32 bits per pixel, nor a PNG")
-                                    .arg(QString::fromLatin1(function), name);
+        return refuse(function, name,
+                      QStringLiteral("its first icon is not a bitmap of a positive size and 1, 4, 8, 16, 24 or 32 bits "
+                                     "per pixel, nor a PNG"));
     }
-    return fits;
+    return true;
 }
 
 // The camera raw road: LibRaw in the decoder process, with the size rule applied to what it
@@ -438,13 +439,10 @@ bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& s
     const QByteArray format = QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower();
     const header_claim claim = read_header_claim(source, format);
     if (claim.result != header_claim::state::read) {
-        qWarning().noquote() << QString("%1 refuses to load %2: its %3 header is cut short or describes no image")
-                                    .arg(QString::fromLatin1(function), name, QString::fromLatin1(format.toUpper()));
-        return false;
+        return refuse(function, name, QString("its %1 header is cut short or describes no image").arg(QString::fromLatin1(format.toUpper())));
     }
     if (!claim.refusal.isEmpty()) {
-        qWarning().noquote() << QString("%1 refuses to load %2: %3").arg(QString::fromLatin1(function), name, claim.refusal);
-        return false;
+        return refuse(function, name, claim.refusal);
     }
     decode_cost cost;
     cost.width = claim.width;
@@ -489,9 +487,7 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
     // even jxrlib's own, and jxrlib ends the process on many a malformed header (its assertions
     // stay on): such a file is refused before jxrlib sees it.
     if (fif == FIF_JXR) {
-        qWarning().noquote() << QString("%1 refuses to load %2: this build's JPEG XR reader decodes no image")
-                                    .arg(Q_FUNC_INFO, name);
-        return false;
+        return refuse(Q_FUNC_INFO, name, QStringLiteral("this build's JPEG XR reader decodes no image"));
     }
     if (fif == FIF_ICO && !ico_first_icon_fits(source, name, Q_FUNC_INFO))
         return false;

@@ -1,6 +1,6 @@
 #include "zo/io/png_coding.h"
 
-#include "zo/image/png_chunks.h"
+#include "zo/admission/png_chunks.h"
 
 #include <QDebug>
 #include <QString>

@@ -52,7 +52,7 @@ public:
 
     // Reads the header of the bytes, which must stay until read_pixels is done. False, with a
     // warning, when they are not a PNG file libpng can read, or when an ancillary chunk declares
-    // more bytes than there are (zo/image/png_chunks.h).
+    // more bytes than there are (zo/admission/png_chunks.h).
     [[nodiscard]] bool read_header(const unsigned char* bytes, std::size_t size);
     // From the header (0 before it was read).
     int width() const;

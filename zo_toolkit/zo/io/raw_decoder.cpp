@@ -1,6 +1,6 @@
 #include "zo/io/raw_decoder.h"
 
-#include "zo/image/decode_limit.h"
+#include "zo/admission/decode_limit.h"
 #include "zo/io/descriptor_io_p.h"
 #include "zo/io/raw_decoder_protocol_p.h"
 

@@ -4,7 +4,7 @@
 // LibRaw runs on outside bytes and a fault of it (a crash, an abort, an allocation without end,
 // an endless loop) must end that work only, never the program. The process takes the file's
 // bytes, reports LibRaw's identified size before it unpacks anything (the size rule of
-// zo/image/decode_limit.h is applied to it here, and the process is killed when it is refused),
+// zo/admission/decode_limit.h is applied to it here, and the process is killed when it is refused),
 // decodes with zo::raw_plugin_load in an address space limited from that size, and hands back
 // the bitmap and its colour profile. It is found from the running executable's own folder: at
 // the installed libexec place relative to it (<bin>/../libexec/sarnel-zoze-dazaruvor/ for the

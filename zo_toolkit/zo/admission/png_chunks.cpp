@@ -1,6 +1,7 @@
-#include "zo/image/png_chunks.h"
+#include "zo/admission/png_chunks.h"
 
-#include <QDebug>
+#include "zo/admission/refusal.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
@@ -54,13 +55,11 @@ bool png_chunks_within_data(const std::function<bool(std::uint64_t, unsigned cha
         const bool is_ancillary = (head[4] & 0x20) != 0;
         const std::uint64_t after = offset + 8 + length + 4; // data and CRC
         if (is_ancillary && after > size) {
-            qWarning().noquote() << QString("%1 refuses %2: its PNG chunk \"%3\" at byte %4 declares %5 bytes, "
-                                            "more than the file holds")
-                                        .arg(Q_FUNC_INFO, name)
-                                        .arg(QString::fromLatin1(reinterpret_cast<const char*>(head + 4), 4))
-                                        .arg(offset)
-                                        .arg(length);
-            return false;
+            return refuse(Q_FUNC_INFO, name,
+                          QString("its PNG chunk \"%1\" at byte %2 declares %3 bytes, more than the file holds")
+                              .arg(QString::fromLatin1(reinterpret_cast<const char*>(head + 4), 4))
+                              .arg(offset)
+                              .arg(length));
         }
         if (offset == 8 && length == 13 && std::memcmp(head + 4, "IHDR", 4) == 0)
             has_ihdr = read(offset + 8, ihdr) && read(offset + 16, ihdr + 8);
@@ -76,13 +75,11 @@ bool png_chunks_within_data(const std::function<bool(std::uint64_t, unsigned cha
     constexpr unsigned largest_ratio = 1032;
     const unsigned __int128 needed = has_ihdr ? png_inflated_bytes(ihdr) : 0;
     if (needed > static_cast<unsigned __int128>(image_data + 1) * largest_ratio) {
-        qWarning().noquote() << QString("%1 refuses to load %2: its PNG image data of %3 bytes can't hold the %4 x %5 pixels "
-                                        "its header claims")
-                                    .arg(Q_FUNC_INFO, name)
-                                    .arg(image_data)
-                                    .arg(qFromBigEndian<quint32>(ihdr))
-                                    .arg(qFromBigEndian<quint32>(ihdr + 4));
-        return false;
+        return refuse(Q_FUNC_INFO, name,
+                      QString("its PNG image data of %1 bytes can't hold the %2 x %3 pixels its header claims")
+                          .arg(image_data)
+                          .arg(qFromBigEndian<quint32>(ihdr))
+                          .arg(qFromBigEndian<quint32>(ihdr + 4)));
     }
     return true;
 }

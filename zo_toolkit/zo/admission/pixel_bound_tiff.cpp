@@ -1,9 +1,9 @@
 // The TIFF row of the byte bounds: the first image's strips or tiles against the pixels its
 // directory claims, at the best ratio of its compression.
 
-#include "zo/image/pixel_data_bound_p.h"
-
-#include <QDebug>
+#include "zo/admission/pixel_data_bound_p.h"
+#include "zo/admission/refusal.h"
+#include "zo/admission/saturating.h"
 
 #include <tiffio.h>
 
@@ -22,22 +22,9 @@ constexpr std::uint64_t most_strips = 65536;
 // Segments of a JPEG strip's header read to find its frame header.
 constexpr int most_jpeg_segments = 64;
 
-std::uint64_t times(std::uint64_t a, std::uint64_t b)
-{
-    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
-        return std::numeric_limits<std::uint64_t>::max();
-    return a * b;
-}
-
-std::uint64_t plus(std::uint64_t a, std::uint64_t b)
-{
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b)
-{
-    return a / b + (a % b != 0);
-}
+using saturating::ceil_div;
+using saturating::plus;
+using saturating::times;
 
 // One entry of the directory: where its values are.
 struct tiff_field {
@@ -250,27 +237,24 @@ bool tiff_rows_within_data(fields& in, const QString& name, const char* function
     default:
         if (TIFFIsCODECConfigured(static_cast<std::uint16_t>(std::min<std::uint64_t>(scheme, 0xFFFF))))
             return true; // JBIG, WebP, LERC ...: no bound
-        qWarning().noquote() << QString("%1 refuses to load %2: its TIFF header claims %3 x %4 pixels in compression %5, "
-                                        "which no decoder here reads")
-                                    .arg(QString::fromLatin1(function), name)
-                                    .arg(w)
-                                    .arg(h)
-                                    .arg(scheme);
-        return false;
+        return refuse(function, name,
+                      QString("its TIFF header claims %1 x %2 pixels in compression %3, which no decoder here reads")
+                          .arg(w)
+                          .arg(h)
+                          .arg(scheme));
     }
     if (least <= held)
         return true;
-    qWarning().noquote() << QString("%1 refuses to load %2: its TIFF header claims %3 x %4 pixels of %5 bits, %6 bytes "
-                                    "of rows, which need at least %7 bytes in %8 coding, and its strips hold %9 bytes")
-                                .arg(QString::fromLatin1(function), name)
-                                .arg(w)
-                                .arg(h)
-                                .arg(times(coded_samples, bps))
-                                .arg(rows)
-                                .arg(least)
-                                .arg(QString::fromLatin1(coding))
-                                .arg(held);
-    return false;
+    return refuse(function, name,
+                  QString("its TIFF header claims %1 x %2 pixels of %3 bits, %4 bytes of rows, which need at least %5 "
+                          "bytes in %6 coding, and its strips hold %7 bytes")
+                      .arg(w)
+                      .arg(h)
+                      .arg(times(coded_samples, bps))
+                      .arg(rows)
+                      .arg(least)
+                      .arg(QString::fromLatin1(coding))
+                      .arg(held));
 }
 
 } // namespace zo::pixel_bound

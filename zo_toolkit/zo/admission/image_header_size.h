@@ -4,7 +4,7 @@
 // formats whose decoders can't report it without decoding: FreeImage's GIF, WBMP, XBM, SGI, DDS,
 // IFF, MNG, JPEG 2000 and PICT readers have no header-only load, and some of Qt's readers give
 // no size before they read. OpenEXR's header-only load allocates what the header's attributes
-// declare. The size rule of zo/image/decode_limit.h needs the claim before the
+// declare. The size rule of zo/admission/decode_limit.h needs the claim before the
 // decoder allocates what it claims. Where a decoder trusts the data after the header (the
 // rows of PICT and CUT files, XBM values, OpenEXR offset tables and chunks), the walk
 // follows it as far as the decoder would.

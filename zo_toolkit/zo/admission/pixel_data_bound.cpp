@@ -1,9 +1,9 @@
-#include "zo/image/pixel_data_bound.h"
+#include "zo/admission/pixel_data_bound.h"
+#include "zo/admission/refusal.h"
 
-#include "zo/image/pixel_data_bound_p.h"
-#include "zo/image/png_chunks.h"
+#include "zo/admission/pixel_data_bound_p.h"
+#include "zo/admission/png_chunks.h"
 
-#include <QDebug>
 #include <QIODevice>
 
 #include <algorithm>
@@ -18,14 +18,14 @@ namespace pixel_bound {
 void warn_short(const char* function, const QString& name, const char* what, std::uint64_t width, std::uint64_t height,
                 std::uint64_t bits, std::uint64_t needed, qint64 held)
 {
-    qWarning().noquote() << QString("%1 refuses to load %2: its %3 claims %4 x %5 pixels of %6 bits, %7 bytes of rows, "
-                                    "and the file holds %8 bytes after its header")
-                                .arg(QString::fromLatin1(function), name, QString::fromLatin1(what))
-                                .arg(width)
-                                .arg(height)
-                                .arg(bits)
-                                .arg(needed)
-                                .arg(std::max<qint64>(0, held));
+    refuse(function, name,
+           QString("its %1 claims %2 x %3 pixels of %4 bits, %5 bytes of rows, and the file holds %6 bytes after its header")
+               .arg(QString::fromLatin1(what))
+               .arg(width)
+               .arg(height)
+               .arg(bits)
+               .arg(needed)
+               .arg(std::max<qint64>(0, held)));
 }
 
 bool holds(fields& in, const QString& name, const char* function, const char* what, std::uint64_t width,
@@ -308,12 +308,11 @@ bool ras_rows_within_data(fields& in, const QString& name, const char* function)
         || !in.be(20, 4, type) || !in.be(28, 4, map_length) || depth == 0 || depth > 32)
         return true;
     if (width > 0xFFFF || height > 0xFFFF) {
-        qWarning().noquote() << QString("%1 refuses to load %2: its Sun raster header claims %3 x %4 pixels, more than "
-                                        "the 65535 columns and rows its reader counts")
-                                    .arg(QString::fromLatin1(function), name)
-                                    .arg(width)
-                                    .arg(height);
-        return false;
+        return refuse(function, name,
+                      QString("its Sun raster header claims %1 x %2 pixels, more than the 65535 columns and rows its "
+                              "reader counts")
+                          .arg(width)
+                          .arg(height));
     }
     const std::uint64_t rows = (width * depth + 15) / 16 * 2 * height;
     std::uint64_t needed;
@@ -363,7 +362,6 @@ bool sgi_rows_within_data(fields& in, const QString& name, const char* function)
     return holds(in, name, function, "SGI header", width, height, 8 * sample_bytes * channels, needed, 512);
 }
 
-
 // A PNG, alone or as an icon's image, unpacks at most 1032 bytes from one at deflate's best.
 bool png_rows_within_data(fields& in, const QString& name, const char*)
 {
@@ -401,10 +399,10 @@ const format_bound format_bounds[] = {
      "plain rows in full; run-length: the two row tables and one row's end (rows may share their codes)"},
     {"dds", &dds_rows_within_data, "DXT1 8 and DXT3/DXT5 16 bytes per block of 4 x 4 pixels; plain rows in full"},
     {"exr", nullptr,
-     "the header walk holds every chunk the offset tables point at within the file (zo/image/image_header_size.h)"},
-    {"cut", nullptr, "the header walk follows every run of every row (zo/image/image_header_size.h)"},
-    {"xbm", nullptr, "the header walk reads every value the size needs (zo/image/image_header_size.h)"},
-    {"pict", nullptr, "the header walk unpacks every row as the decoder does (zo/image/image_header_size.h)"},
+     "the header walk holds every chunk the offset tables point at within the file (zo/admission/image_header_size.h)"},
+    {"cut", nullptr, "the header walk follows every run of every row (zo/admission/image_header_size.h)"},
+    {"xbm", nullptr, "the header walk reads every value the size needs (zo/admission/image_header_size.h)"},
+    {"pict", nullptr, "the header walk unpacks every row as the decoder does (zo/admission/image_header_size.h)"},
     {"iff lbm", &pixel_bound::iff_rows_within_data,
      "the BODY's bytes for every BMHD's rows: plain rows in full, ByteRun1 2 bytes per 128 bytes of each row; a "
      "chunk walk that leaves the file or leads back before its BODY is refused, as FreeImage's never ends"},
@@ -435,7 +433,7 @@ const format_bound format_bounds[] = {
     {"j2k jp2", nullptr,
      "none: empty packets code a one-colour image of any size in a tile-part of a few dozen bytes (a valid code-stream "
      "of 105 bytes decodes to 8000 x 8000); OpenJPEG refuses a code-stream without tile data before it allocates the "
-     "image, and the size rule bounds the rest at 32 bits a sample (zo/image/image_header_size.h)"},
+     "image, and the size rule bounds the rest at 32 bits a sample (zo/admission/image_header_size.h)"},
     {"jpeg-xr", &pixel_bound::jxr_pixels_within_data,
      "refused before decoding, since this build's FreeImage decodes no JPEG XR image (zo/io/image_load.h); for "
      "one that does, a bit per 8 macroblocks of 16 x 16 pixels: jxrlib codes a one-colour image in 3 bits a "

@@ -2,7 +2,7 @@
 // enough and refuses one that holds a little less, whatever the layout of the image's strips,
 // tiles and planes.
 
-#include "zo/image/pixel_data_bound.h"
+#include "zo/admission/pixel_data_bound.h"
 
 #include "support/image_load_fixtures.h"
 #include "support/size_bomb_fixtures.h"

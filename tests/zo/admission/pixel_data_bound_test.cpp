@@ -1,7 +1,7 @@
 // The byte bounds at their edge: a file holding exactly the fewest bytes its claimed pixels can be
 // coded in passes, one byte less is refused.
 
-#include "zo/image/pixel_data_bound.h"
+#include "zo/admission/pixel_data_bound.h"
 
 #include "support/image_load_fixtures.h"
 #include "support/size_bomb_fixtures.h"

@@ -1,10 +1,11 @@
 // The byte bounds of the older formats whose headers are text or chunk walks: IFF bitmaps, X
 // pixmaps, Radiance pictures, and Photo CD's base image at its fixed place.
 
-#include "zo/image/pixel_data_bound_p.h"
+#include "zo/admission/pixel_data_bound_p.h"
+#include "zo/admission/refusal.h"
+#include "zo/admission/saturating.h"
 
 #include <QByteArray>
-#include <QDebug>
 
 #include <cctype>
 #include <climits>
@@ -15,11 +16,7 @@ namespace zo::pixel_bound {
 
 namespace {
 
-// a * b, held at the largest value instead of wrapping.
-std::uint64_t times(std::uint64_t a, std::uint64_t b)
-{
-    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
-}
+using saturating::times;
 
 // sscanf of `format` (blanks, which match any run of white space, "%d" and literal characters)
 // over the characters `text(i)` gives, -1 at the end: the count of numbers read into `out`, as
@@ -125,10 +122,9 @@ bool iff_rows_within_data(fields& in, const QString& name, const char* function)
     bool allocated = false;
     std::uint64_t width = 0, height = 0, depth = 0, needed = 0;
     const auto refuse_walk = [&] {
-        qWarning().noquote() << QString("%1 refuses to load %2: its IFF chunks lead past the end of the file or back "
-                                        "to an earlier chunk before a BODY chunk with the rows of a BMHD chunk")
-                                    .arg(QString::fromLatin1(function), name);
-        return false;
+        return refuse(function, name,
+                      QStringLiteral("its IFF chunks lead past the end of the file or back to an earlier chunk before a "
+                                     "BODY chunk with the rows of a BMHD chunk"));
     };
     while (left != 0) {
         if (at + 8 > static_cast<std::uint64_t>(in.size))
@@ -202,14 +198,12 @@ bool xpm_strings_hold_their_pixels(fields& in, const QString& name, const char* 
         const auto length = static_cast<std::uint64_t>(close - open - 1);
         const bool colour = s < colours;
         if (length < (colour ? pixel : row)) {
-            qWarning().noquote() << QString("%1 refuses to load %2: its XPM %3 %4 holds %5 characters where the reader "
-                                            "copies %6")
-                                        .arg(QString::fromLatin1(function), name,
-                                             QLatin1String(colour ? "colour string" : "row"))
-                                        .arg(colour ? s + 1 : s - colours + 1)
-                                        .arg(length)
-                                        .arg(colour ? pixel : row);
-            return false;
+            return refuse(function, name,
+                          QString("its XPM %1 %2 holds %3 characters where the reader copies %4")
+                              .arg(QLatin1String(colour ? "colour string" : "row"))
+                              .arg(colour ? s + 1 : s - colours + 1)
+                              .arg(length)
+                              .arg(colour ? pixel : row));
         }
         at = close + 1;
     }

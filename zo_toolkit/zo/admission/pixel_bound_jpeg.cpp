@@ -1,5 +1,5 @@
 // The byte bounds of JPEG files and of JNG files, whose colour image is a JPEG stream split over
-// chunks (zo/image/pixel_data_bound_p.h).
+// chunks (zo/admission/pixel_data_bound_p.h).
 //
 // A Huffman-coded scan gives every 8 x 8 block of its components at least one code of at least
 // one bit (the DC difference), and the first scan that holds the first component covers all of
@@ -11,11 +11,11 @@
 // scan header (250,000 blocks), so a valid file of a hundred bytes may claim 30000 x 30000. Such
 // frames are left to the size rule.
 
-#include "zo/image/pixel_data_bound_p.h"
+#include "zo/admission/pixel_data_bound_p.h"
+#include "zo/admission/refusal.h"
 
-#include "zo/image/decode_limit.h"
+#include "zo/admission/decode_limit.h"
 
-#include <QDebug>
 #include <QIODevice>
 
 #include <algorithm>
@@ -224,12 +224,7 @@ bool jng_rows_within_data(fields& in, const QString& name, const char* function)
         const qint64 data = at + 8;
         if (static_cast<std::uint64_t>(in.size - data) < length) {
             // The reader refuses such a chunk too, but only once it has allocated its length.
-            qWarning().noquote() << QString("%1 refuses to load %2: its JNG chunk at %3 claims %4 bytes, more than the "
-                                            "file holds after it")
-                                        .arg(QString::fromLatin1(function), name)
-                                        .arg(at)
-                                        .arg(length);
-            return false;
+            return refuse(function, name, QString("its JNG chunk at %1 claims %2 bytes, more than the file holds after it").arg(at).arg(length));
         }
         if (type == 0x4A484452 && length == 16) { // JHDR
             if (!in.be(data, 4, width) || !in.be(data + 4, 4, height) || !in.be(data + 8, 1, colour_type)
@@ -253,9 +248,7 @@ bool jng_rows_within_data(fields& in, const QString& name, const char* function)
     if (!jpeg_fields.byte(0, b0) || !jpeg_fields.byte(1, b1) || b0 != 0xFF || b1 != 0xD8) {
         // The reader decodes the stream as whatever format it finds there, of any size: a
         // bitmap's header claiming 20000 x 20000 in 122 bytes took 2.7 GB.
-        qWarning().noquote() << QString("%1 refuses to load %2: its JDAT chunks hold no JPEG stream")
-                                    .arg(QString::fromLatin1(function), name);
-        return false;
+        return refuse(function, name, QStringLiteral("its JDAT chunks hold no JPEG stream"));
     }
     if (!jpeg_scan_holds_blocks(jpeg_fields, read_jpeg_frame(jpeg_fields), name, function, "JNG's JPEG frame header"))
         return false;

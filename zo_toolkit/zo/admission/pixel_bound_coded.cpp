@@ -2,8 +2,8 @@
 // coder: GIF, MNG, WebP, JPEG XR and Apple icon files. Each bound is the fewest bytes the claimed
 // pixels can come from at the coder's best; the table in pixel_data_bound.cpp says why.
 
-#include "zo/image/pixel_data_bound_p.h"
-#include "zo/image/png_chunks.h"
+#include "zo/admission/pixel_data_bound_p.h"
+#include "zo/admission/png_chunks.h"
 
 #include <QIODevice>
 
@@ -17,7 +17,7 @@ namespace {
 
 constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// The PNG check of zo/image/png_chunks.h over a PNG stream inside the file: its chunks start at
+// The PNG check of zo/admission/png_chunks.h over a PNG stream inside the file: its chunks start at
 // `chunks` and end at `end`. `chunks` is 8 bytes after the start of an embedded PNG file; an MNG
 // holds its images' chunks without a signature, which the stream is given here.
 bool embedded_png_within_data(fields& in, qint64 chunks, qint64 end, const QString& name)
@@ -189,7 +189,7 @@ bool jxr_pixels_within_data(fields& in, const QString& name, const char* functio
 }
 
 // Apple icon files: Qt's reader decodes a PNG icon through its PNG reader, bounded as any PNG.
-// The other icons are at most 1024 x 1024 (the header walk of zo/image/image_header_size.h).
+// The other icons are at most 1024 x 1024 (the header walk of zo/admission/image_header_size.h).
 bool icns_pixels_within_data(fields& in, const QString& name, const char*)
 {
     char magic[4];

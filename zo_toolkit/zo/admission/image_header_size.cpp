@@ -1,4 +1,4 @@
-#include "zo/image/image_header_size.h"
+#include "zo/admission/image_header_size.h"
 
 #include "zo/core/bytes_at_p.h"
 

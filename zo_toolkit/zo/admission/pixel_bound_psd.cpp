@@ -1,13 +1,12 @@
-// The byte bound of Photoshop files (zo/image/pixel_data_bound_p.h).
+// The byte bound of Photoshop files (zo/admission/pixel_data_bound_p.h).
 
-#include "zo/image/pixel_data_bound_p.h"
-
-#include <QDebug>
+#include "zo/admission/pixel_data_bound_p.h"
+#include "zo/admission/refusal.h"
+#include "zo/admission/saturating.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -15,27 +14,14 @@ namespace zo::pixel_bound {
 
 namespace {
 
-// Products and sums of header fields, held at the largest value rather than wrapped.
-constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t times(std::uint64_t a, std::uint64_t b)
-{
-    return a != 0 && b > most / a ? most : a * b;
-}
-
-std::uint64_t plus(std::uint64_t a, std::uint64_t b)
-{
-    return b > most - a ? most : a + b;
-}
+using saturating::plus;
+using saturating::times;
 
 // The refusal of a section or resource whose length runs past the end of the file.
 bool refuse_length(const char* function, const QString& name, const char* what, std::uint64_t length, std::uint64_t held)
 {
-    qWarning().noquote() << QString("%1 refuses to load %2: its PSD %3 claims %4 bytes, and the file holds %5 after it")
-                                .arg(QString::fromLatin1(function), name, QString::fromLatin1(what))
-                                .arg(length)
-                                .arg(held);
-    return false;
+    return refuse(function, name,
+                  QString("its PSD %1 claims %2 bytes, and the file holds %3 after it").arg(QString::fromLatin1(what)).arg(length).arg(held));
 }
 
 // The thumbnails among the image resources, which the decoder decodes whenever it reads the
@@ -55,10 +41,9 @@ bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, 
     std::unordered_set<std::int64_t> seen; // where resources began once the walk went back
     while (done < total) {
         if (went_back && !seen.insert(done).second) {
-            qWarning().noquote() << QString("%1 refuses to load %2: a thumbnail among its PSD image resources sends the "
-                                            "decoder back to the same resource, decoding it again for ever")
-                                        .arg(QString::fromLatin1(function), name);
-            return false;
+            return refuse(function, name,
+                          QStringLiteral("a thumbnail among its PSD image resources sends the decoder back to the same "
+                                         "resource, decoding it again for ever"));
         }
         std::uint64_t type, id, name_length, size_field;
         if (!in.be(start + done, 4, type))
@@ -125,11 +110,7 @@ bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, 
 // The refusal of run-length rows the decoder can't unpack within its buffers.
 bool refuse_rows(const char* function, const QString& name, const char* why, std::uint64_t row)
 {
-    qWarning().noquote() << QString("%1 refuses to load %2: its PSD run-length row %3 %4")
-                                .arg(QString::fromLatin1(function), name)
-                                .arg(row)
-                                .arg(QString::fromLatin1(why));
-    return false;
+    return refuse(function, name, QString("its PSD run-length row %1 %2").arg(row).arg(QString::fromLatin1(why)));
 }
 
 // The decoder reads the run-length rows of the channels it keeps (one for grey, indexed, bitmap

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the byte bounds of zo/image/pixel_data_bound.h share: the source's fields, the warning of
+// What the byte bounds of zo/admission/pixel_data_bound.h share: the source's fields, the warning of
 // a file too short for its rows, and one check per format. Each check returns false, with that
 // warning, only for a file whose bytes can't hold the pixels its header claims; a header it can't
 // read is the decoder's to refuse (true).

@@ -2,7 +2,7 @@
 
 // Whether a file's bytes can hold the pixels its header claims, for the formats where that is
 // certain: uncompressed rows are all there, run-length codes unpack at most so many bytes from
-// one, and an icon's PNG image is bounded as any PNG (zo/image/png_chunks.h). The decoders
+// one, and an icon's PNG image is bounded as any PNG (zo/admission/png_chunks.h). The decoders
 // allocate the claimed image first and then read zeros, or fail, where the rows are missing: a
 // file of a hundred bytes could take gigabytes.
 
