@@ -647,7 +647,8 @@ TEST_F(raw_decoder, the_decoder_ends_with_the_program)
 // A header may claim any size within the size rule: here 32802 x 16404 pixels (538 MP) of lossless
 // JPEG with 8 bytes of coded data, which LibRaw decoded for minutes and gigabytes into garbage.
 // The bytes can't hold them: the file is refused before anything is unpacked, under any raw
-// name, with both processes small. A lossless JPEG DNG that holds its pixels decodes as its
+// name, with both processes small; a file of a few hundred bytes already by the file rule (the
+// pixels a file of its size may become), a larger one by the raw data's own bound. A lossless JPEG DNG that holds its pixels decodes as its
 // uncompressed twin does.
 TEST_F(raw_decoder, a_raw_whose_bytes_cannot_hold_its_pixels_is_refused_at_once)
 {
@@ -658,13 +659,20 @@ TEST_F(raw_decoder, a_raw_whose_bytes_cannot_hold_its_pixels_is_refused_at_once)
         // A size rule that lets it through on any machine; a regression ends within 10 s.
         zo::set_max_decoded_bytes(std::uint64_t(8) << 30);
         zo::set_raw_decoder_time_limits_for_tests(0, 10000);
-        for (const auto& [name, bytes] : {std::pair {"claim.dng", claim}, std::pair {"claim.cr2", claim},
-                                          std::pair {"uncompressed-claim.dng", uncompressed_claim}}) {
-            SCOPED_TRACE(name);
-            const load_result result = load(write(QString::fromLatin1(name), bytes));
+        const char* const file_rule = "a file of 526 bytes may become";
+        const char* const raw_bound = "bytes can't hold the 32802 x 16404 pixels it claims";
+        struct row {
+            const char* name;
+            QByteArray bytes;
+            const char* message;
+        };
+        for (const row& r : {row {"claim.dng", claim, file_rule}, row {"claim.cr2", claim, file_rule},
+                             row {"uncompressed-claim.dng", uncompressed_claim, raw_bound}}) {
+            SCOPED_TRACE(r.name);
+            const load_result result = load(write(QString::fromLatin1(r.name), r.bytes));
             EXPECT_FALSE(result.valid);
             EXPECT_EQ(result.decoder_runs, 1u);
-            EXPECT_NE(result.err.find("bytes can't hold the 32802 x 16404 pixels it claims"), std::string::npos)
+            EXPECT_TRUE(result.err.find(r.message) != std::string::npos || result.warnings.join('\n').contains(r.message))
                 << result.err << result.warnings.join('\n').toStdString();
         }
         zo::set_max_decoded_bytes(0);

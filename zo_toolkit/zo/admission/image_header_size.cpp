@@ -1,5 +1,6 @@
 #include "zo/admission/image_header_size.h"
 
+#include "zo/admission/saturating.h"
 #include "zo/core/bytes_at_p.h"
 
 #include <QIODevice>
@@ -311,16 +312,30 @@ claim mng(bytes_at& in)
     return unreadable();
 }
 
+// OpenJPEG's structures for each tile of the grid, and for each component of a tile, in pixels
+// of 4 bytes: measured with OpenJPEG 2.5 as FreeImage decodes through it, 4.4 KB a tile and 1.05
+// KB a tile component, rounded up.
+constexpr std::uint64_t j2k_tile_overhead_pixels = 1152;
+constexpr std::uint64_t j2k_tile_component_overhead_pixels = 288;
+
 // The SIZ segment after SOC: the image area and the number of components, each of which the
-// decoder keeps as 32-bit samples.
+// decoder keeps as 32-bit samples, and the tile grid, for each tile and tile component of which
+// the decoder allocates its structures up front: 255 x 255 tiles of one pixel take 0.5 GB.
 claim j2k_codestream(bytes_at& in, qint64 at)
 {
-    std::uint64_t soc, siz, x, y, x0, y0, components;
+    std::uint64_t soc, siz, x, y, x0, y0, tile_w, tile_h, tile_x0, tile_y0, components;
     if (!in.be(at, 2, soc) || soc != 0xFF4F || !in.be(at + 2, 2, siz) || siz != 0xFF51 || !in.be(at + 8, 4, x)
-        || !in.be(at + 12, 4, y) || !in.be(at + 16, 4, x0) || !in.be(at + 20, 4, y0) || !in.be(at + 40, 2, components)
-        || x0 >= x || y0 >= y || components == 0)
+        || !in.be(at + 12, 4, y) || !in.be(at + 16, 4, x0) || !in.be(at + 20, 4, y0) || !in.be(at + 24, 4, tile_w)
+        || !in.be(at + 28, 4, tile_h) || !in.be(at + 32, 4, tile_x0) || !in.be(at + 36, 4, tile_y0)
+        || !in.be(at + 40, 2, components) || x0 >= x || y0 >= y || components == 0 || tile_w == 0 || tile_h == 0
+        || tile_x0 > x0 || tile_y0 > y0)
         return unreadable();
-    return found(x - x0, y - y0, static_cast<unsigned>(std::min<std::uint64_t>(components, 16384) * 32));
+    claim c = found(x - x0, y - y0, static_cast<unsigned>(std::min<std::uint64_t>(components, 16384) * 32));
+    const std::uint64_t tiles = saturating::times(saturating::ceil_div(x - tile_x0, tile_w),
+                                                  saturating::ceil_div(y - tile_y0, tile_h));
+    c.overhead_pixels = saturating::times(
+        tiles, saturating::plus(j2k_tile_overhead_pixels, saturating::times(j2k_tile_component_overhead_pixels, components)));
+    return c;
 }
 
 // The boxes of a JP2 file: the image header in "jp2h" and the codestream in "jp2c".

@@ -28,6 +28,8 @@ struct header_claim {
     std::uint64_t width = 0;
     std::uint64_t height = 0;
     unsigned decoded_bits = 0; // bits per pixel the decoder keeps, the widest it may choose
+    // What the decoder allocates besides the image, in pixels of 4 bytes (decode_limit.h).
+    std::uint64_t overhead_pixels = 0;
     // Where not empty, the whole file as the decoder must be given it: the program rewrote what
     // the decoder would misread (a PICT's one-byte row counts where it reads two bytes).
     QByteArray rewritten;

@@ -200,6 +200,7 @@ bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, co
         cost.width = frame.width;
         cost.height = frame.height;
         cost.decoded_bits = 24;
+        cost.file_bytes = static_cast<std::uint64_t>(in.size - start);
         return decode_cost_fits(function, name, cost);
     }
     return jpeg_scan_holds_blocks(jpeg_fields, frame, name, function, what);

@@ -5,8 +5,9 @@
 #include "zo/admission/pixel_data_bound.h"
 #include "zo/admission/refusal.h"
 
-#include <QFile>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -23,9 +24,11 @@ QImage read_image_file(const QString& path, std::uint64_t working_bytes_per_pixe
         if (file.open(QIODevice::ReadOnly) && !pixel_rows_within_data(file, reader.format(), path, function))
             return QImage();
     }
-    const QSize size = reader.size(); // from the header only
+    // From the header only; for an animation, the canvas its frames are drawn into.
+    const QSize size = reader.size();
     decode_cost cost;
     cost.working_bytes_per_pixel = working_bytes_per_pixel;
+    cost.file_bytes = static_cast<std::uint64_t>(std::max<qint64>(0, QFileInfo(path).size()));
     if (size.isValid()) {
         // A format the header does not name counts as the widest Qt decodes to (64 bits).
         const QImage::Format format = reader.imageFormat();
@@ -51,6 +54,7 @@ QImage read_image_file(const QString& path, std::uint64_t working_bytes_per_pixe
         cost.width = std::max<std::uint64_t>(cost.width, claim.width);
         cost.height = std::max<std::uint64_t>(cost.height, claim.height);
         cost.decoded_bits = std::max({cost.decoded_bits, claim.decoded_bits, 32u});
+        cost.overhead_pixels = claim.overhead_pixels;
     }
     if (!decode_cost_fits(function, path, cost))
         return QImage();

@@ -449,6 +449,8 @@ bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& s
     cost.height = claim.height;
     cost.decoded_bits = claim.decoded_bits;
     cost.working_bytes_per_pixel = claim.decoded_bits > 32 ? 8 : 4;
+    cost.file_bytes = static_cast<std::uint64_t>(std::max<qint64>(0, source.size()));
+    cost.overhead_pixels = claim.overhead_pixels;
     if (!decode_cost_fits(function, name, cost))
         return false;
     advise_huge_pages_ahead(cost.total_bytes());
@@ -525,6 +527,7 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
         cost.height = FreeImage_GetHeight(header);
         cost.decoded_bits = FreeImage_GetBPP(header);
         cost.working_bytes_per_pixel = working_bytes_per_pixel(FreeImage_GetImageType(header), cost.decoded_bits);
+        cost.file_bytes = static_cast<std::uint64_t>(std::max<qint64>(0, source.size()));
         FreeImage_Unload(header);
         if (!decode_cost_fits(Q_FUNC_INFO, name, cost))
             return false;

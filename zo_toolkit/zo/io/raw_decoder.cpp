@@ -626,6 +626,7 @@ raw_decode_result decode_raw_contained(QIODevice& source, int flags, const QStri
     sensor.width = identified.raw_width;
     sensor.height = identified.raw_height;
     sensor.decoded_bits = 16;
+    image.file_bytes = sensor.file_bytes = static_cast<std::uint64_t>(std::max<qint64>(0, source.size()));
     if (!decode_cost_fits(function, name, image) || !decode_cost_fits(function, name, sensor)) {
         run.stop();
         return result;
