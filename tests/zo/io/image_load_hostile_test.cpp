@@ -478,8 +478,9 @@ TEST_F(hostile_files, every_readable_format_claiming_60000_square_is_refused_fro
             const bool refused_by_the_size_rule = std::string(store) == "freeimage"
                 ? !rejected_by_freeimage_s_header_reader.contains(suffix)
                 : read_by_qt_whatever_they_claim.contains(suffix);
-            if (refused_by_the_size_rule)
+            if (refused_by_the_size_rule) {
                 EXPECT_NE(hostile.err.find("refuses to load"), std::string::npos) << hostile.err;
+            }
         }
     }
 }
@@ -991,8 +992,9 @@ TEST_F(hostile_files, files_too_short_for_their_rows_are_refused_before_decoding
             ASSERT_TRUE(hostile.finished) << "no end within 20 s\n" << hostile.err;
             EXPECT_FALSE(hostile.holds_pixels);
             EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
-            if (std::string(store) == "freeimage")
+            if (std::string(store) == "freeimage") {
                 EXPECT_NE(hostile.err.find("refuses to load " + file.toStdString()), std::string::npos) << hostile.err;
+            }
         }
     }
 }
