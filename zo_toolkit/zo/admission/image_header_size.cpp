@@ -333,8 +333,10 @@ claim j2k_codestream(bytes_at& in, qint64 at)
     claim c = found(x - x0, y - y0, static_cast<unsigned>(std::min<std::uint64_t>(components, 16384) * 32));
     const std::uint64_t tiles = saturating::times(saturating::ceil_div(x - tile_x0, tile_w),
                                                   saturating::ceil_div(y - tile_y0, tile_h));
+    // One tile's are a few KB beside an image of any size: the file rule counts the others, so
+    // that a one-tile image of 8192 x 8192 is held as any other format's.
     c.overhead_pixels = saturating::times(
-        tiles, saturating::plus(j2k_tile_overhead_pixels, saturating::times(j2k_tile_component_overhead_pixels, components)));
+        tiles - 1, saturating::plus(j2k_tile_overhead_pixels, saturating::times(j2k_tile_component_overhead_pixels, components)));
     return c;
 }
 
