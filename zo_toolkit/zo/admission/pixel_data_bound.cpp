@@ -441,11 +441,12 @@ const format_bound format_bounds[] = {
     {"icns", &pixel_bound::icns_pixels_within_data,
      "every PNG icon as any PNG (deflate's best, 1032:1); the other icons are at most 1024 x 1024 (the header walk's "
      "size rule); JPEG 2000 icons are not decoded (Qt has no JPEG 2000 reader here)"},
-    // TIFF (pixel_bound_tiff.cpp): the first image, its rows counted with the fewest bits of any
-    // sample (the luma alone for YCbCr), against the sizes of its strips or tiles.
+    // TIFF (pixel_bound_tiff.cpp): the first image, its directory read as libtiff reads it, its
+    // rows (the luma alone for YCbCr) against the bytes of its strips or tiles.
     {"tiff tif", &pixel_bound::tiff_rows_within_data,
-     "the first image's strips or tiles (the file's size for plain and old-style JPEG data, or where their sizes "
-     "are missing, zero or past the end) hold its rows at the compression's best: uncompressed in full; "
+     "the bytes of the first image's strips or tiles, counted once where they share them and clipped to the file "
+     "(the file's size for plain and old-style JPEG data, or where their sizes are missing or a single strip's is "
+     "zero), hold its rows at the compression's best: uncompressed in full; "
      "PackBits 2 bytes per 128; Deflate 1032:1 (a 258-byte match in 2 bits); LZW 3641:1 (a code of at least 9 "
      "bits stands for at most 4096 bytes, a full table's longest string); JPEG one bit per 8 x 8 block "
      "(Huffman codes at least a DC and an end-of-block code per block), none when arithmetic-coded; CCITT one "
