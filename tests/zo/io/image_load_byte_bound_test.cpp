@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -301,6 +302,24 @@ TEST_F(byte_bounds, apple_icons_hold_their_png_images_to_their_bytes)
     ASSERT_TRUE(flat.save(icon, "icns"));
     ASSERT_NE(zo_test::read_bytes(icon).indexOf("\x89PNG"), -1);
     EXPECT_EQ(zo::read_image_file(icon, 4, "read").size(), QSize(1024, 1024));
+}
+
+// A run-length SGI image of 65535 x 100 RGB whose 300 rows all point at one row's codes of 600
+// bytes, short of the 1032 a row of 65535 pixels needs: FreeImage allocated the image and decoded
+// every row from those bytes up to the end of the file. (Rows that share codes long enough for a
+// row load: hostile_files.an_sgi_image_whose_rows_share_their_codes_loads.)
+TEST_F(byte_bounds, sgi_rows_sharing_codes_too_short_for_a_row_are_refused)
+{
+    constexpr int rows = 300;
+    QByteArray bytes(512, '\0');
+    const unsigned char fields[] = {0x01, 0xDA, 1, 1, 0, 3, 0xFF, 0xFF, 0, rows / 3, 0, 3};
+    std::memcpy(bytes.data(), fields, sizeof fields);
+    const QByteArray codes = QByteArray(600, '\x7F'); // runs of 127 of the value 127
+    for (int i = 0; i < rows; ++i)
+        bytes += be32(512 + 8 * rows);
+    for (int i = 0; i < rows; ++i)
+        bytes += be32(static_cast<quint32>(codes.size()));
+    expect_refused({{"rows at one short row", "sgi", bytes + codes}});
 }
 
 // --- TIFF ---------------------------------------------------------------------------------
