@@ -431,7 +431,9 @@ const format_bound format_bounds[] = {
      "samples) per 127 pixels within the file (rows may share their codes, each decoded from the same bytes)"},
     {"dds", &dds_rows_within_data, "DXT1 8 and DXT3/DXT5 16 bytes per block of 4 x 4 pixels; plain rows in full"},
     {"exr", nullptr,
-     "the header walk holds every chunk the offset tables point at within the file (zo/admission/image_header_size.h)"},
+     "the header walk holds every chunk the offset tables point at within the file, each its entry's own (of the "
+     "entry's part, row or tile, as OpenEXR checks before decoding it, so entries never share a chunk), and each "
+     "scan-line chunk at its compression's best (zo/admission/image_header_size.h)"},
     {"cut", nullptr, "the header walk follows every run of every row (zo/admission/image_header_size.h)"},
     {"xbm", nullptr, "the header walk reads every value the size needs (zo/admission/image_header_size.h)"},
     {"pict", nullptr, "the header walk unpacks every row as the decoder does (zo/admission/image_header_size.h)"},
