@@ -238,7 +238,9 @@ bool read_first_directory(tiff_file& file, tiff_image& image)
     if (image.tiled && (image.tile_width == 0 || image.tile_length == 0))
         return false;
     // Strip and tile offsets (and sizes) are one field to libtiff: the later entry counts.
-    const auto later = [](const tiff_entry& a, const tiff_entry& b) { return !b.present || (a.present && a.index > b.index) ? a : b; };
+    const auto later = [](const tiff_entry& a, const tiff_entry& b) {
+        return !b.present || (a.present && a.index > b.index) ? a : b;
+    };
     image.offsets = later(found[strip_offsets], found[tile_offsets]);
     image.counts = later(found[strip_counts], found[tile_counts]);
     return true;
