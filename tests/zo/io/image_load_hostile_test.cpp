@@ -706,7 +706,8 @@ TEST_F(hostile_files, openexr_chunks_must_be_their_entrys_own_and_hold_their_row
         w.le(chunk, 8);
     w.le(0, 4).le(0, 4); // the chunk of row 0, empty
     ASSERT_LT(w.out.size(), 400);
-    const probe_result result = probe("freeimage", write(QStringLiteral("shared.exr"), w.out), std::uint64_t(4) << 30);
+    // A size rule that lets the claim through (its image and working form fit in 6 GiB).
+    const probe_result result = probe("freeimage", write(QStringLiteral("shared.exr"), w.out), std::uint64_t(6) << 30);
     ASSERT_TRUE(result.finished) << result.err;
     EXPECT_FALSE(result.holds_pixels);
     EXPECT_LT(result.peak_kib, 200 * 1024) << result.err;
