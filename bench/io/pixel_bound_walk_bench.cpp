@@ -3,11 +3,14 @@
 // segments, a
 // PSD whose resource section is 64 MiB of blocks the decoder steps over 4 bytes at a time, and the
 // walk through every run-length row of a one-colour 8000 x 8000 RGB PSD (runs of 128 bytes); and
-// an ordinary scan-sized JPEG for comparison. Read from an unbuffered file, as the loader reads. Each
+// an ordinary scan-sized JPEG for comparison; and a TIFF of 65,536 LZW strips, the most whose
+// sizes the TIFF bound reads (512 KiB of offsets and sizes). Read from an unbuffered file, as the loader reads. Each
 // check should cost well under the half second a refused file may take.
 //   build/bench/zo_bench --benchmark_filter=pixel_bound_walk
 
 #include "zo/admission/pixel_data_bound.h"
+
+#include "support/size_bomb_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +131,25 @@ void pixel_bound_walk_psd_run_length_rows(benchmark::State& state)
     check_file(state, psd_of_run_length_rows(), "psd");
 }
 
+// 64 x 65536 grey pixels in strips of a row each, all pointing at one 16-byte block.
+QByteArray tiff_of_many_strips()
+{
+    zo_test::tiff_layout t;
+    t.width = 64;
+    t.height = 65536;
+    t.compression = 5;
+    t.samples = 1;
+    t.photometric = 1;
+    t.strips = 65536;
+    t.strip_bytes = 16;
+    return zo_test::tiff_of(t);
+}
+
+void pixel_bound_walk_tiff_of_many_strips(benchmark::State& state)
+{
+    check_file(state, tiff_of_many_strips(), "tiff");
+}
+
 } // namespace
 
 BENCHMARK(pixel_bound_walk_jpeg_behind_junk)->Unit(benchmark::kMillisecond);
@@ -135,3 +157,4 @@ BENCHMARK(pixel_bound_walk_jpeg_behind_empty_segments)->Unit(benchmark::kMillise
 BENCHMARK(pixel_bound_walk_ordinary_jpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pixel_bound_walk_psd_resources)->Unit(benchmark::kMillisecond);
 BENCHMARK(pixel_bound_walk_psd_run_length_rows)->Unit(benchmark::kMillisecond);
+BENCHMARK(pixel_bound_walk_tiff_of_many_strips)->Unit(benchmark::kMillisecond);

@@ -114,27 +114,27 @@ QByteArray tiff_of(const tiff_layout& t)
 {
     struct field {
         int tag;
-        int type; // 3 SHORT, 4 LONG, 16 LONG8
+        int type; // 3 SHORT, 4 LONG, 8 SSHORT, 9 SLONG, 16 LONG8, 17 SLONG8
         std::vector<quint64> values;
     };
     const unsigned planes = t.planar == 2 ? t.samples : 1;
     std::vector<field> fields;
-    fields.push_back({256, 4, {t.width}});
-    fields.push_back({257, 4, {t.height}});
-    fields.push_back({258, 3, std::vector<quint64>(t.samples, t.bits)});
+    fields.push_back({256, t.size_type, {t.width}});
+    fields.push_back({257, t.size_type, {t.height}});
+    fields.push_back({258, t.sample_type, std::vector<quint64>(t.samples, t.bits)});
     fields.push_back({259, 3, {t.compression}});
     fields.push_back({262, 3, {t.photometric}});
     const int piece_type = t.big ? 16 : 4;
     if (t.tile_edge == 0) {
         const unsigned pieces = t.strips * planes;
         fields.push_back({273, piece_type, std::vector<quint64>(pieces, 0)});
-        fields.push_back({277, 3, {t.samples}});
+        fields.push_back({277, t.sample_type, {t.samples}});
         fields.push_back({278, 4, {(t.height + t.strips - 1) / t.strips}});
         fields.push_back({279, 4, std::vector<quint64>(pieces, t.strip_bytes)});
         fields.push_back({284, 3, {t.planar}});
     } else {
         const unsigned pieces = (t.width + t.tile_edge - 1) / t.tile_edge * ((t.height + t.tile_edge - 1) / t.tile_edge) * planes;
-        fields.push_back({277, 3, {t.samples}});
+        fields.push_back({277, t.sample_type, {t.samples}});
         fields.push_back({284, 3, {t.planar}});
         fields.push_back({322, 4, {t.tile_edge}});
         fields.push_back({323, 4, {t.tile_edge}});
@@ -144,7 +144,7 @@ QByteArray tiff_of(const tiff_layout& t)
     const int offset_bytes = t.big ? 8 : 4;
     const quint64 directory = t.big ? 16 : 8;
     const quint64 entry_bytes = t.big ? 20 : 12;
-    const auto type_bytes = [](int type) { return type == 3 ? 2 : type == 4 ? 4 : 8; };
+    const auto type_bytes = [](int type) { return type == 3 || type == 8 ? 2 : type == 4 || type == 9 ? 4 : 8; };
     // Values that don't fit their entry follow the directory, then the one block of strip data.
     quint64 values_end = directory + (t.big ? 8 : 2) + fields.size() * entry_bytes + offset_bytes;
     std::vector<quint64> values_at(fields.size(), 0);
@@ -156,8 +156,10 @@ QByteArray tiff_of(const tiff_layout& t)
         }
     }
     for (field& f : fields) {
-        if (f.tag == 273 || f.tag == 324)
-            std::fill(f.values.begin(), f.values.end(), values_end);
+        if (f.tag == 273 || f.tag == 324) {
+            for (std::size_t i = 0; i < f.values.size(); ++i)
+                f.values[i] = values_end + (t.pieces_apart ? i * t.strip_bytes : 0);
+        }
     }
     writer w;
     const auto number = [&w, &t](quint64 v, int n) {
@@ -199,7 +201,12 @@ QByteArray tiff_of(const tiff_layout& t)
     }
     QByteArray data = t.strip_head.left(static_cast<int>(t.strip_bytes));
     data.append(QByteArray(static_cast<int>(t.strip_bytes) - data.size(), '\0'));
-    w.out.append(data);
+    for (const field& f : fields) {
+        if (f.tag == 273 || f.tag == 324) {
+            for (std::size_t i = 0; i < (t.pieces_apart ? f.values.size() : 1); ++i)
+                w.out.append(data);
+        }
+    }
     return w.out;
 }
 

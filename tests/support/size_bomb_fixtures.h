@@ -19,7 +19,8 @@ namespace zo_test {
 QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height);
 
 // A TIFF of one image whose rows lie in strips (or tiles) that all point at one block of
-// `strip_bytes` bytes, beginning with `strip_head`: as small as the image is large.
+// `strip_bytes` bytes, beginning with `strip_head`: as small as the image is large. With
+// `pieces_apart`, each strip or tile has a block of its own, one after the other.
 struct tiff_layout {
     unsigned width = 20000;
     unsigned height = 20000;
@@ -34,6 +35,11 @@ struct tiff_layout {
     bool big_endian = false;
     unsigned strip_bytes = 100;
     QByteArray strip_head;
+    bool pieces_apart = false;
+    // The TIFF types of ImageWidth and ImageLength, and of SamplesPerPixel and BitsPerSample:
+    // 3 SHORT, 4 LONG, 8 SSHORT, 9 SLONG, 16 LONG8, 17 SLONG8.
+    int size_type = 4;
+    int sample_type = 3;
 };
 QByteArray tiff_of(const tiff_layout& layout);
 

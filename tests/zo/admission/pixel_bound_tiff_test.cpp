@@ -4,6 +4,7 @@
 
 #include "zo/admission/pixel_data_bound.h"
 
+#include "support/counting_buffer.h"
 #include "support/image_load_fixtures.h"
 #include "support/size_bomb_fixtures.h"
 
@@ -43,7 +44,8 @@ TEST(tiff_byte_bound, each_compression_holds_its_rows_at_its_best_ratio)
     struct row {
         const char* name;
         tiff_layout layout;
-        unsigned enough; // strip bytes that just hold the rows; one less is refused
+        unsigned enough; // bytes of each strip or tile, one after the other, that just hold the rows
+        unsigned pieces; // strips or tiles
     };
     tiff_layout planes = grey(128, 100, 32773, 0); // PackBits, three planes of 12800 bytes
     planes.samples = 3;
@@ -62,26 +64,99 @@ TEST(tiff_byte_bound, each_compression_holds_its_rows_at_its_best_ratio)
     tiff_layout fax = grey(8000, 800, 4, 0);
     fax.bits = 1;
     const row rows[] = {
-        {"PackBits: 2 bytes per 128", grey(128, 100, 32773, 0), 200},
-        {"Deflate: 1032 to 1", grey(1032, 100, 8, 0), 100},
-        {"Adobe Deflate, BigTIFF, big-endian", big, 1000},
-        {"LZW: 3641 to 1", grey(3641, 100, 5, 0), 100},
-        {"JPEG: a bit per 8 x 8 block", grey(640, 80, 7, 0), 100},
-        {"CCITT group 4: a bit per row", fax, 100},
-        {"Zstandard: 32768 to 1", grey(32768, 100, 50000, 0), 100},
-        {"three planes apart, a strip each", planes, 200},
-        {"YCbCr", ycbcr, 100},
-        {"20 tiles", tiles, 50},
-        {"10 strips", strips, 100},
+        {"PackBits: 2 bytes per 128", grey(128, 100, 32773, 0), 200, 1},
+        {"Deflate: 1032 to 1", grey(1032, 100, 8, 0), 100, 1},
+        {"Adobe Deflate, BigTIFF, big-endian", big, 1000, 1},
+        {"LZW: 3641 to 1", grey(3641, 100, 5, 0), 100, 1},
+        {"JPEG: a bit per 8 x 8 block", grey(640, 80, 7, 0), 100, 1},
+        {"CCITT group 4: a bit per row", fax, 100, 1},
+        {"Zstandard: 32768 to 1", grey(32768, 100, 50000, 0), 100, 1},
+        {"three planes apart, a strip each", planes, 200, 3},
+        {"YCbCr", ycbcr, 100, 1},
+        {"20 tiles", tiles, 50, 20},
+        {"10 strips", strips, 100, 10},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         tiff_layout t = r.layout;
+        t.pieces_apart = true;
         t.strip_bytes = r.enough;
         EXPECT_TRUE(within(zo_test::tiff_of(t)));
         t.strip_bytes = r.enough - 1;
         EXPECT_FALSE(within(zo_test::tiff_of(t)));
+        // All pointing at one block, the pieces hold its bytes once, as the decoder decodes
+        // each from the same bytes.
+        t.pieces_apart = false;
+        t.strip_bytes = r.enough * r.pieces;
+        EXPECT_TRUE(within(zo_test::tiff_of(t)));
+        t.strip_bytes = r.enough * r.pieces - 1;
+        EXPECT_FALSE(within(zo_test::tiff_of(t)));
     }
+}
+
+// 300 Deflate strips of 1 MiB of rows that all point at one 1-KB block held 300 KB to the bound,
+// which summed their sizes: the file of 3.5 KB took 1.5 GB to load.
+TEST(tiff_byte_bound, strips_that_share_one_block_hold_its_bytes_once)
+{
+    tiff_layout shared = grey(4096, 300 * 256, 8, 1100);
+    shared.strips = 300;
+    EXPECT_FALSE(within(zo_test::tiff_of(shared)));
+    shared.pieces_apart = true;
+    EXPECT_TRUE(within(zo_test::tiff_of(shared)));
+}
+
+// libtiff reads a field of any integer type, signed or not, whose value fits: the bound reads
+// the same size, depth and sample count. Signed sizes hid a 16000 x 16000 claim, signed depths
+// and sample counts counted one sample of one bit.
+TEST(tiff_byte_bound, fields_of_every_integer_type_are_read_as_libtiff_reads_them)
+{
+    struct row {
+        const char* name;
+        int size_type;
+        int sample_type;
+        bool big;
+    };
+    const row rows[] = {
+        {"SHORT sizes", 3, 3, false},
+        {"SLONG sizes", 9, 3, false},
+        {"SSHORT samples and depths", 4, 8, false},
+        {"LONG8 sizes and SLONG samples", 16, 9, false},
+        {"BigTIFF, SLONG8 sizes and LONG8 samples", 17, 16, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        tiff_layout t = grey(1032, 100, 8, 300); // RGB: 309600 bytes of rows, 300 at Deflate's best
+        t.samples = 3;
+        t.photometric = 2;
+        t.size_type = r.size_type;
+        t.sample_type = r.sample_type;
+        t.big = r.big;
+        EXPECT_TRUE(within(zo_test::tiff_of(t)));
+        t.strip_bytes = 299;
+        EXPECT_FALSE(within(zo_test::tiff_of(t)));
+    }
+    // A negative size or depth fails libtiff's directory: the decoder refuses the file itself.
+    tiff_layout negative = grey(0x80000000u, 20000, 8, 16);
+    negative.size_type = 9;
+    EXPECT_TRUE(within(zo_test::tiff_of(negative)));
+    negative = grey(20000, 20000, 8, 16);
+    negative.bits = 0xFFF8;
+    negative.sample_type = 8;
+    EXPECT_TRUE(within(zo_test::tiff_of(negative)));
+}
+
+// The sizes and offsets of 65,536 strips, the most the bound reads, come from the file in blocks:
+// read one value at a time through a small window, each refilled it, two system calls a value.
+TEST(tiff_byte_bound, strip_arrays_are_read_in_blocks)
+{
+    tiff_layout t = grey(64, 65536, 5, 16);
+    t.strips = 65536;
+    QByteArray bytes = zo_test::tiff_of(t);
+    ASSERT_GT(bytes.size(), 512 * 1024);
+    zo_test::counting_buffer device(&bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    EXPECT_FALSE(zo::pixel_rows_within_data(device, "tiff", QStringLiteral("test.tif"), "test"));
+    EXPECT_LT(device.reads, 40);
 }
 
 TEST(tiff_byte_bound, the_file_size_stands_in_where_strip_sizes_mean_nothing)

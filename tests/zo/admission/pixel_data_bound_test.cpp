@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,28 @@ QByteArray radiance(unsigned width, unsigned height, const QByteArray& data)
 {
     return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + QByteArray::number(height) + " +X " + QByteArray::number(width)
         + "\n" + data;
+}
+
+// A run-length SGI image of one channel of `sample_bytes` samples: its header, the tables of its
+// rows at `code_offsets` (counted from the first code), and the codes.
+QByteArray sgi_run_length(unsigned width, unsigned height, int sample_bytes, const std::vector<int>& code_offsets,
+                          const QByteArray& codes)
+{
+    QByteArray out(512, '\0');
+    const unsigned char fields[] = {0x01, 0xDA, 1, static_cast<unsigned char>(sample_bytes), 0, 2,
+                                    static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width),
+                                    static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height), 0, 1};
+    std::memcpy(out.data(), fields, sizeof fields);
+    const int codes_at = 512 + 8 * static_cast<int>(code_offsets.size());
+    const auto be32 = [&out](int v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((v >> shift) & 0xFF);
+    };
+    for (int offset : code_offsets)
+        be32(codes_at + offset);
+    for (std::size_t i = 0; i < code_offsets.size(); ++i)
+        be32(codes.size());
+    return out + codes;
 }
 
 struct edge {
@@ -87,6 +110,13 @@ TEST(pixel_data_bound, a_file_of_the_fewest_bytes_passes_and_one_byte_less_is_re
         // fuzz find of 314 bytes loaded as 852000 x 32 pixels).
         {"DDS plain rows of 48 bits", "dds", dds_of_depth(48, 100, 10) + QByteArray(100 * 10, '\1')},
         {"DDS plain rows of 4 bits", "dds", dds_of_depth(4, 100, 10) + QByteArray(100 * 10, '\1')},
+        // Run-length SGI rows of two runs of 127, all three at one row's codes (a file of 10 KB
+        // whose 1100 rows of 65535 pixels shared 700 bytes took 374 MB), the last row's codes
+        // ending the file; 16-bit codes of 2-byte words.
+        {"SGI rows sharing their codes", "sgi", sgi_run_length(254, 3, 1, {0, 0, 0}, QByteArray("\x7F\x05\x7F\x05", 4))},
+        {"SGI rows of their own", "sgi",
+         sgi_run_length(254, 2, 1, {0, 4}, QByteArray("\x7F\x05\x7F\x05\x7F\x06\x7F\x06", 8))},
+        {"SGI rows of 16-bit samples", "sgi", sgi_run_length(127, 2, 2, {0, 0}, QByteArray("\x00\x7F\x01\x05", 4))},
     };
     for (const edge& e : edges) {
         SCOPED_TRACE(e.name);

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -303,6 +304,24 @@ TEST_F(byte_bounds, apple_icons_hold_their_png_images_to_their_bytes)
     EXPECT_EQ(zo::read_image_file(icon, 4, "read").size(), QSize(1024, 1024));
 }
 
+// A run-length SGI image of 65535 x 100 RGB whose 300 rows all point at one row's codes of 600
+// bytes, short of the 1032 a row of 65535 pixels needs: FreeImage allocated the image and decoded
+// every row from those bytes up to the end of the file. (Rows that share codes long enough for a
+// row load: hostile_files.an_sgi_image_whose_rows_share_their_codes_loads.)
+TEST_F(byte_bounds, sgi_rows_sharing_codes_too_short_for_a_row_are_refused)
+{
+    constexpr int rows = 300;
+    QByteArray bytes(512, '\0');
+    const unsigned char fields[] = {0x01, 0xDA, 1, 1, 0, 3, 0xFF, 0xFF, 0, rows / 3, 0, 3};
+    std::memcpy(bytes.data(), fields, sizeof fields);
+    const QByteArray codes = QByteArray(600, '\x7F'); // runs of 127 of the value 127
+    for (int i = 0; i < rows; ++i)
+        bytes += be32(512 + 8 * rows);
+    for (int i = 0; i < rows; ++i)
+        bytes += be32(static_cast<quint32>(codes.size()));
+    expect_refused({{"rows at one short row", "sgi", bytes + codes}});
+}
+
 // --- TIFF ---------------------------------------------------------------------------------
 
 // A TIFF of 20000 x 20000 RGB whose one strip holds 100 bytes, in each compression the decoders
@@ -327,7 +346,34 @@ TEST_F(byte_bounds, tiff_claiming_20000_square_in_a_100_byte_strip_is_refused)
     zo_test::tiff_layout planes = claim(5);
     planes.planar = 2;
     rows.push_back({"LZW planes apart", "tiff", zo_test::tiff_of(planes)});
+    // Fields of signed types, which libtiff reads as it reads unsigned ones: sizes, and samples
+    // and depths that the bound took for one sample of one bit (so 2000 bytes seemed to hold the
+    // rows at Zstandard's best).
+    zo_test::tiff_layout signed_sizes = claim(8);
+    signed_sizes.size_type = 9;
+    rows.push_back({"Deflate, sizes of type SLONG", "tif", zo_test::tiff_of(signed_sizes)});
+    zo_test::tiff_layout signed_samples = claim(50000);
+    signed_samples.sample_type = 8;
+    signed_samples.strip_bytes = 2000;
+    rows.push_back({"Zstandard, samples and depths of type SSHORT", "tif", zo_test::tiff_of(signed_samples)});
     expect_refused(rows);
+}
+
+// 300 strips of 1 MiB of grey rows, each pointing at one Deflate stream of 1 MiB of zeros
+// (1 KB): their summed sizes seemed to hold the rows, and a 3.5-KB file took 1.5 GB to load. The
+// strips hold the stream's bytes once.
+TEST_F(byte_bounds, tiff_strips_that_share_one_deflate_stream_are_refused)
+{
+    zo_test::tiff_layout t;
+    t.width = 4096;
+    t.height = 300 * 256;
+    t.samples = 1;
+    t.photometric = 1;
+    t.compression = 8;
+    t.strips = 300;
+    t.strip_head = qCompress(QByteArray(4096 * 256, '\0'), 9).mid(4); // the zlib stream, without Qt's length
+    t.strip_bytes = static_cast<unsigned>(t.strip_head.size());
+    expect_refused({{"300 strips of one stream", "tif", zo_test::tiff_of(t)}});
 }
 
 // One-colour 8000 x 8000 TIFFs of every common compression, as ImageMagick writes them, and

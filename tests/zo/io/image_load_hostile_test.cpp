@@ -637,8 +637,6 @@ TEST_F(hostile_files, tiled_openexr_files_load_and_need_their_whole_offset_table
             EXPECT_NEAR(p[0], 0.5 * 65535, 300); // R = x / 8 at x = 4
             EXPECT_NEAR(p[1], 0.25 * 65535, 300); // G = y / 8 at y = 2
         }
-        EXPECT_EQ(claim_of(exr.bytes.left(exr.table_end - 1), "exr").result, zo::header_claim::state::unreadable);
-        EXPECT_EQ(claim_of(exr.bytes.left(exr.table_end), "exr").result, zo::header_claim::state::read);
         // The last chunk's size one byte past the end, found through the table and, with the
         // table zeroed, through the walk over the chunks by which OpenEXR rebuilds it.
         QByteArray past = exr.bytes;
@@ -646,12 +644,103 @@ TEST_F(hostile_files, tiled_openexr_files_load_and_need_their_whole_offset_table
         qToLittleEndian<quint32>(qFromLittleEndian<quint32>(past.constData() + size_at) + 1, past.data() + size_at);
         QByteArray zeroed = exr.bytes;
         zeroed.replace(exr.table_end - 8 * exr.chunks, 8 * exr.chunks, QByteArray(8 * exr.chunks, '\0'));
+        // Cut after its table, the file has lost the chunks the table points at.
+        EXPECT_EQ(claim_of(zeroed.left(exr.table_end - 1), "exr").result, zo::header_claim::state::unreadable);
+        EXPECT_EQ(claim_of(zeroed.left(exr.table_end), "exr").result, zo::header_claim::state::read);
+        EXPECT_EQ(claim_of(exr.bytes.left(exr.table_end), "exr").result, zo::header_claim::state::unreadable);
         QByteArray zeroed_past = past;
         zeroed_past.replace(exr.table_end - 8 * exr.chunks, 8 * exr.chunks, QByteArray(8 * exr.chunks, '\0'));
         EXPECT_EQ(claim_of(past, "exr").result, zo::header_claim::state::unreadable);
         EXPECT_EQ(claim_of(zeroed, "exr").result, zo::header_claim::state::read);
         EXPECT_EQ(claim_of(zeroed_past, "exr").result, zo::header_claim::state::unreadable);
     }
+}
+
+// OpenEXR checks that the chunk an entry of the offset table points at carries the entry's
+// coordinates (its first row, or its tile and level) only when it decodes the chunk, after
+// FreeImage has allocated the image: a 385-byte file whose eight entries all point at one empty
+// chunk claimed 100000 x 2048 pixels of DWAB and took 2.4 GB and 10 s before OpenEXR gave up. An
+// entry whose chunk is not its own is refused from the header, and so is a scan-line chunk that
+// holds fewer bytes than its rows at its compression's best.
+TEST_F(hostile_files, openexr_chunks_must_be_their_entrys_own_and_hold_their_rows)
+{
+    const QByteArray scan = exr_scan_line_file(0, 0, 5, 3);
+    const tiled_exr tiled = tiled_exr_file(5, 3, 1, false);
+    // The table of `bytes`, which ends at `table_end`, with entry `to` pointing where `from` does.
+    const auto pointing = [](QByteArray bytes, int table_end, int entries, int from, int to) {
+        const int table = table_end - 8 * entries;
+        bytes.replace(table + 8 * to, 8, bytes.mid(table + 8 * from, 8));
+        return bytes;
+    };
+    const int scan_table_end = scan.size() - 3 * (8 + 3 * 4 * 5);
+    QByteArray scan_shared = scan;
+    for (int i = 1; i < 3; ++i)
+        scan_shared = pointing(scan_shared, scan_table_end, 3, 0, i);
+    QByteArray tiles_shared = tiled.bytes;
+    for (int i = 1; i < tiled.chunks; ++i)
+        tiles_shared = pointing(tiles_shared, tiled.table_end, tiled.chunks, 0, i);
+    QByteArray scan_swapped = pointing(scan, scan_table_end, 3, 2, 1);
+    scan_swapped = pointing(scan_swapped, scan_table_end, 3, 1, 2).replace(scan_table_end - 8, 8, scan.mid(scan_table_end - 16, 8));
+    QByteArray scan_short = scan; // the first chunk declares one byte fewer than its plain row
+    qToLittleEndian<quint32>(3 * 4 * 5 - 1, scan_short.data() + scan_table_end + 4);
+    struct row { const char* name; QByteArray bytes; bool read; };
+    const row rows[] = {
+        {"scan lines", scan, true},
+        {"tiles of two levels", tiled.bytes, true},
+        {"scan lines all at the first chunk", scan_shared, false},
+        {"tiles all at the first tile", tiles_shared, false},
+        {"two scan-line entries swapped", scan_swapped, false},
+        {"a plain scan line short of its row", scan_short, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(claim_of(r.bytes, "exr").result, r.read ? zo::header_claim::state::read : zo::header_claim::state::unreadable);
+    }
+
+    exr_writer w;
+    w.header(2, {"B", "G", "R"}, 1, 100000, 2048);
+    const int compression = w.out.indexOf(QByteArray("compression\0compression\0", 24)) + 24 + 4;
+    w.out[compression] = 9; // DWAB, 256 rows a chunk
+    w.out += '\0';
+    const quint64 chunk = static_cast<quint64>(w.out.size()) + 8 * 8;
+    for (int i = 0; i < 8; ++i)
+        w.le(chunk, 8);
+    w.le(0, 4).le(0, 4); // the chunk of row 0, empty
+    ASSERT_LT(w.out.size(), 400);
+    // A size rule that lets the claim through (its image and working form fit in 6 GiB).
+    const probe_result result = probe("freeimage", write(QStringLiteral("shared.exr"), w.out), std::uint64_t(6) << 30);
+    ASSERT_TRUE(result.finished) << result.err;
+    EXPECT_FALSE(result.holds_pixels);
+    EXPECT_LT(result.peak_kib, 200 * 1024) << result.err;
+}
+
+// The neighbours: OpenEXR files as FreeImage writes them in each compression it offers, of a flat
+// colour that packs into few bytes, load at their size.
+TEST_F(hostile_files, flat_openexr_files_of_every_compression_load)
+{
+    FIBITMAP* floats = FreeImage_AllocateT(FIT_RGBF, 2000, 1500);
+    ASSERT_NE(floats, nullptr);
+    for (unsigned y = 0; y < 1500; ++y) {
+        auto* p = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(floats, static_cast<int>(y)));
+        for (unsigned x = 0; x < 2000; ++x)
+            p[x] = {0.8f, 0.5f, 0.25f};
+    }
+    const struct { const char* name; int flags; } rows[] = {
+        {"uncompressed", EXR_NONE}, {"ZIP", EXR_ZIP}, {"PIZ", EXR_PIZ}, {"PXR24", EXR_PXR24},
+        {"B44", EXR_B44}, {"B44, luminance and chroma", EXR_B44 | EXR_LC}, {"PIZ of floats", EXR_PIZ | EXR_FLOAT},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString file = path(QStringLiteral("flat.exr"));
+        ASSERT_TRUE(FreeImage_Save(FIF_EXR, floats, QFile::encodeName(file).constData(), r.flags));
+        EXPECT_EQ(claim_of(zo_test::read_bytes(file), "exr").result, zo::header_claim::state::read);
+        zo_test::stdout_capture out;
+        zo_test::load_warning_capture warnings;
+        const zo::image_freeimage image(file, exif_tag_map());
+        EXPECT_EQ(image.width(), 2000) << warnings.text();
+        EXPECT_EQ(image.height(), 1500);
+    }
+    FreeImage_Unload(floats);
 }
 
 // OpenEXR reads a value of a known type by the type's own size and the next attribute after it,

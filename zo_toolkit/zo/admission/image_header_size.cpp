@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace zo {
@@ -719,6 +720,7 @@ struct exr_part {
     bool is_tiled = false;
     bool is_deep = false;
     std::uint64_t chunk_count = 0; // a multi-part file's own count
+    std::uint64_t pixel_bytes = 0; // of the channels sampled at every pixel (1, 1)
 };
 
 // floor or ceil of log2(x), x >= 1.
@@ -743,6 +745,39 @@ std::vector<std::uint64_t> exr_tiles_per_level(std::uint64_t size, int levels, s
     return tiles;
 }
 
+// Scan lines per chunk of each compression; an unknown one is refused by OpenEXR.
+std::uint64_t exr_lines_per_chunk(const exr_part& p)
+{
+    static const int lines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+    return p.compression >= 0 && p.compression < 10 ? lines[p.compression] : 256;
+}
+
+// The fewest bytes a scan-line chunk of `raw` bytes of pixels is coded in, at its compression's
+// best: none, plain; RLE, 2 bytes per run of 128; ZIP (one line or 16) and PXR24, deflate's 1032
+// to 1 (PXR24 first cuts 32-bit floats to 24 bits); PIZ, a Huffman code of at least a bit and a
+// run code of 9 bits per 256 equal 16-bit values after its wavelets, under 512 to 1; B44 and
+// B44A, 3 bytes per block of 4 x 4 half floats (a flat block of B44A); DWAA and DWAB, an 88-byte
+// header and, of a flat image, a deflated DC value and a Huffman-coded end of block per 8 x 8
+// block, well under a byte per 33024. A writer keeps a chunk plain where its code would be no
+// smaller, so no chunk need hold more than its pixels. OpenEXR decodes a chunk that holds less
+// than its pixels through its compression, and a plain one as if it were whole.
+std::uint64_t exr_least_chunk_bytes(int compression, std::uint64_t raw)
+{
+    const auto ceil_div = [](std::uint64_t a, std::uint64_t b) { return a / b + (a % b != 0); };
+    std::uint64_t coded = 0;
+    switch (compression) {
+    case 0: coded = raw; break;
+    case 1: coded = ceil_div(raw, 64); break;
+    case 2: case 3: coded = ceil_div(raw, 1032); break;
+    case 4: coded = ceil_div(raw, 512); break;
+    case 5: coded = ceil_div(raw * 3, 4 * 1032); break;
+    case 6: case 7: coded = ceil_div(raw * 3, 32); break;
+    case 8: case 9: coded = 88 + raw / 33024; break;
+    default: break;
+    }
+    return std::min(raw, coded);
+}
+
 // The entries of the part's offset table: one per chunk (a block of scan lines, or a tile of
 // each level). OpenEXR allocates the table, with a vector per row of tiles, and reads it before
 // any pixel.
@@ -751,9 +786,7 @@ std::uint64_t exr_chunks(const exr_part& p)
     const std::uint64_t width = static_cast<std::uint64_t>(p.max_x - p.min_x + 1);
     const std::uint64_t height = static_cast<std::uint64_t>(p.max_y - p.min_y + 1);
     if (!p.is_tiled || !p.has_tiles) {
-        // Scan lines per chunk of each compression; an unknown one is refused by OpenEXR.
-        static const int lines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
-        const std::uint64_t per_chunk = p.compression >= 0 && p.compression < 10 ? lines[p.compression] : 256;
+        const std::uint64_t per_chunk = exr_lines_per_chunk(p);
         return std::max(p.chunk_count, (height + per_chunk - 1) / per_chunk);
     }
     int x_levels = 1, y_levels = 1;
@@ -786,10 +819,14 @@ std::uint64_t exr_chunks(const exr_part& p)
 // Each chunk the offset tables point at lies within the bytes. OpenEXR reads a chunk's declared
 // size (up to the size of a block of scan lines or a tile of all channels, however many the
 // header lists) into a buffer, and FreeImage's stream reads zeros past the end: a chunk that runs
-// past the end would take memory the file does not hold and load as blank pixels. An offset past
-// the end reads a size of 0. Where a single-part table holds an offset of 0, OpenEXR rebuilds the
-// table by walking the chunks one after the other from its end, and so does this check. Deep
-// parts, which FreeImage does not read, are passed over.
+// past the end, or begins there, would take memory the file does not hold and load as blank
+// pixels. Each chunk must carry the coordinates of its entry (its part in a multi-part file, its
+// first row, or its tile and level), which OpenEXR checks before it decodes it: entries that
+// point at one chunk, each decoded from the same bytes, are refused at once, not after the image
+// is allocated. A scan-line chunk must hold its rows at its compression's best. Where a
+// single-part table holds an offset of 0, OpenEXR rebuilds the table by walking the chunks one
+// after the other from its end, and so does this check. Deep parts, which FreeImage does not
+// read, are passed over.
 bool exr_chunks_within_data(bytes_at& in, const std::vector<exr_part>& parts, qint64 tables, bool multi_part)
 {
     qint64 chunks_start = tables;
@@ -803,19 +840,83 @@ bool exr_chunks_within_data(bytes_at& in, const std::vector<exr_part>& parts, qi
         end = chunk + size_at + 4 + static_cast<qint64>(size);
         return true;
     };
+    // The 4-byte numbers at the start of a chunk.
+    const auto numbers_are = [&in](qint64 at, std::initializer_list<std::int64_t> expected) {
+        for (std::int64_t v : expected) {
+            std::uint64_t got = 0;
+            if (!in.le(at, 4, got) || static_cast<std::int64_t>(static_cast<std::int32_t>(got)) != v)
+                return false;
+            at += 4;
+        }
+        return true;
+    };
     qint64 table = tables;
-    for (const exr_part& part : parts) {
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const exr_part& part = parts[p];
         const qint64 entries = static_cast<qint64>(exr_chunks(part));
-        const qint64 size_at = (multi_part ? 4 : 0) + (part.is_tiled ? 16 : 4);
+        const qint64 head = multi_part ? 4 : 0;
+        const qint64 size_at = head + (part.is_tiled ? 16 : 4);
         bool rebuilt = false;
-        for (qint64 i = 0; i < entries && !part.is_deep; ++i) {
+        // The entry's chunk: within the file, of its coordinates; false where it isn't.
+        const auto entry_holds = [&](qint64 i, std::initializer_list<std::int64_t> coordinates) {
             std::uint64_t offset = 0;
             qint64 end;
             in.le(table + 8 * i, 8, offset);
-            if (offset == 0)
+            if (offset == 0) {
                 rebuilt = true;
-            else if (offset < static_cast<std::uint64_t>(in.size()) && !chunk_fits(static_cast<qint64>(offset), size_at, end))
-                return false;
+                return true;
+            }
+            const auto chunk = static_cast<qint64>(std::min<std::uint64_t>(offset, static_cast<std::uint64_t>(in.size())));
+            return chunk_fits(chunk, size_at, end) && (!multi_part || numbers_are(chunk, {static_cast<std::int64_t>(p)}))
+                && numbers_are(chunk + head, coordinates);
+        };
+        if (part.is_deep) {
+            // passed over
+        } else if (!part.is_tiled || !part.has_tiles) {
+            const std::uint64_t lines = exr_lines_per_chunk(part);
+            const std::uint64_t width = static_cast<std::uint64_t>(part.max_x - part.min_x + 1);
+            for (qint64 i = 0; i < entries; ++i) {
+                const std::int64_t y = part.min_y + i * static_cast<std::int64_t>(lines);
+                if (y > part.max_y)
+                    break; // entries of a multi-part count beyond the part's rows
+                if (!entry_holds(i, {y}))
+                    return false;
+                std::uint64_t offset = 0, size = 0;
+                in.le(table + 8 * i, 8, offset);
+                const std::uint64_t rows = std::min<std::uint64_t>(lines, static_cast<std::uint64_t>(part.max_y - y + 1));
+                if (offset != 0 && in.le(static_cast<qint64>(offset) + size_at, 4, size)
+                    && size < exr_least_chunk_bytes(part.compression, rows * width * part.pixel_bytes))
+                    return false;
+            }
+        } else {
+            // Tiles level by level (a ripmap's by y level, then x level), row by row.
+            const std::uint64_t width = static_cast<std::uint64_t>(part.max_x - part.min_x + 1);
+            const std::uint64_t height = static_cast<std::uint64_t>(part.max_y - part.min_y + 1);
+            int x_levels = 1, y_levels = 1;
+            if (part.level_mode == 1) {
+                x_levels = y_levels = exr_log2(std::max(width, height), part.round_up) + 1;
+            } else if (part.level_mode == 2) {
+                x_levels = exr_log2(width, part.round_up) + 1;
+                y_levels = exr_log2(height, part.round_up) + 1;
+            }
+            const std::vector<std::uint64_t> x_tiles = exr_tiles_per_level(width, x_levels, part.tile_x, part.round_up);
+            const std::vector<std::uint64_t> y_tiles = exr_tiles_per_level(height, y_levels, part.tile_y, part.round_up);
+            qint64 i = 0;
+            const auto level = [&](int lx, int ly) {
+                for (std::uint64_t dy = 0; dy < y_tiles[static_cast<std::size_t>(ly)] && i < entries; ++dy) {
+                    for (std::uint64_t dx = 0; dx < x_tiles[static_cast<std::size_t>(lx)] && i < entries; ++dx, ++i) {
+                        if (!entry_holds(i, {static_cast<std::int64_t>(dx), static_cast<std::int64_t>(dy), lx, ly}))
+                            return false;
+                    }
+                }
+                return true;
+            };
+            for (int ly = 0; ly < y_levels; ++ly) {
+                for (int lx = 0; lx < x_levels; ++lx) {
+                    if ((part.level_mode == 2 || lx == ly) && !level(lx, ly))
+                        return false;
+                }
+            }
         }
         if (rebuilt && !multi_part) {
             qint64 chunk = chunks_start;
@@ -886,6 +987,19 @@ claim exr(bytes_at& in)
                 width = std::max<std::uint64_t>(width, static_cast<std::uint64_t>(part.max_x - part.min_x + 1));
                 height = std::max<std::uint64_t>(height, static_cast<std::uint64_t>(part.max_y - part.min_y + 1));
                 has_window = true;
+            } else if (name == "channels" && type == "chlist") {
+                // Entries of a name, a pixel type (0 uint, 1 half, 2 float), 4 bytes and the x and
+                // y sampling, ended by an empty name (exr_value_fills has walked them).
+                for (qint64 entry = at;;) {
+                    QByteArray channel;
+                    std::uint64_t pixel_type = 0, x_sampling = 0, y_sampling = 0;
+                    if (!text(entry, channel) || channel.isEmpty() || !in.le(entry, 4, pixel_type)
+                        || !in.le(entry + 8, 4, x_sampling) || !in.le(entry + 12, 4, y_sampling))
+                        break;
+                    if (x_sampling == 1 && y_sampling == 1)
+                        part.pixel_bytes += pixel_type == 1 ? 2 : 4;
+                    entry += 16;
+                }
             } else if (name == "compression" && type == "compression" && size == 1) {
                 std::uint64_t value = 0;
                 in.le(at, 1, value);

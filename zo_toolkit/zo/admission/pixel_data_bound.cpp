@@ -343,9 +343,13 @@ bool pcx_rows_within_data(fields& in, const QString& name, const char* function)
     return holds(in, name, function, "PCX header", width, height, bits * planes, needed, 128);
 }
 
-// SGI images: every row of every channel plain, or found through two tables of a 4-byte offset
-// and length each; rows may share their codes (a writer stores a row like the one before it
-// once), so the codes are at least one row's end.
+// SGI images: every row of every channel plain, or run-length coded and found through two tables
+// of a 4-byte offset and length per row. FreeImage's reader seeks to each row's offset, ignores
+// the lengths and reads codes until the row is full, passing over counts of 0: a code of a count
+// and a value (bytes, or 2-byte words for 16-bit samples) stands for at most 127 samples, so each
+// row needs 2 (or 4) bytes per 127 pixels from its offset on, within the file. Rows may share
+// their codes (a writer stores a row like another once): a row decoded again reads the same
+// bytes, so each offset is held to one row's codes, not the rows to the sum of theirs.
 bool sgi_rows_within_data(fields& in, const QString& name, const char* function)
 {
     std::uint64_t magic, storage, sample_bytes, dimension, width, height, channels;
@@ -357,9 +361,36 @@ bool sgi_rows_within_data(fields& in, const QString& name, const char* function)
         height = 1;
     if (dimension < 3)
         channels = 1;
-    const std::uint64_t rows = height * channels;
-    const std::uint64_t needed = storage == 0 ? width * rows * sample_bytes : rows * 8 + sample_bytes;
-    return holds(in, name, function, "SGI header", width, height, 8 * sample_bytes * channels, needed, 512);
+    const std::uint64_t rows = height * channels, bits = 8 * sample_bytes * channels;
+    if (storage == 0)
+        return holds(in, name, function, "SGI header", width, height, bits, width * rows * sample_bytes, 512);
+    const std::uint64_t row_codes = (width + 126) / 127 * 2 * sample_bytes;
+    if (!holds(in, name, function, "SGI header", width, height, bits, rows * 8 + row_codes, 512))
+        return false;
+    // The offset table, a block at a time.
+    constexpr std::uint64_t block_rows = 16384;
+    unsigned char block[4 * block_rows];
+    for (std::uint64_t first = 0; first < rows; first += block_rows) {
+        const std::uint64_t n = std::min(block_rows, rows - first);
+        if (!in.read(512 + static_cast<qint64>(4 * first), block, static_cast<qint64>(4 * n)))
+            return true; // the file has shrunk
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::uint64_t offset = std::uint64_t(block[4 * i]) << 24 | std::uint64_t(block[4 * i + 1]) << 16
+                | std::uint64_t(block[4 * i + 2]) << 8 | block[4 * i + 3];
+            if (offset + row_codes > static_cast<std::uint64_t>(in.size)) {
+                return refuse(function, name,
+                              QString("its SGI header claims %1 x %2 pixels in run-length rows of at least %3 bytes, "
+                                      "and row %4 begins at byte %5 of %6")
+                                  .arg(width)
+                                  .arg(height)
+                                  .arg(row_codes)
+                                  .arg(first + i)
+                                  .arg(offset)
+                                  .arg(in.size));
+            }
+        }
+    }
+    return true;
 }
 
 // A PNG, alone or as an icon's image, unpacks at most 1032 bytes from one at deflate's best.
@@ -396,10 +427,13 @@ const format_bound format_bounds[] = {
      "every plane at least the width's bits a line, plain lines in full; run-length lines: 2 bytes per 256 bytes "
      "(63 by the format, 256 from FreeImage's count of 0), and a remainder of r bytes min(2, r)"},
     {"sgi rgb rgba bw", &sgi_rows_within_data,
-     "plain rows in full; run-length: the two row tables and one row's end (rows may share their codes)"},
+     "plain rows in full; run-length: the two row tables, and from each row's offset 2 bytes (4 for 16-bit "
+     "samples) per 127 pixels within the file (rows may share their codes, each decoded from the same bytes)"},
     {"dds", &dds_rows_within_data, "DXT1 8 and DXT3/DXT5 16 bytes per block of 4 x 4 pixels; plain rows in full"},
     {"exr", nullptr,
-     "the header walk holds every chunk the offset tables point at within the file (zo/admission/image_header_size.h)"},
+     "the header walk holds every chunk the offset tables point at within the file, each its entry's own (of the "
+     "entry's part, row or tile, as OpenEXR checks before decoding it, so entries never share a chunk), and each "
+     "scan-line chunk at its compression's best (zo/admission/image_header_size.h)"},
     {"cut", nullptr, "the header walk follows every run of every row (zo/admission/image_header_size.h)"},
     {"xbm", nullptr, "the header walk reads every value the size needs (zo/admission/image_header_size.h)"},
     {"pict", nullptr, "the header walk unpacks every row as the decoder does (zo/admission/image_header_size.h)"},
@@ -441,11 +475,12 @@ const format_bound format_bounds[] = {
     {"icns", &pixel_bound::icns_pixels_within_data,
      "every PNG icon as any PNG (deflate's best, 1032:1); the other icons are at most 1024 x 1024 (the header walk's "
      "size rule); JPEG 2000 icons are not decoded (Qt has no JPEG 2000 reader here)"},
-    // TIFF (pixel_bound_tiff.cpp): the first image, its rows counted with the fewest bits of any
-    // sample (the luma alone for YCbCr), against the sizes of its strips or tiles.
+    // TIFF (pixel_bound_tiff.cpp): the first image, its directory read as libtiff reads it, its
+    // rows (the luma alone for YCbCr) against the bytes of its strips or tiles.
     {"tiff tif", &pixel_bound::tiff_rows_within_data,
-     "the first image's strips or tiles (the file's size for plain and old-style JPEG data, or where their sizes "
-     "are missing, zero or past the end) hold its rows at the compression's best: uncompressed in full; "
+     "the bytes of the first image's strips or tiles, counted once where they share them and clipped to the file "
+     "(the file's size for plain and old-style JPEG data, or where their sizes are missing or a single strip's is "
+     "zero), hold its rows at the compression's best: uncompressed in full; "
      "PackBits 2 bytes per 128; Deflate 1032:1 (a 258-byte match in 2 bits); LZW 3641:1 (a code of at least 9 "
      "bits stands for at most 4096 bytes, a full table's longest string); JPEG one bit per 8 x 8 block "
      "(Huffman codes at least a DC and an end-of-block code per block), none when arithmetic-coded; CCITT one "
