@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,6 +100,13 @@ QByteArray lay_out(const std::vector<directory>& directories, bool little = true
         put(out, d.next.empty() ? 0 : at.at(d.next), 4);
     }
     return out + lists;
+}
+
+// The bytes of a literal without its terminating NUL: the length follows the literal.
+template <std::size_t n>
+QByteArray bytes_of(const char (&literal)[n])
+{
+    return QByteArray(literal, static_cast<int>(n - 1));
 }
 
 QString trap_of(QByteArray bytes)
@@ -208,9 +216,9 @@ TEST(tiff_directory_walk, files_exiftool_reads_at_once_pass)
          lay_out({{"ifd0", image, "ifd1"}, {"ifd1", image_and({points(0x8769, {"ifd0"})}), ""}})},
         {"loop beyond the walk's bounds (left to ExifTool's memory cap)", lay_out(two_loops_beyond_the_bounds)},
         {"BigTIFF magic", lay_out({{"ifd0", image_and({points(0x014A, {"ifd0"})}), ""}}, true, "+\0")},
-        {"JPEG", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 13)},
+        {"JPEG", bytes_of("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01")},
         {"empty", QByteArray()},
-        {"header only", QByteArray("II*\0", 4)},
+        {"header only", bytes_of("II*\0")},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
