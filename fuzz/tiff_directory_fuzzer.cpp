@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray bytes = zo_fuzz::bytes_of(data, size);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    const QString trap = zo::tiff_directory_trap(buffer);
+    const QString trap = zo::tiff_directory_trap(buffer, 60000);
     buffer.seek(size / 2);
-    FUZZ_REQUIRE(zo::tiff_directory_trap(buffer) == trap);
+    FUZZ_REQUIRE(zo::tiff_directory_trap(buffer, 60000) == trap);
     return 0;
 }

@@ -305,6 +305,51 @@ QByteArray tiff_interop_loop_after_pages(unsigned width, unsigned height, unsign
     return out;
 }
 
+QByteArray tiff_pages_sharing_exif(unsigned pages)
+{
+    // The pages one after the other behind the header, then the EXIF directory, its one value
+    // that does not fit an entry, and the one grey pixel every page shows.
+    constexpr quint32 page_bytes = 2 + 10 * 12 + 4;
+    const quint32 exif = 8 + pages * page_bytes;
+    const char date[] = "2024:05:06 07:08:09";
+    const quint32 date_at = exif + 2 + 40 * 12 + 4;
+    const quint32 strip = date_at + sizeof date;
+    // Tags of ExifTool's EXIF table, in order, values in the entry (4 bytes little-endian).
+    const std::vector<tiff_entry> exif_entries = {
+        {0x8822, 3, 1, 2}, {0x8827, 3, 1, 400}, {0x8830, 3, 1, 2}, {0x8831, 4, 1, 400}, {0x8832, 4, 1, 400},
+        {0x8833, 4, 1, 400}, {0x8834, 4, 1, 0}, {0x8835, 4, 1, 0}, {0x9000, 7, 4, 0x32333230},   // "0232"
+        {0x9003, 2, sizeof date, date_at}, {0x9101, 7, 4, 0x00030201}, {0x9207, 3, 1, 5}, {0x9208, 3, 1, 1},
+        {0x9209, 3, 1, 16}, {0x9214, 3, 2, 0x00140010}, {0x9217, 3, 1, 2}, {0x9290, 2, 4, 0x00333231},
+        {0x9291, 2, 4, 0x00333231}, {0x9292, 2, 4, 0x00333231}, {0xA000, 7, 4, 0x30303130},   // "0100"
+        {0xA001, 3, 1, 1}, {0xA002, 4, 1, 1}, {0xA003, 4, 1, 1}, {0xA210, 3, 1, 3}, {0xA214, 3, 2, 0},
+        {0xA217, 3, 1, 2}, {0xA300, 7, 1, 3}, {0xA301, 7, 1, 1}, {0xA401, 3, 1, 0}, {0xA402, 3, 1, 0},
+        {0xA403, 3, 1, 0}, {0xA405, 3, 1, 50}, {0xA406, 3, 1, 0}, {0xA407, 3, 1, 0}, {0xA408, 3, 1, 0},
+        {0xA409, 3, 1, 0}, {0xA40A, 3, 1, 0}, {0xA40C, 3, 1, 0}, {0xA460, 3, 1, 0}, {0xA461, 3, 2, 0},
+    };
+    QByteArray out("II*\0", 4);
+    const auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    const auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto directory = [&](const std::vector<tiff_entry>& entries, quint32 next) {
+        u16(static_cast<quint16>(entries.size()));
+        for (const tiff_entry& e : entries) {
+            u16(e.tag);
+            u16(e.type);
+            u32(e.count);
+            u32(e.value);
+        }
+        u32(next);
+    };
+    u32(8);
+    std::vector<tiff_entry> page = grey_strip_ifd(1, 1, strip);
+    page.push_back({34665, 4, 1, exif});   // ExifIFD
+    for (unsigned i = 0; i < pages; ++i)
+        directory(page, i + 1 < pages ? 8 + (i + 1) * page_bytes : 0);
+    directory(exif_entries, 0);
+    out.append(date, sizeof date);
+    out.append('\x80');
+    return out;
+}
+
 QByteArray tiff_grey16(unsigned width, unsigned height, bool is_signed, const std::vector<quint16>& samples)
 {
     const std::vector<tiff_entry> ifd = {

@@ -87,6 +87,11 @@ QByteArray tiff_interop_loop(unsigned width, unsigned height);
 // pages than the bridge's directory walk reads, a loop that reaches ExifTool.
 QByteArray tiff_interop_loop_after_pages(unsigned width, unsigned height, unsigned pages);
 
+// A little-endian TIFF of `pages` pages of one grey pixel, each pointing at the same EXIF
+// directory of 40 entries (DateTimeOriginal 2024:05:06 07:08:09, ISO 400), as a scanner or
+// camera writes many pages of one take.
+QByteArray tiff_pages_sharing_exif(unsigned pages);
+
 // A little-endian, uncompressed TIFF of one 16-bit grey sample per pixel (min-is-black), rows
 // top-down; signed samples (SampleFormat 2) when is_signed, else unsigned.
 QByteArray tiff_grey16(unsigned width, unsigned height, bool is_signed, const std::vector<quint16>& samples);

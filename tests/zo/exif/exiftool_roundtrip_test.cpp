@@ -468,6 +468,22 @@ TEST(exiftool_real, a_tiff_whose_directories_loop_is_not_sent_and_valid_ones_are
     EXPECT_LT(exiftool_peak_bytes(), quint64(128) << 20);
 }
 
+// Pages that share one EXIF directory make ExifTool read it once a page: 2000 of them take it a
+// few seconds, well within the time-out, so the walk lets the file through and its tags are read.
+TEST(exiftool_real, a_tiff_of_many_pages_sharing_an_exif_directory_is_read_with_its_tags)
+{
+    bridge_session session;
+    const QString file = QDir(session.folder()).filePath(QStringLiteral("pages.tif"));
+    ASSERT_TRUE(zo_test::write_bytes(file, zo_test::tiff_pages_sharing_exif(2000)));
+
+    message_capture capture;
+    const exif_tag_map tags = zo::exiftool::read_tags(file, false, false);
+    EXPECT_EQ(value_of(tags, "FileType"), "TIFF");
+    EXPECT_EQ(value_of(tags, "DateTimeOriginal"), "2024:05:06 07:08:09");
+    EXPECT_EQ(value_of(tags, "ISO"), "400");
+    EXPECT_EQ(capture.count_containing(QStringLiteral("Not sent to exiftool")), 0);
+}
+
 // Every ExifTool process the bridge starts, restarted ones too, has its heap capped; ordinary
 // reads and writes go on under the cap.
 TEST(exiftool_real, the_process_runs_with_its_memory_capped)

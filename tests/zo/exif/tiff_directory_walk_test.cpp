@@ -1,15 +1,17 @@
 // The directory walk that keeps files ExifTool would never finish from reaching it: each layout
-// as ExifTool 12.57 reads it (looping, reading over and over, or done at once).
+// as ExifTool 12.57 reads it (looping, reading past the time-out, or done in time).
 
 #include "zo/exif/tiff_directory_walk.h"
 
 #include "exif_test_support.h"
+#include "support/image_load_fixtures.h"
 
 #include <QBuffer>
 #include <QByteArray>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,11 +103,21 @@ QByteArray lay_out(const std::vector<directory>& directories, bool little = true
     return out + lists;
 }
 
-QString trap_of(QByteArray bytes)
+// The bytes of a literal without its terminating NUL: the length follows the literal.
+template <std::size_t n>
+QByteArray bytes_of(const char (&literal)[n])
+{
+    return QByteArray(literal, static_cast<int>(n - 1));
+}
+
+// The bridge's time-out unless a test sets it.
+constexpr int bridge_time_out_ms = 60000;
+
+QString trap_of(QByteArray bytes, int time_out_ms = bridge_time_out_ms)
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return zo::tiff_directory_trap(buffer);
+    return zo::tiff_directory_trap(buffer, time_out_ms);
 }
 
 // Directories d0 .. d(levels - 1), each pointing twice at the next through its SubIFDs.
@@ -168,12 +180,44 @@ TEST(tiff_directory_walk, loops_that_exiftool_follows_for_ever_are_found)
     }
 }
 
-// Pointers that fan out to the same directories make ExifTool read them over and over.
-TEST(tiff_directory_walk, directories_read_over_and_over_are_found)
+// ExifTool reads a directory again each time one points at it; what it would read is weighed
+// against the time-out. Pages that share an EXIF directory take it seconds (2000 of them: 4 s),
+// pointers that fan out to the same directories multiply past any time-out.
+TEST(tiff_directory_walk, what_exiftool_would_read_is_weighed_against_the_time_out)
 {
-    EXPECT_EQ(trap_of(lay_out(fanning_out(24))), QStringLiteral("ExifTool would read its directories 535443 times over"));
-    // As many pointers as a DNG's SubIFDs, a few levels deep: read a few times, not a trap.
-    EXPECT_EQ(trap_of(lay_out(fanning_out(8))), QString());
+    struct row {
+        const char* name;
+        QByteArray file;
+        int time_out_ms;
+        bool refused;
+    };
+    const QByteArray pages_2000 = zo_test::tiff_pages_sharing_exif(2000);
+    const QByteArray most_pages = zo_test::tiff_pages_sharing_exif(zo::tiff_walk_most_directories - 1);
+    const row rows[] = {
+        {"2000 pages sharing an EXIF directory", pages_2000, bridge_time_out_ms, false},
+        {"2000 pages against a time-out of 1 s", pages_2000, 1000, true},
+        {"as many pages as the walk reads, sharing one", most_pages, bridge_time_out_ms, false},
+        {"as many pages against a time-out of 10 s", most_pages, 10000, true},
+        {"pointers fanning out as deep as a DNG's", lay_out(fanning_out(8)), bridge_time_out_ms, false},
+        {"pointers fanning out 16 deep (ExifTool: 6 to 8 s)", lay_out(fanning_out(16)), bridge_time_out_ms, false},
+        {"pointers fanning out 24 deep", lay_out(fanning_out(24)), bridge_time_out_ms, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString trap = trap_of(r.file, r.time_out_ms);
+        EXPECT_EQ(!trap.isEmpty(), r.refused) << trap.toStdString();
+        EXPECT_NE(trap, loops);
+    }
+    // The log says what ExifTool would read, how long that would take it, and the time-out.
+    EXPECT_EQ(trap_of(lay_out(fanning_out(24))),
+              QStringLiteral("ExifTool would read 25165822 directory entries in 16777215 directories, some 2139 s, "
+                             "beyond half its 60 s time-out"));
+    EXPECT_EQ(trap_of(pages_2000, 1000),
+              QStringLiteral("ExifTool would read 100000 directory entries in 4000 directories, some 4.7 s, beyond "
+                             "half its 1 s time-out"));
+    // Counts too great to tell.
+    EXPECT_EQ(trap_of(lay_out(fanning_out(64))),
+              QStringLiteral("ExifTool would read countless directory entries, beyond its 60 s time-out"));
 }
 
 // Layouts that ExifTool reads within a second, odd ones among them, and files that are no
@@ -208,9 +252,9 @@ TEST(tiff_directory_walk, files_exiftool_reads_at_once_pass)
          lay_out({{"ifd0", image, "ifd1"}, {"ifd1", image_and({points(0x8769, {"ifd0"})}), ""}})},
         {"loop beyond the walk's bounds (left to ExifTool's memory cap)", lay_out(two_loops_beyond_the_bounds)},
         {"BigTIFF magic", lay_out({{"ifd0", image_and({points(0x014A, {"ifd0"})}), ""}}, true, "+\0")},
-        {"JPEG", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 13)},
+        {"JPEG", bytes_of("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01")},
         {"empty", QByteArray()},
-        {"header only", QByteArray("II*\0", 4)},
+        {"header only", bytes_of("II*\0")},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

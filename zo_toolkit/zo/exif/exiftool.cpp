@@ -226,7 +226,7 @@ void note_if_exhausting(const char* function, const exif_response& response, con
     exhausting().files.insert(std::move(state));
 }
 
-// A file whose directories would keep ExifTool reading for ever, or for minutes (see
+// A file whose directories would keep ExifTool reading for ever, or past the time-out (see
 // tiff_directory_trap), is taken without its tags at once rather than after its memory cap or the
 // time-out has ended it.
 bool refuse_if_trapping(const char* function, const QString& file)
@@ -234,7 +234,7 @@ bool refuse_if_trapping(const char* function, const QString& file)
     QFile device(file);
     if (!device.open(QIODevice::ReadOnly))
         return false;
-    const QString trap = tiff_directory_trap(device);
+    const QString trap = tiff_directory_trap(device, reply_timeout_ms.load());
     if (trap.isEmpty())
         return false;
     qWarning().noquote() << QStringLiteral("%1: Not sent to exiftool: %2 ('%3'); it is read without its tags.")

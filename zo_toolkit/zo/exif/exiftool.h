@@ -12,9 +12,9 @@
 // - Failures (time-out, no process, refused text) give an empty map or false, never a throw.
 // - ExifTool's memory is capped (exiftool_worker): a file on which it runs out of memory is
 //   read without its tags, with a warning, and is not sent again while it is unchanged.
-// - A file laid out as a TIFF whose directories point back at each other, or would be read over
-//   and over (tiff_directory_trap), is not sent for reading: it is read without its tags, with a
-//   warning, within milliseconds.
+// - A file laid out as a TIFF whose directories point back at each other, or whose directories
+//   ExifTool would by an estimate not read within half the time-out (tiff_directory_trap), is not
+//   sent for reading: it is read without its tags, with a warning, within milliseconds.
 // - ExifTool reads one argument per line, so a path, tag name or value that holds CR, LF or
 //   NUL is refused with a warning before anything is sent: such text could add arguments of
 //   its own (turn a read into a write). Paths go out absolute, so none reads as an option.

@@ -47,6 +47,16 @@ int integer_size(std::uint16_t type)
 // Counts saturate here: far above any budget, far below overflow.
 constexpr std::uint64_t many = std::uint64_t(1) << 60;
 
+// ExifTool 12.57's pace on a TIFF's directories with the bridge's arguments, measured on an
+// 8-core x86-64 machine at a load of 4 to 18: each directory it enters costs it some 60 us (a
+// fan-out to 100,000 empty directories: 6.4 s), each entry up to 45 us (4000 pages sharing an EXIF
+// directory of 120 entries: 23 s), many entries far less (a fan-out's SubIFD pointers).
+constexpr double seconds_per_directory = 60e-6;
+constexpr double seconds_per_entry = 45e-6;
+// A file counts as read in time while the estimate stays within half the time-out: room for a
+// slower or busier machine.
+constexpr double share_of_time_out = 0.5;
+
 std::uint64_t add(std::uint64_t a, std::uint64_t b)
 {
     return std::min(many, a + b);
@@ -59,7 +69,7 @@ public:
     {
     }
 
-    QString trap()
+    QString trap(int time_out_ms)
     {
         std::uint64_t magic = 0;
         std::uint64_t first = 0;
@@ -86,21 +96,25 @@ public:
             at = page->next;
         }
         std::uint64_t entries_read = 0;
+        std::uint64_t directories_read = 0;
         for (const std::uint64_t page : pages) {
             if (!entries_reached(page))
                 return gave_up_ ? QString() : QStringLiteral("its directories point back at each other");
             entries_read = add(entries_read, directories_[page].reached);
+            directories_read = add(directories_read, directories_[page].directories_reached);
         }
-        std::uint64_t entries_in_file = 0;
-        for (const auto& [offset, directory] : directories_)
-            entries_in_file += directory.entries;
-        if (entries_read > entries_in_file + tiff_walk_most_entries_read_again) {
-            const std::uint64_t times = entries_read / std::max<std::uint64_t>(1, entries_in_file);
-            return entries_read >= many
-                ? QStringLiteral("ExifTool would read its directories countless times over")
-                : QStringLiteral("ExifTool would read its directories %1 times over").arg(times);
-        }
-        return {};
+        const double seconds = static_cast<double>(entries_read) * seconds_per_entry +
+                               static_cast<double>(directories_read) * seconds_per_directory;
+        if (seconds * 1000 <= share_of_time_out * time_out_ms)
+            return {};
+        const QString time_out = QString::number(time_out_ms / 1000.0);
+        if (entries_read >= many || directories_read >= many)
+            return QStringLiteral("ExifTool would read countless directory entries, beyond its %1 s time-out").arg(time_out);
+        return QStringLiteral("ExifTool would read %1 directory entries in %2 directories, some %3 s, beyond half its "
+                              "%4 s time-out")
+            .arg(entries_read)
+            .arg(directories_read)
+            .arg(QString::number(seconds, 'f', seconds < 10 ? 1 : 0), time_out);
     }
 
 private:
@@ -109,7 +123,9 @@ private:
         std::uint64_t next = 0;
         std::vector<std::uint64_t> children;   // the sub-directories it points to, in order
         enum { unseen, on_way, done } state = unseen;
-        std::uint64_t reached = 0;   // entries ExifTool reads from here down, once done
+        // Entries and directories ExifTool reads from here down, once done.
+        std::uint64_t reached = 0;
+        std::uint64_t directories_reached = 0;
     };
 
     bool field(std::uint64_t at, int bytes, std::uint64_t& value)
@@ -175,10 +191,10 @@ private:
         return nullptr;
     }
 
-    // Works out the entries ExifTool reads when it enters the directory at `at`: its own and,
-    // each time it is pointed to, those of every sub-directory. False when a pointer leads back
-    // to a directory on the way there, or the walk is over its bounds. Its own stack: a chain of
-    // thousands of directories must not overflow the program's.
+    // Works out the entries and directories ExifTool reads when it enters the directory at `at`:
+    // its own and, each time it is pointed to, those of every sub-directory. False when a
+    // pointer leads back to a directory on the way there, or the walk is over its bounds. Its own
+    // stack: a chain of thousands of directories must not overflow the program's.
     bool entries_reached(std::uint64_t at)
     {
         struct step {
@@ -197,9 +213,13 @@ private:
             directory& dir = directories_[top.at];
             if (top.child == dir.children.size()) {
                 std::uint64_t reached = dir.entries;
-                for (const std::uint64_t child : dir.children)
+                std::uint64_t directories = 1;
+                for (const std::uint64_t child : dir.children) {
                     reached = add(reached, directories_[child].reached);
+                    directories = add(directories, directories_[child].directories_reached);
+                }
                 dir.reached = reached;
+                dir.directories_reached = directories;
                 dir.state = directory::done;
                 way.pop_back();
                 continue;
@@ -228,9 +248,9 @@ private:
 
 } // namespace
 
-QString tiff_directory_trap(QIODevice& file)
+QString tiff_directory_trap(QIODevice& file, int time_out_ms)
 {
-    return walk(file).trap();
+    return walk(file).trap(time_out_ms);
 }
 
 } // namespace zo
