@@ -476,18 +476,20 @@ TEST(jpeg_jng_psd_bounds, just_enough_bytes_pass_and_one_fewer_is_refused)
 {
     // A byte of junk, fill bytes and an APP1 segment before the frame, which the decoder skips.
     const QByteArray junk_and_fill = QByteArray::fromRawData("\x00\xFF\xFF\xFF\xE1\x00\x04\xFF\xD9\xFF\x00", 11);
-    const QByteArray jpeg_64 = jpeg_frame({}, 0xC0, 64, 64, {0x22, 0x11, 0x11}, 8);
+    const QByteArray jpeg_64 = jpeg_frame({}, 0xC0, 64, 64, {0x22, 0x11, 0x11}, 12);
     struct row {
         const char* name;
         const char* format;
         std::function<QByteArray(int)> file; // the file with `extra` bytes more (or fewer) than needed
     };
     const row rows[] = {
-        // 8 x 8 blocks of the first component, 2 x 2 sampled: 64 blocks, 8 bytes.
-        {"baseline JPEG, 4:2:0", "jpeg", [](int extra) { return jpeg_frame({}, 0xC0, 64, 64, {0x22, 0x11, 0x11}, 8 + extra); }},
-        // The first component sampled 1 x 1 against 2 x 2: 4 x 4 blocks, 2 bytes.
+        // 8 x 8 blocks of every component at its sampling: 64 of the first, 2 x 2 sampled, and 16
+        // of each other one, 12 bytes.
+        {"baseline JPEG, 4:2:0", "jpeg", [](int extra) { return jpeg_frame({}, 0xC0, 64, 64, {0x22, 0x11, 0x11}, 12 + extra); }},
+        // The first component sampled 1 x 1 against 2 x 2: 16 blocks, and 64 of each other one,
+        // 18 bytes (its own blocks alone are 2 bytes).
         {"baseline JPEG, first component subsampled", "jpeg",
-         [](int extra) { return jpeg_frame({}, 0xC0, 64, 64, {0x11, 0x22, 0x22}, 2 + extra); }},
+         [](int extra) { return jpeg_frame({}, 0xC0, 64, 64, {0x11, 0x22, 0x22}, 18 + extra); }},
         // 3751 x 3 blocks of grey: 11253 bits, 1407 bytes.
         {"progressive grey JPEG of 30001 x 17", "jpeg",
          [](int extra) { return jpeg_frame({}, 0xC2, 30001, 17, {0x11}, 1407 + extra); }},
@@ -644,6 +646,39 @@ TEST_F(byte_bounds, jpeg_jng_and_psd_claims_of_30000_square_are_refused)
     });
 }
 
+// A file of cjpeg's of its first component subsampled (-sample 1x1,4x4,4x4), a component a scan,
+// claiming 8000 x 8000 and cut 7.9 KB into its first scan (which holds a bit per block of that
+// component), was allocated and decoded grey through FreeImage: 468 MB.
+TEST_F(byte_bounds, jpeg_streams_short_of_a_bit_per_block_are_refused)
+{
+    QImage tiny(16, 16, QImage::Format_RGB32);
+    tiny.fill(QColor(80, 120, 200));
+    const QString ppm = path(QStringLiteral("tiny.ppm"));
+    ASSERT_TRUE(tiny.save(ppm, "PPM"));
+    const QString scans = write(QStringLiteral("scans.txt"), "0;\n1;\n2;\n");
+    const QString subsampled = path(QStringLiteral("subsampled.jpg"));
+    ASSERT_TRUE(zo_test::run_image_tool(QStringLiteral("cjpeg"), {"-sample", "1x1,4x4,4x4", "-scans", scans, "-outfile",
+                                                                  subsampled, ppm}));
+    // The same file claiming 8000 x 8000, cut 7900 bytes into its first scan's data.
+    QByteArray cut = zo_test::jpeg_claiming(zo_test::read_bytes(subsampled), 8000, 8000);
+    const int scan = cut.indexOf("\xFF\xDA");
+    ASSERT_GT(scan, 0);
+    cut = cut.left(scan + 2 + (static_cast<unsigned char>(cut[scan + 2]) << 8 | static_cast<unsigned char>(cut[scan + 3])));
+    cut += QByteArray(7900, '\0');
+
+    const QString small_jpeg = zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 2, 2);
+    const probe_result baseline = probe("freeimage", small_jpeg, size_rule_bytes);
+    ASSERT_TRUE(baseline.finished && baseline.holds_pixels) << baseline.err;
+    for (const auto& [file, bytes] : {std::pair {QStringLiteral("cut.jpg"), cut}}) {
+        SCOPED_TRACE(file.toStdString());
+        const probe_result hostile = probe("freeimage", write(file, bytes), size_rule_bytes);
+        ASSERT_TRUE(hostile.finished) << "no end within 20 s\n" << hostile.err;
+        EXPECT_FALSE(hostile.holds_pixels);
+        EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
+        EXPECT_NE(hostile.err.find("refuses to load"), std::string::npos) << hostile.err;
+    }
+}
+
 // A PPM of width x height pixels of one colour, written a row at a time.
 bool write_one_colour_ppm(const QString& file, int width, int height)
 {
@@ -661,12 +696,30 @@ bool write_one_colour_ppm(const QString& file, int width, int height)
     return true;
 }
 
+// The bytes of `jpeg` up to the first marker after its first scan's data: a progressive file's DC
+// scan, or a file of a component a scan its first component's.
+QByteArray up_to_second_scan(const QByteArray& jpeg)
+{
+    const int scan = jpeg.indexOf("\xFF\xDA");
+    if (scan < 0)
+        return QByteArray();
+    for (int i = scan + 2; i + 1 < jpeg.size(); ++i) {
+        const auto next = static_cast<unsigned char>(jpeg[i + 1]);
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7))
+            return jpeg.left(i);
+    }
+    return QByteArray();
+}
+
 // Valid files near the bounds load at their size through FreeImage and pass the check of Qt's
 // road: one-colour JPEGs of cjpeg at quality 1 (the baseline one about a bit and a half per
-// block of its first component, the progressive one about one bit, and the arithmetic-coded one
-// far less), a JPEG cut at half, a JNG of ImageMagick, ImageMagick's PSDs, plain and run-length
-// coded (16-bit grey and 8-bit RGB), FreeImage's PSD with a thumbnail, and a PSD whose thumbnail
-// sends the decoder back over its resources once.
+// block of its first component, the progressive ones about one bit a block of each component in
+// their DC scans, and the arithmetic-coded one far less), of 4:2:0, 4:4:4 and grey, a progressive
+// one cut right after its DC scan (a bit a block of every component, grey beyond), a JPEG cut at
+// half, whole files of a component a scan (one of its first component subsampled), a JNG of
+// ImageMagick, ImageMagick's PSDs, plain and run-length coded (16-bit grey and 8-bit RGB),
+// FreeImage's PSD with a thumbnail, and a PSD whose thumbnail sends the decoder back over its
+// resources once.
 TEST_F(byte_bounds, valid_jpeg_jng_and_psd_files_near_their_bounds_load)
 {
     const QString ppm_8000 = path(QStringLiteral("flat8000.ppm"));
@@ -711,10 +764,20 @@ TEST_F(byte_bounds, valid_jpeg_jng_and_psd_files_near_their_bounds_load)
         const char* format;
         int width;
     };
+    const QString progressive = cjpeg(ppm_8000, {"-quality", "1", "-progressive"}, "progressive.jpg");
+    const QString dc_scan = write(QStringLiteral("dc.jpg"), up_to_second_scan(zo_test::read_bytes(progressive)));
+    const QString scans = write(QStringLiteral("scans.txt"), "0;\n1;\n2;\n");
     const row rows[] = {
         {"baseline JPEG of 8000 x 8000 at quality 1", cjpeg(ppm_8000, {"-quality", "1"}, "baseline.jpg"), "jpeg", 8000},
-        {"progressive JPEG of 8000 x 8000 at quality 1", cjpeg(ppm_8000, {"-quality", "1", "-progressive"}, "progressive.jpg"),
-         "jpeg", 8000},
+        {"progressive JPEG of 8000 x 8000 at quality 1", progressive, "jpeg", 8000},
+        {"progressive 4:4:4 JPEG of 8000 x 8000 at quality 1",
+         cjpeg(ppm_8000, {"-quality", "1", "-progressive", "-sample", "1x1"}, "progressive444.jpg"), "jpeg", 8000},
+        {"progressive grey JPEG of 8000 x 8000 at quality 1",
+         cjpeg(ppm_8000, {"-quality", "1", "-progressive", "-grayscale"}, "grey.jpg"), "jpeg", 8000},
+        {"progressive JPEG cut after its DC scan", dc_scan, "jpeg", 8000},
+        {"JPEG of a component a scan", cjpeg(ppm_4000, {"-scans", scans}, "scans.jpg"), "jpeg", 4000},
+        {"JPEG of a component a scan, its first subsampled",
+         cjpeg(ppm_4000, {"-sample", "1x1,4x4,4x4", "-scans", scans}, "subsampled.jpg"), "jpeg", 4000},
         {"arithmetic-coded JPEG of 4000 x 4000", cjpeg(ppm_4000, {"-arithmetic"}, "arithmetic.jpg"), "jpeg", 4000},
         {"JPEG cut at half", cut, "jpeg", 1024},
         {"JNG", zo_test::magick(pattern, {}, path(QStringLiteral("pattern.jng"))), "jng", 300},

@@ -456,9 +456,9 @@ const format_bound format_bounds[] = {
      "spend next to nothing on a plain image and the size rule holds them; a compression no decoder here reads: "
      "refused"},
     {"jpeg jpg", &pixel_bound::jpeg_rows_within_data,
-     "Huffman-coded frames: a bit per 8 x 8 block of the first component from the first scan to the end of the file "
-     "(a cut file loads grey while that much is there); arithmetic-coded frames: none, a valid flat image takes "
-     "a few bytes for any size (4000 x 4000 grey in 3), so the size rule bounds them"},
+     "Huffman-coded frames: a bit per 8 x 8 block of every component, each at its own sampling, from the first scan "
+     "to the end of the file (a cut file loads grey while that much is there); arithmetic-coded frames: none, a "
+     "valid flat image takes a few bytes for any size (4000 x 4000 grey in 3), so the size rule bounds them"},
     {"jng", &pixel_bound::jng_rows_within_data,
      "its JPEG stream's frame (JDAT chunks) as a JPEG file's, and JDAT chunks that hold no JPEG stream refused; an "
      "alpha channel in IDAT chunks at deflate's best (1032:1) for the JHDR size"},
