@@ -195,10 +195,13 @@ private:
 
 } // namespace
 
-bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, const char* function, const char* what)
+bool embedded_jpeg_within_data(fields& in, qint64 start, qint64 end, const QString& name, const char* function,
+                               const char* what)
 {
     if (start < 0 || start >= in.size)
         return true;
+    // The decoder reads its markers on from `start` wherever they are, but counts for the scan
+    // data only up to `end`.
     spliced_device jpeg(in.source, {{start, in.size - start}});
     fields jpeg_fields(jpeg);
     const jpeg_frame frame = read_jpeg_frame(jpeg_fields);
@@ -209,7 +212,19 @@ bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, co
         cost.decoded_bits = 24;
         return decode_cost_fits(function, name, cost);
     }
-    return jpeg_scan_holds_blocks(jpeg_fields, frame, name, function, what);
+    const qint64 held = std::max<qint64>(0, std::min(end, in.size) - (start + frame.scan_start));
+    const std::uint64_t needed = scan_bytes_needed(frame);
+    if (needed <= static_cast<std::uint64_t>(held))
+        return true;
+    return refuse(function, name,
+                  QString("its %1 claims %2 x %3 pixels of %4 bits, %5 bytes of scan data, and the part of the file "
+                          "that carries it holds %6 of them")
+                      .arg(QString::fromLatin1(what))
+                      .arg(frame.width)
+                      .arg(frame.height)
+                      .arg(frame.bits)
+                      .arg(needed)
+                      .arg(held));
 }
 
 // FreeImage's JNG reader joins the JDAT chunks and decodes them as an image file of any format

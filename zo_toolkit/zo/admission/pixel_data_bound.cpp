@@ -464,8 +464,8 @@ const format_bound format_bounds[] = {
      "alpha channel in IDAT chunks at deflate's best (1032:1) for the JHDR size"},
     {"psd", &pixel_bound::psd_rows_within_data,
      "plain rows in full; PackBits: the table of row lengths (2 bytes a row of every channel, 4 in PSB) and "
-     "2 bytes per 128 bytes of every row; thumbnails: a JPEG one as a JPEG file (arithmetic-coded: the size rule), "
-     "rows in full"},
+     "2 bytes per 128 bytes of every row; thumbnails: a JPEG one as a JPEG file, its scan data within its resource "
+     "(arithmetic-coded: the size rule), rows in full"},
 };
 
 const format_bound* bound_of(const QByteArray& format)
