@@ -87,6 +87,70 @@ TEST_F(byte_bounds, row_formats_claiming_20000_square_are_refused)
     expect_refused(rows);
 }
 
+// --- Netpbm ---------------------------------------------------------------------------------
+
+// FreeImage's Netpbm readers sum a number's digits into an int, which wraps at 2^32: these 29-byte
+// headers of 2^32 + 20000 (or + 10000) were read as 20000 x 20000 and allocated whole (2.8 GB and
+// half a minute for the colour one, 510 MB for the grey, 1.2 GB for the float map, which then
+// failed to read). Qt's reader refuses such numbers itself.
+TEST_F(byte_bounds, netpbm_numbers_past_2_to_the_32_are_read_as_freeimage_wraps_them)
+{
+    expect_refused({
+        {"PPM", "ppm", "P6\n4294987296 4294987296\n255\n"},
+        {"PGM", "pgm", "P5\n4294977296 4294977296\n255\n"},
+        {"PFM", "pfm", "PF\n4294977296 4294977296\n-1.0\n"},
+    });
+}
+
+// Their neighbours, every kind of Netpbm file as ImageMagick writes it and by hand with comments
+// between the numbers and the samples, load at their size on both roads (Qt reads no float maps).
+TEST_F(byte_bounds, netpbm_files_of_every_kind_load_on_both_roads)
+{
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 9, 4);
+    struct row {
+        const char* name;
+        QString file;
+        int width;
+        int height;
+        bool qt_reads;
+    };
+    const auto converted = [this, &pattern](const QStringList& options, const char* to) {
+        return zo_test::magick(pattern, options, path(QString::fromLatin1(to)));
+    };
+    const row rows[] = {
+        {"P1", converted({"-monochrome", "-compress", "none"}, "p1.pbm"), 9, 4, true},
+        {"P2", converted({"-colorspace", "gray", "-compress", "none"}, "p2.pgm"), 9, 4, true},
+        {"P3", converted({"-compress", "none"}, "p3.ppm"), 9, 4, true},
+        {"P4", converted({"-monochrome"}, "p4.pbm"), 9, 4, true},
+        {"P5 of 8 bits", converted({"-colorspace", "gray", "-depth", "8"}, "p5.pgm"), 9, 4, true},
+        {"P5 of 16 bits", converted({"-colorspace", "gray", "-depth", "16"}, "p5-16.pgm"), 9, 4, true},
+        {"P6", converted({"-depth", "8"}, "p6.ppm"), 9, 4, true},
+        {"PF", converted({}, "colour.pfm"), 9, 4, false},
+        {"Pf", converted({"-colorspace", "gray"}, "grey.pfm"), 9, 4, false},
+        {"P6 with comments",
+         write(QStringLiteral("comments.ppm"), "P6\n# by hand\n4 3 # 4 x 3\n255\n" + QByteArray(36, '\x80')), 4, 3,
+         true},
+        {"P3 with comments between samples",
+         write(QStringLiteral("comments3.ppm"), "P3\n# made by hand\n2 1\n255\n255 0 0 # red\n0 0 255 # blue\n"), 2, 1,
+         true},
+        {"Pf of a scale on the line of its size, little-endian",
+         write(QStringLiteral("line.pfm"), "Pf 3 2 -1.000000\n" + QByteArray(3 * 2 * 4, '\0')), 3, 2, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_FALSE(r.file.isEmpty());
+        zo_test::load_warning_capture warnings;
+        {
+            const zo::image_freeimage image(r.file, exif_tag_map());
+            EXPECT_EQ(QSize(image.width(), image.height()), QSize(r.width, r.height)) << warnings.text();
+        }
+        if (r.qt_reads) {
+            EXPECT_EQ(zo::read_image_file(r.file, 4, "read").size(), QSize(r.width, r.height)) << warnings.text();
+        }
+        EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
+    }
+}
+
 // --- GIF, MNG, WebP, JPEG XR, Apple icons; the table's reach ------------------------------------
 
 // Every format that FreeImage's readers or Qt's take has a row in the table: its bound, or why it
