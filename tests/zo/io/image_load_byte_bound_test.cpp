@@ -89,10 +89,10 @@ TEST_F(byte_bounds, row_formats_claiming_20000_square_are_refused)
 
 // --- Netpbm ---------------------------------------------------------------------------------
 
-// FreeImage's Netpbm readers sum a number's digits into an int, which wraps at 2^32: these 29-byte
-// headers of 2^32 + 20000 (or + 10000) were read as 20000 x 20000 and allocated whole (2.8 GB and
-// half a minute for the colour one, 510 MB for the grey, 1.2 GB for the float map, which then
-// failed to read). Qt's reader refuses such numbers itself.
+// FreeImage's Netpbm readers sum a number's digits into an int, which wraps at 2^32: these headers
+// of 2^32 + 20000 (or + 10000) were read as 20000 x 20000 (or 10000 x 10000) and allocated whole
+// (2.8 GB and half a minute for the colour one, 510 MB for the grey, 1.2 GB for the float map,
+// which then failed to read). Qt's reader refuses such numbers itself.
 TEST_F(byte_bounds, netpbm_numbers_past_2_to_the_32_are_read_as_freeimage_wraps_them)
 {
     expect_refused({
