@@ -117,6 +117,20 @@ TEST(pixel_data_bound, a_file_of_the_fewest_bytes_passes_and_one_byte_less_is_re
         {"SGI rows of their own", "sgi",
          sgi_run_length(254, 2, 1, {0, 4}, QByteArray("\x7F\x05\x7F\x05\x7F\x06\x7F\x06", 8))},
         {"SGI rows of 16-bit samples", "sgi", sgi_run_length(127, 2, 2, {0, 0}, QByteArray("\x00\x7F\x01\x05", 4))},
+        // FreeImage's Netpbm readers sum digits into an int, which wraps at 2^32: 10 x 2 pixels,
+        // the largest value 65535 (2-byte samples), a float map of 2 x 3.
+        {"PPM of numbers past 2^32", "ppm", "P6\n4294967306 4294967298\n255\n" + QByteArray(10 * 2 * 3, '\1')},
+        {"PGM of a largest value past 2^32", "pgm", "P5 3 2 4295032831\n" + QByteArray(3 * 2 * 2, '\1')},
+        {"PFM of numbers past 2^32", "pfm", "PF\n4294967298 4294967299\n-1.0\n" + QByteArray(2 * 3 * 3 * 4, '\1')},
+        // A float map's scale is the rest of the line after its height; its rows follow.
+        {"Pf of its scale on the line of its size", "pfm", "Pf 3 2 -1.000000\n" + QByteArray(3 * 2 * 4, '\1')},
+        // FreeImage's reader takes the "#" right after a number as its end and reads the digits of
+        // that comment: 4 x 3 pixels, the largest value 2, the rows from "255" on. Qt's skips the
+        // comment: 4 x 2, and the rows after "255".
+        {"PPM of a comment right after a number, as FreeImage reads it", "ppm",
+         "P6 4#3\n2 255\n" + QByteArray(32, '\1')},
+        // Qt's reads 5 x 6 here, FreeImage's 5 x 1.
+        {"PGM of a comment right after a number, as Qt reads it", "pgm", "P5 5#1\n 6 255\n" + QByteArray(30, '\1')},
     };
     for (const edge& e : edges) {
         SCOPED_TRACE(e.name);

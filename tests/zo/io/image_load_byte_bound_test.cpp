@@ -88,6 +88,70 @@ TEST_F(byte_bounds, row_formats_claiming_20000_square_are_refused)
     expect_refused(rows);
 }
 
+// --- Netpbm ---------------------------------------------------------------------------------
+
+// FreeImage's Netpbm readers sum a number's digits into an int, which wraps at 2^32: these headers
+// of 2^32 + 20000 (or + 10000) were read as 20000 x 20000 (or 10000 x 10000) and allocated whole
+// (2.8 GB and half a minute for the colour one, 510 MB for the grey, 1.2 GB for the float map,
+// which then failed to read). Qt's reader refuses such numbers itself.
+TEST_F(byte_bounds, netpbm_numbers_past_2_to_the_32_are_read_as_freeimage_wraps_them)
+{
+    expect_refused({
+        {"PPM", "ppm", "P6\n4294987296 4294987296\n255\n"},
+        {"PGM", "pgm", "P5\n4294977296 4294977296\n255\n"},
+        {"PFM", "pfm", "PF\n4294977296 4294977296\n-1.0\n"},
+    });
+}
+
+// Their neighbours, every kind of Netpbm file as ImageMagick writes it and by hand with comments
+// between the numbers and the samples, load at their size on both roads (Qt reads no float maps).
+TEST_F(byte_bounds, netpbm_files_of_every_kind_load_on_both_roads)
+{
+    const QString pattern = zo_test::write_pattern_png(dir.path(), QStringLiteral("pattern.png"), 9, 4);
+    struct row {
+        const char* name;
+        QString file;
+        int width;
+        int height;
+        bool qt_reads;
+    };
+    const auto converted = [this, &pattern](const QStringList& options, const char* to) {
+        return zo_test::magick(pattern, options, path(QString::fromLatin1(to)));
+    };
+    const row rows[] = {
+        {"P1", converted({"-monochrome", "-compress", "none"}, "p1.pbm"), 9, 4, true},
+        {"P2", converted({"-colorspace", "gray", "-compress", "none"}, "p2.pgm"), 9, 4, true},
+        {"P3", converted({"-compress", "none"}, "p3.ppm"), 9, 4, true},
+        {"P4", converted({"-monochrome"}, "p4.pbm"), 9, 4, true},
+        {"P5 of 8 bits", converted({"-colorspace", "gray", "-depth", "8"}, "p5.pgm"), 9, 4, true},
+        {"P5 of 16 bits", converted({"-colorspace", "gray", "-depth", "16"}, "p5-16.pgm"), 9, 4, true},
+        {"P6", converted({"-depth", "8"}, "p6.ppm"), 9, 4, true},
+        {"PF", converted({}, "colour.pfm"), 9, 4, false},
+        {"Pf", converted({"-colorspace", "gray"}, "grey.pfm"), 9, 4, false},
+        {"P6 with comments",
+         write(QStringLiteral("comments.ppm"), "P6\n# by hand\n4 3 # 4 x 3\n255\n" + QByteArray(36, '\x80')), 4, 3,
+         true},
+        {"P3 with comments between samples",
+         write(QStringLiteral("comments3.ppm"), "P3\n# made by hand\n2 1\n255\n255 0 0 # red\n0 0 255 # blue\n"), 2, 1,
+         true},
+        {"Pf of a scale on the line of its size, little-endian",
+         write(QStringLiteral("line.pfm"), "Pf 3 2 -1.000000\n" + QByteArray(3 * 2 * 4, '\0')), 3, 2, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_FALSE(r.file.isEmpty());
+        zo_test::load_warning_capture warnings;
+        {
+            const zo::image_freeimage image(r.file, exif_tag_map());
+            EXPECT_EQ(QSize(image.width(), image.height()), QSize(r.width, r.height)) << warnings.text();
+        }
+        if (r.qt_reads) {
+            EXPECT_EQ(zo::read_image_file(r.file, 4, "read").size(), QSize(r.width, r.height)) << warnings.text();
+        }
+        EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.text();
+    }
+}
+
 // --- GIF, MNG, WebP, JPEG XR, Apple icons; the table's reach ------------------------------------
 
 // Every format that FreeImage's readers or Qt's take has a row in the table: its bound, or why it
@@ -456,16 +520,18 @@ QByteArray jng_of(unsigned width, unsigned height, bool alpha, const QByteArray&
 
 // A PSD (version 1) or PSB (version 2) of `channels` of `depth` bits, width x height, RGB, whose
 // colour-mode and resource sections hold `section` bytes each (or the resource section
-// `resources`), then `compression` and `data` bytes of image data.
+// `resources`), then a layer section of `layers` bytes, `compression` and `data` bytes of image
+// data.
 QByteArray psd_of(int version, unsigned channels, unsigned width, unsigned height, unsigned depth, int compression,
-                  int section, int data, const QByteArray& resources = QByteArray())
+                  int section, int data, const QByteArray& resources = QByteArray(), int layers = 0)
 {
     QByteArray out = QByteArray("8BPS") + be16(static_cast<unsigned>(version)) + QByteArray(6, '\0') + be16(channels)
         + be32(height) + be32(width) + be16(depth) + be16(3);
     out += be32(static_cast<quint64>(section)) + QByteArray(section, '\0');
     const QByteArray resource_section = resources.isEmpty() ? QByteArray(section, '\0') : resources;
     out += be32(static_cast<quint64>(resource_section.size())) + resource_section;
-    out += version == 2 ? QByteArray(8, '\0') : QByteArray(4, '\0'); // no layers
+    out += (version == 2 ? QByteArray(4, '\0') : QByteArray()) + be32(static_cast<quint64>(layers));
+    out += QByteArray(layers, '\x55');
     return out + be16(static_cast<unsigned>(compression)) + QByteArray(data, '\x7F');
 }
 
@@ -522,18 +588,21 @@ TEST(jpeg_jng_psd_bounds, just_enough_bytes_pass_and_one_fewer_is_refused)
 {
     // A byte of junk, fill bytes and an APP1 segment before the frame, which the decoder skips.
     const QByteArray junk_and_fill = QByteArray::fromRawData("\x00\xFF\xFF\xFF\xE1\x00\x04\xFF\xD9\xFF\x00", 11);
-    const QByteArray jpeg_64 = jpeg_frame({}, 0xC0, 64, 64, {0x22, 0x11, 0x11}, 8);
+    const QByteArray jpeg_64 = jpeg_frame({}, 0xC0, 64, 64, {0x22, 0x11, 0x11}, 12);
     struct row {
         const char* name;
         const char* format;
         std::function<QByteArray(int)> file; // the file with `extra` bytes more (or fewer) than needed
     };
     const row rows[] = {
-        // 8 x 8 blocks of the first component, 2 x 2 sampled: 64 blocks, 8 bytes.
-        {"baseline JPEG, 4:2:0", "jpeg", [](int extra) { return jpeg_frame({}, 0xC0, 64, 64, {0x22, 0x11, 0x11}, 8 + extra); }},
-        // The first component sampled 1 x 1 against 2 x 2: 4 x 4 blocks, 2 bytes.
+        // 8 x 8 blocks of every component at its sampling: 64 of the first, 2 x 2 sampled, and 16
+        // of each other one, 12 bytes.
+        {"baseline JPEG, 4:2:0", "jpeg",
+         [](int extra) { return jpeg_frame({}, 0xC0, 64, 64, {0x22, 0x11, 0x11}, 12 + extra); }},
+        // The first component sampled 1 x 1 against 2 x 2: 16 blocks, and 64 of each other one,
+        // 18 bytes (its own blocks alone are 2 bytes).
         {"baseline JPEG, first component subsampled", "jpeg",
-         [](int extra) { return jpeg_frame({}, 0xC0, 64, 64, {0x11, 0x22, 0x22}, 2 + extra); }},
+         [](int extra) { return jpeg_frame({}, 0xC0, 64, 64, {0x11, 0x22, 0x22}, 18 + extra); }},
         // 3751 x 3 blocks of grey: 11253 bits, 1407 bytes.
         {"progressive grey JPEG of 30001 x 17", "jpeg",
          [](int extra) { return jpeg_frame({}, 0xC2, 30001, 17, {0x11}, 1407 + extra); }},
@@ -555,6 +624,14 @@ TEST(jpeg_jng_psd_bounds, just_enough_bytes_pass_and_one_fewer_is_refused)
          }},
         {"JNG with an alpha channel", "jng",
          [jpeg_64](int extra) { return jng_of(1000, 1000, true, jpeg_64, chunk("IDAT", QByteArray(970 + extra, 'x'))); }},
+        // A JPEG thumbnail's scan data counts within its resource only, not in the 1000 bytes of
+        // layers after it: 64 blocks of grey, 8 bytes, after a byte of junk that keeps the stream
+        // even. The decoder rounds a resource up to even bytes, so a byte fewer is two.
+        {"PSD of a JPEG thumbnail, layers after it", "psd",
+         [](int extra) {
+             const QByteArray jpeg = jpeg_frame(QByteArray(1, '\0'), 0xC0, 64, 64, {0x11}, 8 + 2 * extra);
+             return psd_of(1, 3, 1, 1, 8, 0, 0, 3, psd_thumbnail(1, 64, 64, 24, jpeg), 1000);
+         }},
         {"plain PSD", "psd", [](int extra) { return psd_of(1, 3, 100, 50, 8, 0, 768, 15000 + extra); }},
         // 8 rows of 4 bytes.
         {"plain 1-bit PSD", "psd", [](int extra) { return psd_of(1, 1, 30, 8, 1, 0, 0, 32 + extra); }},
@@ -687,7 +764,86 @@ TEST_F(byte_bounds, jpeg_jng_and_psd_claims_of_30000_square_are_refused)
         // A thumbnail 12 bytes short of its 28-byte header takes the decoder back to its own start.
         {"PSD whose thumbnail sends the decoder round for ever", "psd",
          psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(16, small_jpeg()))},
+        // One 26 bytes short holds none of its JPEG stream.
+        {"PSD whose JPEG thumbnail lies past the end of its resource", "psd",
+         psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(2, small_jpeg()))},
     });
+}
+
+// A thumbnail's reader measures the resource's end before it reads its 28-byte header, and goes on
+// from there after a JPEG stream: a thumbnail shorter than its header takes the decoder's walk of
+// the resources back. Going back once passes; coming round to the same resource again would never
+// end. (A JPEG stream there lies past its resource's end and is refused as such, see above.)
+TEST(psd_resource_walk, a_thumbnail_that_takes_the_walk_back_is_refused_only_when_it_comes_round_again)
+{
+    const QByteArray not_a_jpeg(16, '\0');
+    struct row {
+        const char* name;
+        QByteArray file;
+        bool passes;
+    };
+    const row rows[] = {
+        // Back to 14 bytes before the resource, then on in steps of 4 bytes to the resources' end.
+        {"back once", psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(2, not_a_jpeg)), true},
+        {"back to its own start", psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(16, not_a_jpeg)), false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QByteArray file = r.file;
+        QBuffer buffer(&file);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        zo_test::load_warning_capture warnings;
+        EXPECT_EQ(zo::pixel_rows_within_data(buffer, "psd", QStringLiteral("f"), "check"), r.passes) << warnings.text();
+    }
+}
+
+// The hostile files of the JPEG bound's reach, through FreeImage, whose 8000 x 8000 or
+// 30000 x 30000 pixels were allocated and decoded grey: cjpeg's file of its first component
+// subsampled (-sample 1x1,4x4,4x4), a component a scan, cut 7.9 KB into the first scan (which
+// holds a bit per block of that component), took 468 MB; a 1 x 1 PSD whose JPEG thumbnail claimed
+// 30000 x 30000 of grey, its scan data in 1.8 MB of layers after the resource, 1.8 GB and 12 s.
+TEST_F(byte_bounds, jpeg_streams_short_of_a_bit_per_block_are_refused)
+{
+    QImage tiny(16, 16, QImage::Format_RGB32);
+    tiny.fill(QColor(80, 120, 200));
+    const QString ppm = path(QStringLiteral("tiny.ppm"));
+    ASSERT_TRUE(tiny.save(ppm, "PPM"));
+    const QString scans = write(QStringLiteral("scans.txt"), "0;\n1;\n2;\n");
+    const QString subsampled = path(QStringLiteral("subsampled.jpg"));
+    ASSERT_TRUE(zo_test::run_image_tool(QStringLiteral("cjpeg"), {"-sample", "1x1,4x4,4x4", "-scans", scans, "-outfile",
+                                                                  subsampled, ppm}));
+    // The same file claiming 8000 x 8000, cut 7900 bytes into its first scan's data.
+    QByteArray cut = zo_test::jpeg_claiming(zo_test::read_bytes(subsampled), 8000, 8000);
+    const int scan = cut.indexOf("\xFF\xDA");
+    ASSERT_GT(scan, 0);
+    const int header = static_cast<unsigned char>(cut[scan + 2]) << 8 | static_cast<unsigned char>(cut[scan + 3]);
+    cut = cut.left(scan + 2 + header);
+    cut += QByteArray(7900, '\0');
+
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QByteArray grey_jpeg;
+    {
+        QBuffer buffer(&grey_jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(grey.save(&buffer, "JPEG"));
+    }
+    QByteArray claim = zo_test::jpeg_claiming(grey_jpeg, 30000, 30000);
+    claim.chop(2); // no end of image: the decoder reads on into the layers
+    const QByteArray thumbnail = psd_of(1, 3, 1, 1, 8, 0, 0, 3, psd_thumbnail(1, 0, 0, 24, claim), 1800000);
+
+    const QString small_jpeg = zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 2, 2);
+    const probe_result baseline = probe("freeimage", small_jpeg, size_rule_bytes);
+    ASSERT_TRUE(baseline.finished && baseline.holds_pixels) << baseline.err;
+    for (const auto& [file, bytes] :
+         {std::pair {QStringLiteral("cut.jpg"), cut}, std::pair {QStringLiteral("thumbnail.psd"), thumbnail}}) {
+        SCOPED_TRACE(file.toStdString());
+        const probe_result hostile = probe("freeimage", write(file, bytes), size_rule_bytes);
+        ASSERT_TRUE(hostile.finished) << "no end within 20 s\n" << hostile.err;
+        EXPECT_FALSE(hostile.holds_pixels);
+        EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
+        EXPECT_NE(hostile.err.find("refuses to load"), std::string::npos) << hostile.err;
+    }
 }
 
 // A PPM of width x height pixels of one colour, written a row at a time.
@@ -707,12 +863,29 @@ bool write_one_colour_ppm(const QString& file, int width, int height)
     return true;
 }
 
+// The bytes of `jpeg` up to the first marker after its first scan's data: a progressive file's DC
+// scan, or a file of a component a scan its first component's.
+QByteArray up_to_second_scan(const QByteArray& jpeg)
+{
+    const int scan = jpeg.indexOf("\xFF\xDA");
+    if (scan < 0)
+        return QByteArray();
+    for (int i = scan + 2; i + 1 < jpeg.size(); ++i) {
+        const auto next = static_cast<unsigned char>(jpeg[i + 1]);
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7))
+            return jpeg.left(i);
+    }
+    return QByteArray();
+}
+
 // Valid files near the bounds load at their size through FreeImage and pass the check of Qt's
 // road: one-colour JPEGs of cjpeg at quality 1 (the baseline one about a bit and a half per
-// block of its first component, the progressive one about one bit, and the arithmetic-coded one
-// far less), a JPEG cut at half, a JNG of ImageMagick, ImageMagick's PSDs, plain and run-length
-// coded (16-bit grey and 8-bit RGB), FreeImage's PSD with a thumbnail, and a PSD whose thumbnail
-// sends the decoder back over its resources once.
+// block of its first component, the progressive ones about one bit a block of each component in
+// their DC scans, and the arithmetic-coded one far less), of 4:2:0, 4:4:4 and grey, a progressive
+// one cut right after its DC scan (a bit a block of every component, grey beyond), a JPEG cut at
+// half, whole files of a component a scan (one of its first component subsampled), a JNG of
+// ImageMagick, ImageMagick's PSDs, plain and run-length coded (16-bit grey and 8-bit RGB),
+// FreeImage's PSD with a thumbnail, and one whose JPEG thumbnail is followed by layers.
 TEST_F(byte_bounds, valid_jpeg_jng_and_psd_files_near_their_bounds_load)
 {
     const QString ppm_8000 = path(QStringLiteral("flat8000.ppm"));
@@ -757,10 +930,30 @@ TEST_F(byte_bounds, valid_jpeg_jng_and_psd_files_near_their_bounds_load)
         const char* format;
         int width;
     };
+    const QString progressive = cjpeg(ppm_8000, {"-quality", "1", "-progressive"}, "progressive.jpg");
+    const QString dc_scan = write(QStringLiteral("dc.jpg"), up_to_second_scan(zo_test::read_bytes(progressive)));
+    const QString scans = write(QStringLiteral("scans.txt"), "0;\n1;\n2;\n");
+    // A JPEG thumbnail in a resource of its own size, and 100 KB of layers after it.
+    QByteArray thumbnail_jpeg;
+    {
+        QBuffer buffer(&thumbnail_jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImage(pattern).scaled(160, 120).save(&buffer, "JPEG"));
+    }
+    const QString thumbnail_and_layers = write(
+        QStringLiteral("layers.psd"),
+        psd_of(1, 3, 400, 300, 8, 0, 0, 400 * 300 * 3, psd_thumbnail(1, 160, 120, 24, thumbnail_jpeg), 100000));
     const row rows[] = {
         {"baseline JPEG of 8000 x 8000 at quality 1", cjpeg(ppm_8000, {"-quality", "1"}, "baseline.jpg"), "jpeg", 8000},
-        {"progressive JPEG of 8000 x 8000 at quality 1", cjpeg(ppm_8000, {"-quality", "1", "-progressive"}, "progressive.jpg"),
-         "jpeg", 8000},
+        {"progressive JPEG of 8000 x 8000 at quality 1", progressive, "jpeg", 8000},
+        {"progressive 4:4:4 JPEG of 8000 x 8000 at quality 1",
+         cjpeg(ppm_8000, {"-quality", "1", "-progressive", "-sample", "1x1"}, "progressive444.jpg"), "jpeg", 8000},
+        {"progressive grey JPEG of 8000 x 8000 at quality 1",
+         cjpeg(ppm_8000, {"-quality", "1", "-progressive", "-grayscale"}, "grey.jpg"), "jpeg", 8000},
+        {"progressive JPEG cut after its DC scan", dc_scan, "jpeg", 8000},
+        {"JPEG of a component a scan", cjpeg(ppm_4000, {"-scans", scans}, "scans.jpg"), "jpeg", 4000},
+        {"JPEG of a component a scan, its first subsampled",
+         cjpeg(ppm_4000, {"-sample", "1x1,4x4,4x4", "-scans", scans}, "subsampled.jpg"), "jpeg", 4000},
         {"arithmetic-coded JPEG of 4000 x 4000", cjpeg(ppm_4000, {"-arithmetic"}, "arithmetic.jpg"), "jpeg", 4000},
         {"JPEG cut at half", cut, "jpeg", 1024},
         {"JNG", zo_test::magick(pattern, {}, path(QStringLiteral("pattern.jng"))), "jng", 300},
@@ -770,10 +963,7 @@ TEST_F(byte_bounds, valid_jpeg_jng_and_psd_files_near_their_bounds_load)
         {"run-length PSD of 8-bit RGB",
          convert({"-size", "2000x2000", "xc:#5078C8", "-depth", "8", "-compress", "RLE"}, "rgb.psd"), "psd", 2000},
         {"PSD of FreeImage with a thumbnail", with_thumbnail, "psd", 640},
-        // A thumbnail 26 bytes short of its header: the decoder goes back to 14 bytes before the
-        // resource and then on in steps of 4 bytes to the end of the resources.
-        {"PSD whose thumbnail sends the decoder back once",
-         write(QStringLiteral("back.psd"), psd_of(1, 3, 8, 8, 8, 0, 0, 192, psd_thumbnail_sized(2, small_jpeg()))), "psd", 8},
+        {"PSD of a JPEG thumbnail, layers after it", thumbnail_and_layers, "psd", 400},
     };
     QFile::remove(ppm_8000);
     QFile::remove(ppm_4000);

@@ -2,17 +2,18 @@
 // chunks (zo/admission/pixel_data_bound_p.h).
 //
 // A Huffman-coded scan gives every 8 x 8 block of its components at least one code of at least
-// one bit (the DC difference), and the first scan that holds the first component covers all of
-// its blocks, whether it is a sequential scan or a progressive DC scan. So the bytes from the
-// first scan to the end of the file hold at least a bit per block of the first component, however
-// the image is cut into scans; a file cut short still loads grey from what it holds as long as
-// that much is there. Arithmetic coding has no such floor: its coder spends a small fraction of a
-// bit on a likely decision, and cjpeg codes a flat 4000 x 4000 grey image in 3 bytes after its
-// scan header (250,000 blocks), so a valid file of a hundred bytes may claim 30000 x 30000. Such
-// frames are left to the size rule.
+// one bit (the DC difference; so does a progressive file's first DC scan of a component), and a
+// whole file codes every component of its frame. So the bytes from the first scan to the end of
+// the file hold at least a bit per block of every component, each counted at its own sampling,
+// whichever component comes first and however the image is cut into scans; a file cut short still
+// loads grey from what it holds as long as that much is there. Arithmetic coding has no such floor: its coder
+// spends a small fraction of a bit on a likely decision, and cjpeg codes a flat 4000 x 4000 grey
+// image in 3 bytes after its scan header (250,000 blocks), so a valid file of a hundred bytes may
+// claim 30000 x 30000. Such frames are left to the size rule.
 
 #include "zo/admission/pixel_data_bound_p.h"
 #include "zo/admission/refusal.h"
+#include "zo/admission/saturating.h"
 
 #include "zo/admission/decode_limit.h"
 
@@ -32,19 +33,17 @@ namespace {
 // byte at a time takes some 80 ms.
 constexpr qint64 marker_walk_end = qint64(16) << 20;
 
-// libjpeg's division rounding up.
-std::uint64_t divide_up(std::uint64_t a, std::uint64_t b)
-{
-    return (a + b - 1) / b;
-}
+using saturating::ceil_div;
+using saturating::plus;
+using saturating::times;
 
 // A JPEG file's frame as its decoder finds it on the way to the first scan.
 struct jpeg_frame {
     bool found = false;
     std::uint64_t width = 0, height = 0, bits = 0;
     bool arithmetic = false;
-    std::uint64_t first_blocks = 0; // the 8 x 8 blocks of its first component
-    qint64 scan_start = 0;          // the first byte after the first scan's header
+    std::uint64_t blocks = 0; // the 8 x 8 blocks of all its components
+    qint64 scan_start = 0;    // the first byte after the first scan's header
 };
 
 jpeg_frame read_jpeg_frame(fields& in)
@@ -97,22 +96,26 @@ jpeg_frame read_jpeg_frame(fields& in)
             if (!in.be(at + 2, 1, precision) || !in.be(at + 3, 2, frame.height) || !in.be(at + 5, 2, frame.width)
                 || !in.be(at + 7, 1, components) || components == 0 || length < 8 + 3 * components)
                 return frame;
-            std::uint64_t first_h = 0, first_v = 0, max_h = 0, max_v = 0;
+            std::vector<std::pair<std::uint64_t, std::uint64_t>> sampling(components); // horizontal, vertical
+            std::uint64_t max_h = 0, max_v = 0;
             for (std::uint64_t i = 0; i < components; ++i) {
-                std::uint64_t sampling;
-                if (!in.be(at + 8 + 3 * static_cast<qint64>(i) + 1, 1, sampling))
+                std::uint64_t factors;
+                if (!in.be(at + 8 + 3 * static_cast<qint64>(i) + 1, 1, factors))
                     return frame;
-                const std::uint64_t h = sampling >> 4, v = sampling & 0xF;
-                if (h == 0 || v == 0)
+                sampling[i] = {factors >> 4, factors & 0xF};
+                if (sampling[i].first == 0 || sampling[i].second == 0)
                     return frame;
-                if (i == 0)
-                    first_h = h, first_v = v;
-                max_h = std::max(max_h, h);
-                max_v = std::max(max_v, v);
+                max_h = std::max(max_h, sampling[i].first);
+                max_v = std::max(max_v, sampling[i].second);
+            }
+            // Each component's blocks as libjpeg sizes it apart from the others (an interleaved scan
+            // pads them to whole MCUs, which only adds blocks).
+            for (const auto& [h, v] : sampling) {
+                frame.blocks = plus(frame.blocks, times(ceil_div(frame.width * h, max_h * 8),
+                                                        ceil_div(frame.height * v, max_v * 8)));
             }
             frame.bits = precision * components;
             frame.arithmetic = marker >= 0xC9;
-            frame.first_blocks = divide_up(frame.width * first_h, max_h * 8) * divide_up(frame.height * first_v, max_v * 8);
             have_frame = true;
         } else if (marker == 0xDA) {
             if (!have_frame)
@@ -125,13 +128,17 @@ jpeg_frame read_jpeg_frame(fields& in)
     }
 }
 
-// Whether the bytes from the first scan on hold a bit per block of the first component.
+// The bytes of scan data a frame's blocks need at a bit each.
+std::uint64_t scan_bytes_needed(const jpeg_frame& frame)
+{
+    return frame.found && !frame.arithmetic ? ceil_div(frame.blocks, 8) : 0;
+}
+
+// Whether the bytes from the first scan to the end of the file hold a bit per block.
 bool jpeg_scan_holds_blocks(fields& in, const jpeg_frame& frame, const QString& name, const char* function,
                             const char* what)
 {
-    if (!frame.found || frame.arithmetic)
-        return true;
-    return holds(in, name, function, what, frame.width, frame.height, frame.bits, divide_up(frame.first_blocks, 8),
+    return holds(in, name, function, what, frame.width, frame.height, frame.bits, scan_bytes_needed(frame),
                  frame.scan_start);
 }
 
@@ -188,10 +195,13 @@ private:
 
 } // namespace
 
-bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, const char* function, const char* what)
+bool embedded_jpeg_within_data(fields& in, qint64 start, qint64 end, const QString& name, const char* function,
+                               const char* what)
 {
     if (start < 0 || start >= in.size)
         return true;
+    // The decoder reads its markers on from `start` wherever they are, but counts for the scan
+    // data only up to `end`.
     spliced_device jpeg(in.source, {{start, in.size - start}});
     fields jpeg_fields(jpeg);
     const jpeg_frame frame = read_jpeg_frame(jpeg_fields);
@@ -203,7 +213,19 @@ bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, co
         cost.file_bytes = static_cast<std::uint64_t>(in.size - start);
         return decode_cost_fits(function, name, cost);
     }
-    return jpeg_scan_holds_blocks(jpeg_fields, frame, name, function, what);
+    const qint64 held = std::max<qint64>(0, std::min(end, in.size) - (start + frame.scan_start));
+    const std::uint64_t needed = scan_bytes_needed(frame);
+    if (needed <= static_cast<std::uint64_t>(held))
+        return true;
+    return refuse(function, name,
+                  QString("its %1 claims %2 x %3 pixels of %4 bits, %5 bytes of scan data, and the part of the file "
+                          "that carries it holds %6 of them")
+                      .arg(QString::fromLatin1(what))
+                      .arg(frame.width)
+                      .arg(frame.height)
+                      .arg(frame.bits)
+                      .arg(needed)
+                      .arg(held));
 }
 
 // FreeImage's JNG reader joins the JDAT chunks and decodes them as an image file of any format
@@ -257,8 +279,8 @@ bool jng_rows_within_data(fields& in, const QString& name, const char* function)
     // (libpng refuses a width or height of 2^31 or more itself.)
     if (alpha_bytes > 0 && alpha_compression == 0 && (colour_type == 12 || colour_type == 14) && alpha_depth > 0
         && alpha_depth <= 16 && width < 0x80000000u && height < 0x80000000u) {
-        const std::uint64_t rows = height * (1 + divide_up(width * alpha_depth, 8));
-        const std::uint64_t needed = divide_up(rows, 1032);
+        const std::uint64_t rows = height * (1 + ceil_div(width * alpha_depth, 8));
+        const std::uint64_t needed = ceil_div(rows, 1032);
         if (needed > alpha_bytes) {
             warn_short(function, name, "JNG header's alpha channel", width, height, alpha_depth, needed,
                        static_cast<qint64>(alpha_bytes));

@@ -24,16 +24,38 @@ bool refuse_length(const char* function, const QString& name, const char* what, 
                   QString("its PSD %1 claims %2 bytes, and the file holds %3 after it").arg(QString::fromLatin1(what)).arg(length).arg(held));
 }
 
-// The thumbnails among the image resources, which the decoder decodes whenever it reads the
-// header: a JPEG stream, or rows of `bits` per pixel that it reads into an image of the size the
-// thumbnail claims (and reads on past the resource where they are missing). The resources are
-// walked as the decoder walks them: a block that isn't one ("8BIM") is 4 bytes skipped; some
-// resources are read at a fixed size whatever size they give, a thumbnail 28 bytes short of its
-// own, the others in full; those the decoder keeps (profile, metadata) into a buffer of the size
-// they give, filled with zeros past the end of the file, so that a longer one is refused. A JPEG thumbnail shorter than its own header so takes the decoder
-// back, and one that takes it back to where it was sends it round for ever.
-bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, const QString& name,
-                                const char* function)
+// A thumbnail resource (1033, 1036) whose data, `size` bytes by its size field, starts at `at`:
+// 28 bytes of header, then a JPEG stream (format 1), decoded at the size its frame claims, or rows
+// of `bits` per pixel, read into an image of the size the header claims; the decoder decodes it
+// whenever it reads the file's header. It hands the JPEG decoder the file from the stream's start
+// on, so that a stream without its end reads on past the resource into the layers; but every
+// writer puts the whole stream inside the resource, so its scan data is counted only there (a
+// 1 x 1 PSD whose thumbnail claimed 30000 x 30000 with its scan data in 1.8 MB of layers took
+// 1.8 GB). Rows are read in full, on past the resource where they are missing.
+bool psd_thumbnail_within_data(fields& in, qint64 at, std::int64_t size, const QString& name, const char* function)
+{
+    std::uint64_t format, width, height, bits;
+    if (!in.be(at, 4, format) || !in.be(at + 4, 4, width) || !in.be(at + 8, 4, height) || !in.be(at + 24, 2, bits))
+        return true;
+    if (format == 1)
+        return embedded_jpeg_within_data(in, at + 28, at + size, name, function, "PSD thumbnail's JPEG frame header");
+    const std::uint64_t w = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(width))));
+    const std::uint64_t h = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(height))));
+    return holds(in, name, function, "PSD thumbnail", w, h, bits, times(h, (times(w, bits) + 7) / 8), at + 28);
+}
+
+// The image resources of `length` bytes from `start`, walked as the decoder walks them, each
+// thumbnail bounded on the way. The decoder counts the bytes it has read against the section's
+// length and stops at the first read that leaves the count odd. A block that isn't a resource
+// ("8BIM") is 4 bytes skipped. A resource gives its size (a signed field, rounded up to even; none
+// read when not above 0), and the decoder reads: some resources at a fixed size, whatever size they
+// give; those it keeps (profile, metadata) into a buffer of the size they give, which is refused
+// when the file can't fill it; a thumbnail, after which it goes on 28 bytes before the resource's
+// end when the thumbnail is a JPEG stream (its reader measures the end before it reads its own
+// header), else at the end; any other up to its size, within the section. So a JPEG thumbnail of a
+// size below 28 takes the walk back, and one of 16 back to its own start, round and round for ever.
+bool psd_resources_within_data(fields& in, qint64 start, std::uint64_t length, const QString& name,
+                               const char* function)
 {
     const auto total = static_cast<std::int64_t>(static_cast<std::int32_t>(length)); // a signed field to the decoder
     std::int64_t done = 0;
@@ -84,21 +106,14 @@ bool psd_thumbnails_within_data(fields& in, qint64 start, std::uint64_t length, 
             break;
         case 1033:
         case 1036: {
-            std::uint64_t format, width, height, bits;
-            if (!in.be(at, 4, format) || !in.be(at + 4, 4, width) || !in.be(at + 8, 4, height) || !in.be(at + 24, 2, bits))
+            std::uint64_t format;
+            if (!in.be(at, 4, format))
                 return true;
-            if (format == 1) {
-                if (!embedded_jpeg_within_data(in, at + 28, name, function, "PSD thumbnail's JPEG frame header"))
-                    return false;
-                done += size - 28;
-                went_back = went_back || size < 28;
-            } else {
-                const std::uint64_t w = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(width))));
-                const std::uint64_t h = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(height))));
-                if (!holds(in, name, function, "PSD thumbnail", w, h, bits, times(h, (times(w, bits) + 7) / 8), at + 28))
-                    return false;
-                done += size;
-            }
+            if (!psd_thumbnail_within_data(in, at, size, name, function))
+                return false;
+            const bool jpeg = format == 1;
+            done += jpeg ? size - 28 : size;
+            went_back = went_back || (jpeg && size < 28);
             break;
         }
         default: done += std::min<std::int64_t>(size, total - done); break;
@@ -198,7 +213,7 @@ bool psd_rows_within_data(fields& in, const QString& name, const char* function)
         std::uint64_t length;
         if (!in.be(at, length_bytes, length))
             return true;
-        if (section == 1 && !psd_thumbnails_within_data(in, at + 4, length, name, function))
+        if (section == 1 && !psd_resources_within_data(in, at + 4, length, name, function))
             return false;
         // The merged image follows the sections: one that runs past the end leaves none. The
         // decoder allocates the colour-mode data at its length, though, and reads it, zeros past

@@ -3,13 +3,15 @@
 
 #include "zo/admission/pixel_data_bound_p.h"
 #include "zo/admission/png_chunks.h"
+#include "zo/admission/saturating.h"
 
 #include <QIODevice>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace zo {
 
@@ -145,83 +147,188 @@ bool tga_rows_within_data(fields& in, const QString& name, const char* function)
     return holds(in, name, function, "TGA header", width, height, bits, needed, 18 + static_cast<qint64>(id_length));
 }
 
-// Netpbm: the magic, width, height and (but for bitmaps) the largest value as decimal text, one
-// character, then the rows. FreeImage's reader finds each number by skipping whatever is not a
-// digit (comments from "#" to the end of the line), so the numbers are found the same way here,
-// however far into the file: a header padded with other bytes claims as much as a tidy one. Text
-// rows take at least a character a sample. Portable float maps ("PF" colour, "Pf" grey) give a
-// scale (a signed decimal number, between blanks and comments) in place of the largest value,
-// and rows of 4-byte samples.
-bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
+// A Netpbm header as one reader reads it: the pixels it claims, how its rows store them, and
+// where they begin.
+struct netpbm_claim {
+    bool read = false; // false where the reader refuses the header
+    int kind = 0;      // the magic's digit 1 to 6, or 0 for a float map
+    std::uint64_t width = 0, height = 0;
+    std::uint64_t channels = 1;
+    std::uint64_t sample_bytes = 1; // of binary rows
+    qint64 rows_at = 0;
+};
+
+bool is_blank(std::uint64_t c)
 {
-    // The byte at `at`, read on through the file; false at its end.
-    const auto byte_at = [&in](qint64 at, char& c) {
-        std::uint64_t value;
-        if (!in.byte(at, value))
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// FreeImage's reader of a number: whatever is not a digit before it is skipped, a comment from "#"
+// to the end of its line included; its digits are summed into an int, which wraps at 2^32 (P6
+// 4294987296 4294987296 is 20000 x 20000), and the character after them is read too, so that a
+// "#" right after a number starts no comment and the digits after it are read. False where the
+// file ends first, which the reader refuses.
+bool freeimage_netpbm_number(fields& in, qint64& at, std::int32_t& value)
+{
+    std::uint64_t c;
+    for (;;) {
+        if (!in.byte(at++, c))
             return false;
-        c = static_cast<char>(value);
-        return true;
-    };
-    const QByteArray head = in.head(2);
-    if (head.size() < 2 || head[0] != 'P')
-        return true;
-    const bool float_map = head[1] == 'F' || head[1] == 'f';
-    if (!float_map && (head[1] < '1' || head[1] > '6'))
-        return true;
-    const int kind = float_map ? 0 : head[1] - '0';
-    const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    std::uint64_t values[3] = {};
-    const int count = kind == 1 || kind == 4 ? 2 : 3;
-    qint64 at = 2;
-    char c = 0;
-    for (int v = 0; v < count; ++v) {
-        for (;;) {
-            if (!byte_at(at, c))
-                return true;
-            if (c == '#') {
-                while (byte_at(at, c) && c != '\n' && (float_map ? c != '\r' : true))
-                    ++at;
-            } else if (c >= '0' && c <= '9') {
-                break;
-            } else if (!float_map || is_blank(c)) {
-                ++at;
-            } else {
-                break;
-            }
-        }
-        if (float_map && v == 2) {
-            // The scale: skipped as the number it is.
-            const qint64 begin = at;
-            while (byte_at(at, c) && (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.'
-                                      || c == 'e' || c == 'E'))
-                ++at;
-            if (at == begin || at >= in.size)
-                return true;
+        if (c == '#') {
+            do {
+                if (!in.byte(at++, c))
+                    return false;
+            } while (c != '\n');
+        } else if (c >= '0' && c <= '9') {
             break;
         }
+    }
+    std::uint32_t sum = 0;
+    for (;;) {
+        sum = sum * 10 + static_cast<std::uint32_t>(c - '0');
+        if (!in.byte(at++, c))
+            return false;
         if (c < '0' || c > '9')
-            return true;
-        for (; byte_at(at, c) && c >= '0' && c <= '9'; ++at) {
-            values[v] = values[v] * 10 + static_cast<std::uint64_t>(c - '0');
-            if (values[v] > 0x7FFFFFFFu)
-                return true;
+            break;
+    }
+    value = static_cast<std::int32_t>(sum);
+    return true;
+}
+
+// Netpbm as FreeImage reads it: the magic ("P1" to "P6"), width, height and (but for bitmaps) the
+// largest value, from 1 to 65535, as numbers that must not be negative; the rows follow the
+// character after the last. Float maps ("PF" colour, "Pf" grey) give a width and a height above 0,
+// then a line of at most 256 characters that must begin with the scale, a decimal number; their
+// rows follow that line.
+netpbm_claim freeimage_netpbm_claim(fields& in)
+{
+    netpbm_claim claim;
+    const QByteArray head = in.head(2);
+    if (head.size() < 2 || head[0] != 'P')
+        return claim;
+    const bool float_map = head[1] == 'F' || head[1] == 'f';
+    if (!float_map && (head[1] < '1' || head[1] > '6'))
+        return claim;
+    claim.kind = float_map ? 0 : head[1] - '0';
+    qint64 at = 2;
+    std::int32_t width, height, largest = 1;
+    if (!freeimage_netpbm_number(in, at, width) || !freeimage_netpbm_number(in, at, height) || width < 0 || height < 0)
+        return claim;
+    if (float_map) {
+        char line[257] = {};
+        for (int i = 0;; ++i) {
+            std::uint64_t c;
+            if (i == 256 || !in.byte(at++, c))
+                return claim;
+            line[i] = static_cast<char>(c);
+            if (c == '\n')
+                break;
+        }
+        // Scanned as the reader scans it, in the locale of the same process.
+        float scale;
+        if (width == 0 || height == 0 || std::sscanf(line, "%f", &scale) != 1)
+            return claim;
+        claim.channels = head[1] == 'F' ? 3 : 1;
+        claim.sample_bytes = 4;
+    } else {
+        if (claim.kind != 1 && claim.kind != 4
+            && (!freeimage_netpbm_number(in, at, largest) || largest <= 0 || largest > 65535))
+            return claim;
+        claim.channels = claim.kind == 3 || claim.kind == 6 ? 3 : 1;
+        claim.sample_bytes = largest > 255 ? 2 : 1;
+    }
+    claim.read = true;
+    claim.width = static_cast<std::uint64_t>(width);
+    claim.height = static_cast<std::uint64_t>(height);
+    claim.rows_at = at;
+    return claim;
+}
+
+// Qt's reader of a number: blanks, and comments through the end of their line, are skipped before
+// it, and anything else fails it; the character after its digits is read too, and a comment that
+// begins there is skipped. A number beyond an int fails.
+bool qt_netpbm_number(fields& in, qint64& at, std::uint64_t& value)
+{
+    const auto skip_line = [&in, &at] {
+        std::uint64_t c;
+        while (in.byte(at++, c) && c != '\n') {
+        }
+    };
+    bool digits = false;
+    value = 0;
+    for (std::uint64_t c; in.byte(at, c);) {
+        ++at;
+        const bool digit = c >= '0' && c <= '9';
+        if (digits && !digit) {
+            if (c == '#')
+                skip_line();
+            break;
+        }
+        if (digit) {
+            value = value * 10 + (c - '0');
+            if (value > 0x7FFFFFFF)
+                return false;
+            digits = true;
+        } else if (c == '#') {
+            skip_line();
+        } else if (!is_blank(c)) {
+            return false;
         }
     }
-    ++at; // the one blank before the rows
-    const std::uint64_t width = values[0], height = values[1];
-    const std::uint64_t channels = kind == 3 || kind == 6 || (float_map && head[1] == 'F') ? 3 : 1;
-    const std::uint64_t sample_bytes = float_map ? 4 : values[2] > 255 ? 2 : 1;
-    std::uint64_t needed;
-    if (float_map)
-        needed = width * height * channels * sample_bytes;
-    else if (kind <= 3)
-        needed = width * height * channels;
-    else if (kind == 4)
-        needed = (width + 7) / 8 * height;
-    else
-        needed = width * height * channels * sample_bytes;
-    return holds(in, name, function, "Netpbm header", width, height, kind == 4 || kind == 1 ? 1 : 8 * channels * sample_bytes,
-                 needed, at);
+    return digits;
+}
+
+// Netpbm as Qt reads it (no float maps): the magic and a blank, then width and height from 1 to
+// 32767 and (but for bitmaps) the largest value from 1 to 65535; the rows follow.
+netpbm_claim qt_netpbm_claim(fields& in)
+{
+    netpbm_claim claim;
+    const QByteArray head = in.head(3);
+    if (head.size() < 3 || head[0] != 'P' || head[1] < '1' || head[1] > '6'
+        || !is_blank(static_cast<unsigned char>(head[2])))
+        return claim;
+    claim.kind = head[1] - '0';
+    qint64 at = 3;
+    std::uint64_t width, height, largest = 1;
+    if (!qt_netpbm_number(in, at, width) || !qt_netpbm_number(in, at, height)
+        || (claim.kind != 1 && claim.kind != 4 && !qt_netpbm_number(in, at, largest)))
+        return claim;
+    if (width == 0 || width > 32767 || height == 0 || height > 32767 || largest == 0 || largest > 65535)
+        return claim;
+    claim.read = true;
+    claim.width = width;
+    claim.height = height;
+    claim.channels = claim.kind == 3 || claim.kind == 6 ? 3 : 1;
+    claim.sample_bytes = largest > 255 ? 2 : 1;
+    claim.rows_at = at;
+    return claim;
+}
+
+// Netpbm: binary rows in full (bitmaps a bit a pixel, each row whole bytes), text rows at least a
+// character a sample, float maps 4 bytes a sample. The two readers of these files read their
+// headers apart (Qt's skips a comment right after a number, FreeImage's reads digits in it; Qt's
+// refuses what FreeImage's wraps), and either may be handed a file named by the other's name, so
+// the rows must hold the claim as each reads it.
+bool pnm_rows_within_data(fields& in, const QString& name, const char* function)
+{
+    const std::pair<netpbm_claim, const char*> readings[] = {{freeimage_netpbm_claim(in), "Netpbm header"},
+                                                            {qt_netpbm_claim(in), "Netpbm header as Qt reads it"}};
+    for (const auto& [claim, what] : readings) {
+        if (!claim.read)
+            continue;
+        const std::uint64_t samples = saturating::times(saturating::times(claim.width, claim.height), claim.channels);
+        std::uint64_t needed;
+        if (claim.kind == 4)
+            needed = saturating::times(saturating::ceil_div(claim.width, 8), claim.height);
+        else if (claim.kind >= 1 && claim.kind <= 3)
+            needed = samples;
+        else
+            needed = saturating::times(samples, claim.sample_bytes);
+        const std::uint64_t bits = claim.kind == 1 || claim.kind == 4 ? 1 : 8 * claim.channels * claim.sample_bytes;
+        if (!holds(in, name, function, what, claim.width, claim.height, bits, needed, claim.rows_at))
+            return false;
+    }
+    return true;
 }
 
 // DirectDraw surfaces: the first image follows the 128-byte header, in blocks of 4 x 4 pixels of
@@ -418,7 +525,8 @@ const format_bound format_bounds[] = {
     {"png", &png_rows_within_data, "the image data at deflate's best (1032:1) with every row's filter byte"},
     {"tga targa", &tga_rows_within_data, "plain pixels in full; run-length: a count byte and a pixel per 128 pixels"},
     {"pbm pbmraw pgm pgmraw ppm ppmraw pnm pfm", &pnm_rows_within_data,
-     "binary rows in full; text: a character a sample; float maps: 4 bytes a sample"},
+     "binary rows in full; text: a character a sample; float maps: 4 bytes a sample; the header read as FreeImage "
+     "reads it (numbers wrap at 2^32, digits in a comment after a number count) and as Qt reads it"},
     {"wbmp", &wbmp_rows_within_data, "its rows of whole bytes in full"},
     {"ras", &ras_rows_within_data,
      "plain rows in full; run-length: 3 bytes per 256 bytes of rows, and a remainder of r bytes min(3, r); "
@@ -491,16 +599,16 @@ const format_bound format_bounds[] = {
      "spend next to nothing on a plain image and the size rule holds them; a compression no decoder here reads: "
      "refused"},
     {"jpeg jpg", &pixel_bound::jpeg_rows_within_data,
-     "Huffman-coded frames: a bit per 8 x 8 block of the first component from the first scan to the end of the file "
-     "(a cut file loads grey while that much is there); arithmetic-coded frames: none, a valid flat image takes "
-     "a few bytes for any size (4000 x 4000 grey in 3), so the size rule bounds them"},
+     "Huffman-coded frames: a bit per 8 x 8 block of every component, each at its own sampling, from the first scan "
+     "to the end of the file (a cut file loads grey while that much is there); arithmetic-coded frames: none, a "
+     "valid flat image takes a few bytes for any size (4000 x 4000 grey in 3), so the size rule bounds them"},
     {"jng", &pixel_bound::jng_rows_within_data,
      "its JPEG stream's frame (JDAT chunks) as a JPEG file's, and JDAT chunks that hold no JPEG stream refused; an "
      "alpha channel in IDAT chunks at deflate's best (1032:1) for the JHDR size"},
     {"psd", &pixel_bound::psd_rows_within_data,
      "plain rows in full; PackBits: the table of row lengths (2 bytes a row of every channel, 4 in PSB) and "
-     "2 bytes per 128 bytes of every row; thumbnails: a JPEG one as a JPEG file (arithmetic-coded: the size rule), "
-     "rows in full"},
+     "2 bytes per 128 bytes of every row; thumbnails: a JPEG one as a JPEG file, its scan data within its resource "
+     "(arithmetic-coded: the size rule), rows in full"},
 };
 
 const format_bound* bound_of(const QByteArray& format)

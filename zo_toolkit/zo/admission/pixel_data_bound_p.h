@@ -56,10 +56,12 @@ bool jpeg_rows_within_data(fields& in, const QString& name, const char* function
 bool jng_rows_within_data(fields& in, const QString& name, const char* function);
 bool psd_rows_within_data(fields& in, const QString& name, const char* function);
 
-// A JPEG stream inside another file, from `start` to the file's end, that a decoder decodes while
-// it reads that file's header, before the size rule is asked: held to its bytes as a JPEG file,
-// and an arithmetic-coded one, which no byte count bounds, to the size rule.
-bool embedded_jpeg_within_data(fields& in, qint64 start, const QString& name, const char* function, const char* what);
+// A JPEG stream inside another file from `start`, that a decoder decodes while it reads that
+// file's header, before the size rule is asked: its markers read on to the file's end, its scan
+// data held to the bytes before `end` as a JPEG file's, and an arithmetic-coded one, which no byte
+// count bounds, to the size rule.
+bool embedded_jpeg_within_data(fields& in, qint64 start, qint64 end, const QString& name, const char* function,
+                               const char* what);
 // The older formats' checks (pixel_bound_legacy.cpp): IFF bitmaps, X pixmaps, Radiance pictures,
 // Photo CD.
 bool iff_rows_within_data(fields& in, const QString& name, const char* function);
