@@ -101,7 +101,7 @@ void BM_remote_road(benchmark::State& state)
         return;
     }
 
-    const std::int64_t idle_kb = zo_bench::status_kb(pid, "VmRSS");
+    const std::int64_t idle_kb = zo_test::status_kib(pid, "VmRSS");
     zo_bench::reset_peak_rss(pid);
     std::vector<double> job_ms;
     std::int64_t first_peak_kb = 0;
@@ -119,9 +119,9 @@ void BM_remote_road(benchmark::State& state)
         }
         job_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         if (job_ms.size() == 1)
-            first_peak_kb = zo_bench::status_kb(pid, "VmHWM");
+            first_peak_kb = zo_test::status_kib(pid, "VmHWM");
     }
-    const std::int64_t peak_kb = zo_bench::status_kb(pid, "VmHWM");
+    const std::int64_t peak_kb = zo_test::status_kib(pid, "VmHWM");
 
     client.send_command_detached(QStringLiteral("DoAction"), {{QStringLiteral("Name"), QStringLiteral("Quit")}});
     wait_for([&] { return program.state() == QProcess::NotRunning; }, 10000);

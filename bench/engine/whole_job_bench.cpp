@@ -70,13 +70,13 @@ struct job_run {
         // As the program does at start; done before the first job here.
         warm_up_exiftool_writing();
         QThreadPool::globalInstance()->waitForDone();
-        idle_kb = zo_bench::status_kb("self", "VmRSS");
+        idle_kb = zo_test::status_kib("self", "VmRSS");
         zo_bench::reset_peak_rss("self");
     }
 
     void report(benchmark::State& state, const std::vector<double>& job_ms) const
     {
-        const std::int64_t peak_kb = zo_bench::status_kb("self", "VmHWM");
+        const std::int64_t peak_kb = zo_test::status_kib("self", "VmHWM");
         zo::exiftool::shutdown_if_running();
         zo_bench::report_jobs(state, megapixels, job_ms, idle_kb, peak_kb);
     }

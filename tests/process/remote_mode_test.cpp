@@ -6,6 +6,7 @@
 
 #include "support/image_load_fixtures.h"
 #include "support/ipc_test_support.h"
+#include "support/proc_status.h"
 #include "support/raw_dng_fixture.h"
 #include "support/size_bomb_fixtures.h"
 #include "support/test_env.h"
@@ -198,17 +199,10 @@ TEST(remote_mode, a_driven_export_writes_the_upright_developed_scan_with_its_pro
     EXPECT_GT(colours.size(), 100);
 }
 
-// The program's peak resident set in KiB, from /proc.
-long peak_kib_of(qint64 pid)
+// The program's peak resident set in KiB.
+std::int64_t peak_kib_of(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
+    return zo_test::status_kib(std::to_string(pid), "VmHWM");
 }
 
 // A scanning station that sends its commands and exits without waiting for the replies: every

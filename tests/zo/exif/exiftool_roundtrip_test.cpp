@@ -7,6 +7,7 @@
 
 #include "exif_test_support.h"
 #include "support/image_load_fixtures.h"
+#include "support/proc_status.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -425,14 +426,8 @@ quint64 exiftool_peak_bytes()
     const std::vector<qint64> children = zo_exif_test::child_processes();
     if (children.size() != 1)
         return 0;
-    QFile status(QStringLiteral("/proc/%1/status").arg(children.front()));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toULongLong() * 1024;
-    }
-    return 0;
+    const std::int64_t kib = zo_test::status_kib(std::to_string(children.front()), "VmHWM");
+    return kib > 0 ? quint64(kib) * 1024 : 0;
 }
 
 // A TIFF whose EXIF directory's Interop pointer leads back to the first directory is never sent:

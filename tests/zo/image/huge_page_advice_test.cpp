@@ -1,36 +1,26 @@
 #include "zo/image/huge_page_advice.h"
 
+#include "support/proc_status.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
+#include <utility>
 
 namespace {
 
-// Resident memory of this process, kB.
-long resident_kb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
 // Allocates and touches a block of bytes; the resident memory before and after it is freed.
-std::pair<long, long> resident_around_free(std::size_t bytes)
+std::pair<std::int64_t, std::int64_t> resident_around_free(std::size_t bytes)
 {
     void* block = std::malloc(bytes);
     EXPECT_NE(block, nullptr);
     std::memset(block, 1, bytes);
     asm volatile("" : : "r"(block) : "memory"); // the block is written for real, not elided
-    const long with = resident_kb();
+    const std::int64_t with = zo_test::status_kib("self", "VmRSS");
     std::free(block);
-    return {with, resident_kb()};
+    return {with, zo_test::status_kib("self", "VmRSS")};
 }
 
 } // namespace

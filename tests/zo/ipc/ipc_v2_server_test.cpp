@@ -3,13 +3,13 @@
 #include "support/ipc_test_support.h"
 
 #include "support/message_capture.h"
+#include "support/proc_status.h"
 #include "zo/ipc/ipc_v2_response.h"
 #include "zo/ipc/ipc_v2_server.h"
 
 #include <QDataStream>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QThread>
@@ -585,22 +585,6 @@ TEST_F(ipc_v2_server_test, frames_before_an_unreadable_one_are_answered_then_it_
     EXPECT_EQ(capture.count_containing("Warning: <server>: Unreadable frame received"), 1);
 }
 
-namespace {
-
-// Resident memory of this process in kB.
-long resident_kb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-} // namespace
-
 TEST_F(ipc_v2_server_test, a_frame_nested_100000_deep_is_refused_without_building_it)
 {
     // One-element lists inside one another around an int: 9 bytes a level.
@@ -611,11 +595,11 @@ TEST_F(ipc_v2_server_test, a_frame_nested_100000_deep_is_refused_without_buildin
     f.setVersion(17);
     f << QStringLiteral(">") << qint32(1) << payload;
     auto client = connect_raw();
-    const long before = resident_kb();
+    const std::int64_t before = zo_test::status_kib("self", "VmRSS");
     send(*client, frame);
     ASSERT_TRUE(wait_until([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(capture.count_containing("values nested more than 16 deep"), 1);
-    EXPECT_LT(resident_kb() - before, 8 * 1024);
+    EXPECT_LT(zo_test::status_kib("self", "VmRSS") - before, 8 * 1024);
 }
 
 TEST_F(ipc_v2_server_test, an_unreadable_frame_closes_only_its_connection)

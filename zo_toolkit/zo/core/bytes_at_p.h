@@ -3,40 +3,36 @@
 // Random access to a device's bytes for the walks of file headers (the image checks, the TIFF
 // directory walk before ExifTool).
 
+#include "zo/core/windowed_reader.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace zo {
 
 // Random access to the source's bytes; every read is checked against its size. Small reads come
-// through a window of the file: some walks read thousands of fields and single bytes, each of
-// which would otherwise be a system call on the loader's unbuffered files.
+// through a window of the file (windowed_reader.h), with no budget.
 class bytes_at {
 public:
     explicit bytes_at(QIODevice& source)
         : source_(source)
-        , size_(std::max<qint64>(0, source.size()))
+        , reader_(
+              // The reader asks only for bytes within the size, which fits a qint64.
+              [device = &source](std::uint64_t offset, void* buffer, std::size_t size) {
+                  return device->seek(static_cast<qint64>(offset))
+                      && device->read(static_cast<char*>(buffer), static_cast<qint64>(size)) == static_cast<qint64>(size);
+              },
+              static_cast<std::uint64_t>(std::max<qint64>(0, source.size())), field_window)
     {
     }
-    qint64 size() const { return size_; }
+    qint64 size() const { return static_cast<qint64>(reader_.size()); }
     bool read(qint64 offset, void* out, qint64 count)
     {
-        if (offset < 0 || count < 0 || offset > size_ - count)
-            return false;
-        if (count == 0)
-            return true;
-        if (count > field_window)
-            return source_.seek(offset) && source_.read(static_cast<char*>(out), count) == count;
-        if ((offset < window_start_ || offset + count > window_start_ + window_.size()) && !fill(offset, field_window))
-            return false;
-        if (offset + count > window_start_ + window_.size())
-            return false; // the file has shrunk
-        std::memcpy(out, window_.constData() + (offset - window_start_), static_cast<std::size_t>(count));
-        return true;
+        return offset >= 0 && count >= 0
+            && reader_.read(static_cast<std::uint64_t>(offset), out, static_cast<std::size_t>(count));
     }
     // Big- and little-endian unsigned fields; false past the end.
     bool be(qint64 offset, int bytes, std::uint64_t& value) { return field(offset, bytes, true, value); }
@@ -44,16 +40,17 @@ public:
     // One byte, read through a larger window: for walks of many single bytes.
     bool byte(qint64 offset, std::uint64_t& value)
     {
-        if ((offset < window_start_ || offset >= window_start_ + window_.size()) && !fill(offset, 65536))
+        unsigned char b;
+        if (offset < 0 || !reader_.read(static_cast<std::uint64_t>(offset), &b, 1, byte_window))
             return false;
-        value = static_cast<unsigned char>(window_[static_cast<int>(offset - window_start_)]);
+        value = b;
         return true;
     }
     QByteArray head(qint64 count)
     {
         QByteArray out;
         if (source_.seek(0))
-            out = source_.read(std::min(count, size_));
+            out = source_.read(std::min(count, size()));
         return out;
     }
 
@@ -69,21 +66,10 @@ private:
         return true;
     }
     // Fields are read where they are scattered too (chunk headers): a small window.
-    static constexpr qint64 field_window = 4096;
-    // Reads up to `bytes` from `offset` into the window; false when nothing is there.
-    bool fill(qint64 offset, qint64 bytes)
-    {
-        window_.clear();
-        if (offset < 0 || offset >= size_ || !source_.seek(offset))
-            return false;
-        window_ = source_.read(std::min<qint64>(bytes, size_ - offset));
-        window_start_ = offset;
-        return !window_.isEmpty();
-    }
+    static constexpr std::size_t field_window = 4096;
+    static constexpr std::size_t byte_window = 65536;
     QIODevice& source_;
-    qint64 size_;
-    QByteArray window_;
-    qint64 window_start_ = 0;
+    windowed_reader reader_;
 };
 
 } // namespace zo

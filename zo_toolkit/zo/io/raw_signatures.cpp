@@ -1,5 +1,7 @@
 #include "zo/io/raw_signatures.h"
 
+#include "zo/core/windowed_reader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -75,57 +77,13 @@ struct tiff_order {
     }
 };
 
-// The file's bytes for the walk: small fields come from a window of the file, so a directory's
-// scattered lists cost one read where they lie together; every read of the file is counted
-// against the walk's budget, a small one as a whole window.
-class budgeted_reader {
-public:
-    budgeted_reader(const raw_byte_reader& read, std::uint64_t file_size) : read_(read), file_size_(file_size) {}
-    // False past the file's end, or once the budget is spent (spent() tells).
-    bool read(std::uint64_t offset, void* out, std::size_t size)
-    {
-        if (offset > file_size_ || size > file_size_ - offset)
-            return false;
-        if (size > window_bytes)
-            return fetch(offset, out, size);
-        if (window_.empty() || offset < window_start_ || offset + size > window_start_ + window_.size()) {
-            const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(window_bytes, file_size_ - offset));
-            window_.resize(bytes);
-            if (!fetch(offset, window_.data(), bytes)) {
-                window_.clear();
-                return false;
-            }
-            window_start_ = offset;
-        }
-        std::memcpy(out, window_.data() + (offset - window_start_), size);
-        return true;
-    }
-    bool spent() const { return spent_; }
-
-private:
-    bool fetch(std::uint64_t offset, void* out, std::size_t size)
-    {
-        const std::uint64_t cost = std::max<std::uint64_t>(size, window_bytes);
-        if (spent_ || cost > most_bytes - used_) {
-            spent_ = true;
-            return false;
-        }
-        used_ += cost;
-        return read_(offset, out, size);
-    }
-    const raw_byte_reader& read_;
-    std::uint64_t file_size_;
-    std::vector<unsigned char> window_;
-    std::uint64_t window_start_ = 0;
-    std::uint64_t used_ = 0;
-    bool spent_ = false;
-};
-
 } // namespace
 
 bool tiff_is_camera_raw(const raw_byte_reader& read, std::uint64_t file_size)
 {
-    budgeted_reader file(read, file_size);
+    // Small fields come through a window, so a directory's scattered lists cost one read where
+    // they lie together; every read of the file counts against the budget.
+    windowed_reader file(read, file_size, window_bytes, most_bytes);
     unsigned char header[8];
     if (file_size < sizeof header || !file.read(0, header, sizeof header))
         return false;

@@ -84,9 +84,13 @@ private:
 
     QTcpServer* server;
     QTcpSocket* peer = nullptr;
-    // A second descriptor of the peer's connection. Qt closes its own as soon as a write fails
-    // (the peer has reset the connection), and the system would drop what the peer sent before
-    // with it; this one keeps that readable until the connection has ended.
+    // A second descriptor of the peer's connection, kept until the connection has ended. A write
+    // that fails because the peer has reset the connection makes Qt's socket engine close its own
+    // descriptor in that write, before the socket's abort() emits aboutToClose(), where the
+    // connection ends; the system would drop what the peer sent and Qt had not read with it, and
+    // this one keeps that readable. (Where Qt itself reads the peer's close or reset, it has read
+    // all the peer sent; on a close() of the server's own, Qt's descriptor is still open during
+    // aboutToClose().)
     int held_fd = -1;
     // Reads of the peer's rest still allowed, negative before the first; and reads that bring
     // commands, counted apart.
