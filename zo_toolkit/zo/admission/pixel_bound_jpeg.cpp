@@ -210,7 +210,7 @@ bool embedded_jpeg_within_data(fields& in, qint64 start, qint64 end, const QStri
         cost.width = frame.width;
         cost.height = frame.height;
         cost.decoded_bits = 24;
-        cost.file_bytes = static_cast<std::uint64_t>(in.size - start);
+        cost.file_bytes = static_cast<std::uint64_t>(std::max<qint64>(0, std::min(end, in.size) - start));
         return decode_cost_fits(function, name, cost);
     }
     const qint64 held = std::max<qint64>(0, std::min(end, in.size) - (start + frame.scan_start));
