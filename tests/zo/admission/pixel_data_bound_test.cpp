@@ -144,7 +144,8 @@ TEST(pixel_data_bound, a_file_of_the_fewest_bytes_passes_and_one_byte_less_is_re
 
 // FreeImage's XPM reader copies a pixel's characters from each colour string and a row's from
 // each row string whatever their lengths (a fuzz find read past a short row): strings shorter
-// than that are refused, however many bytes the file holds besides.
+// than that are refused, however many bytes the file holds besides; and so are colour names too
+// long for its message of an unknown colour.
 TEST(pixel_data_bound, xpm_strings_shorter_than_the_reader_copies_are_refused)
 {
     const QByteArray head("/* XPM */\nstatic char *p[] = {\n\"3 2 1 2\",\n");
@@ -154,6 +155,11 @@ TEST(pixel_data_bound, xpm_strings_shorter_than_the_reader_copies_are_refused)
         {"whole, a comment between rows", "\"ab c #000000\",\n/* pixels */\n\"ababab\",\n\"ababab\"", true},
         {"a short row", "\"ab c #000000\",\n\"ababab\",\n\"abab\"", false},
         {"a colour string shorter than a pixel", "\"a\",\n\"ababab\",\n\"ababab\"", false},
+        {"a colour of several keys", "\"ab c #000000 s black m white\",\n\"ababab\",\n\"ababab\"", true},
+        // FreeImage's reader writes an unknown colour name into a message of 256 bytes (a fuzz
+        // find ended the program): a name it may print whole passes, a longer one is refused.
+        {"an unknown colour name of 200 characters", "\"ab c " + QByteArray(200, 'q') + "\",\n\"ababab\",\n\"ababab\"", true},
+        {"an unknown colour name of 201 characters", "\"ab c " + QByteArray(201, 'q') + "\",\n\"ababab\",\n\"ababab\"", false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

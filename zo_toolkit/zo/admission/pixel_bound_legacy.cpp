@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -186,6 +187,25 @@ bool iff_rows_within_data(fields& in, const QString& name, const char* function)
 // The strings it reads after the values string, from `from` on: `colours` colour strings of at
 // least `pixel` characters, then `height` rows of `row` characters. Strings the file lacks are
 // the reader's to refuse.
+// A colour's name or value in an XPM colour string: X11's names and "#RRRRGGGGBBBB" are far
+// shorter. FreeImage's reader writes a colour name it doesn't know into a message buffer of 256
+// bytes on its stack, with some 25 characters of its own: a longer name overflows it.
+constexpr std::uint64_t longest_colour_word = 200;
+
+// The longest run of characters other than blanks in the bytes from `begin` to `end`.
+std::uint64_t longest_word(fields& in, qint64 begin, qint64 end)
+{
+    std::uint64_t longest = 0, run = 0;
+    for (qint64 at = begin; at < end; ++at) {
+        std::uint64_t c;
+        if (!in.byte(at, c))
+            break;
+        run = c == ' ' || c == '\t' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 bool xpm_strings_hold_their_pixels(fields& in, const QString& name, const char* function, qint64 from,
                                    std::uint64_t colours, std::uint64_t height, std::uint64_t pixel, std::uint64_t row)
 {
@@ -197,6 +217,13 @@ bool xpm_strings_hold_their_pixels(fields& in, const QString& name, const char* 
             return true;
         const auto length = static_cast<std::uint64_t>(close - open - 1);
         const bool colour = s < colours;
+        if (colour && longest_word(in, open + 1, close) > longest_colour_word) {
+            return refuse(function, name,
+                          QString("its XPM colour string %1 holds a word of more than %2 characters, which the "
+                                  "reader writes into a message of 256 bytes when it knows no such colour")
+                              .arg(s + 1)
+                              .arg(longest_colour_word));
+        }
         if (length < (colour ? pixel : row)) {
             return refuse(function, name,
                           QString("its XPM %1 %2 holds %3 characters where the reader copies %4")
