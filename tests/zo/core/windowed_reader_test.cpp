@@ -43,7 +43,7 @@ struct step {
     const char* name;
     std::uint64_t offset;
     std::size_t size;
-    std::size_t window; // 0: the reader's own
+    std::size_t byte_window; // 0: read(); else byte() (size 1) with a window of this length
     bool ok;
     std::vector<source_read> reaches; // the source reads it makes
 };
@@ -54,7 +54,7 @@ void run(source& file, zo::windowed_reader& reader, const std::vector<step>& ste
         SCOPED_TRACE(s.name);
         file.reads.clear();
         std::vector<unsigned char> out(s.size + 1, 0xEE);
-        const bool ok = s.window ? reader.read(s.offset, out.data(), s.size, s.window) : reader.read(s.offset, out.data(), s.size);
+        const bool ok = s.byte_window ? reader.byte(s.offset, out[0], s.byte_window) : reader.read(s.offset, out.data(), s.size);
         EXPECT_EQ(ok, s.ok);
         EXPECT_EQ(file.reads, s.reaches);
         if (ok && s.size > 0) {
@@ -80,7 +80,9 @@ TEST(windowed_reader, small_reads_come_through_the_window_larger_ones_straight_f
             {"past the end", 19995, 6, 0, false, {}},
             {"an offset past the end", 20001, 0, 0, false, {}},
             {"nothing at the end", 20000, 0, 0, true, {}},
-            {"a single byte fills a larger window of its own", 0, 1, 65536, true, {{0, 20000}}},
+            {"a byte past the end", 20000, 1, 65536, false, {}},
+            {"a byte fills a larger window of its own", 0, 1, 65536, true, {{0, 20000}}},
+            {"a byte from that window", 19999, 1, 65536, true, {}},
             {"that window serves a field of any size up to the reader's window", 15000, 4096, 0, true, {}},
             {"one byte more goes straight to the source", 15000, 4097, 0, true, {{15000, 4097}}},
         });

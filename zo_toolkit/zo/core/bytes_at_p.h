@@ -41,7 +41,7 @@ public:
     bool byte(qint64 offset, std::uint64_t& value)
     {
         unsigned char b;
-        if (offset < 0 || !reader_.read(static_cast<std::uint64_t>(offset), &b, 1, byte_window))
+        if (offset < 0 || !reader_.byte(static_cast<std::uint64_t>(offset), b, byte_window))
             return false;
         value = b;
         return true;

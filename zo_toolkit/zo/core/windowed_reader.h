@@ -10,8 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace zo {
 
@@ -44,21 +44,33 @@ public:
     bool spent() const { return spent_; }
 
     // `size` bytes at `offset`; false past the source's end, when the source fails or once the
-    // budget is spent.
-    bool read(std::uint64_t offset, void* out, std::size_t size) { return read(offset, out, size, window_bytes_); }
-
-    // The same, but a window filled for this read is `window_bytes` long: a larger one for walks
-    // of single bytes. A read that the current window holds comes from it, whatever its length.
-    bool read(std::uint64_t offset, void* out, std::size_t size, std::size_t window_bytes)
+    // budget is spent. A read that the current window holds comes from it.
+    bool read(std::uint64_t offset, void* out, std::size_t size)
     {
-        // The window's bytes lie within the source: a read it holds needs no other check. Walks
-        // of single bytes make this their every step, so it stays small enough to inline.
-        if (size != 0 && size <= window_bytes && size <= held_ && offset >= window_start_
+        // The window's bytes lie within the source: a read it holds needs no other check. Field
+        // walks make this their every step, so it stays small enough to inline.
+        if (size != 0 && size <= window_bytes_ && size <= held_ && offset >= window_start_
             && offset - window_start_ <= held_ - size) {
-            std::memcpy(out, window_.data() + (offset - window_start_), size);
+            std::memcpy(out, window_.get() + (offset - window_start_), size);
             return true;
         }
-        return read_past_window(offset, out, size, window_bytes);
+        return read_past_window(offset, out, size, window_bytes_);
+    }
+
+    // One byte, as read() gives it, except that a window filled for it is `window_bytes` long:
+    // walks of many single bytes take a larger one, and field reads it holds come from it too.
+    // Apart from read(), so that such walks keep their byte in a register.
+    bool byte(std::uint64_t offset, unsigned char& value, std::size_t window_bytes)
+    {
+        if (offset >= window_start_ && offset - window_start_ < held_) {
+            value = window_[offset - window_start_];
+            return true;
+        }
+        unsigned char b;
+        if (!read_past_window(offset, &b, 1, window_bytes))
+            return false;
+        value = b;
+        return true;
     }
 
 private:
@@ -72,14 +84,16 @@ private:
         if (size > window_bytes)
             return fetch(offset, out, size);
         const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(window_bytes, size_ - offset));
-        if (window_.size() < bytes)
-            window_.resize(bytes);
+        if (room_ < bytes) {
+            window_.reset(new unsigned char[bytes]); // not zeroed: the source fills it
+            room_ = bytes;
+        }
         held_ = 0;
-        if (!fetch(offset, window_.data(), bytes))
+        if (!fetch(offset, window_.get(), bytes))
             return false;
         window_start_ = offset;
         held_ = bytes;
-        std::memcpy(out, window_.data(), size);
+        std::memcpy(out, window_.get(), size);
         return true;
     }
     bool fetch(std::uint64_t offset, void* out, std::size_t size)
@@ -99,7 +113,8 @@ private:
     std::uint64_t budget_;
     std::uint64_t used_ = 0;
     bool spent_ = false;
-    std::vector<unsigned char> window_; // holds held_ bytes from window_start_
+    std::unique_ptr<unsigned char[]> window_; // room_ bytes, of which held_ hold the source's from window_start_
+    std::size_t room_ = 0;
     std::uint64_t window_start_ = 0;
     std::size_t held_ = 0;
 };
