@@ -5,7 +5,6 @@
 #include "zo/core/timer.h"
 #include "zo/image/huge_page_advice.h"
 #include "zo/io/image_file_types.h"
-#include "zo/io/image_load.h"
 #include "zo/views/graphics_view.h"
 #include "zo/views/scene_image.h"
 #include "zo/views/view_widget.h"
@@ -55,28 +54,32 @@ bool MainWindow::load_image(const QString& path, bool interactive)
     if (path.isEmpty())
         return false;
 
-    // The new image starts upright. Set quietly: the develop below runs with it, and a path that
-    // is not taken in gets the old angle back.
     const scan_work_gate::job job(scan_gate);
-    const double old_angle = spinbox_angle->value();
-    {
-        const QSignalBlocker quiet(spinbox_angle);
-        spinbox_angle->setValue(0.0);
-    }
-    // Only a file can be taken in: anything else keeps even the copies, and so does a file that
-    // its header already refuses (a camera raw scan would otherwise be decoded again for it).
-    const bool released = QFileInfo(path).isFile() && zo::passes_header_checks(path);
-    const bool reread = released && release_scan_copies();
-    if (!released || !image_area->load(path)) {
+    // The area checks the file and decodes it while the window's events go on, and calls this
+    // between the two: a file its header already refuses keeps even the copies (a camera raw scan
+    // would otherwise be decoded again for it), and so does anything but a file.
+    bool released = false;
+    bool reread = false;
+    double old_angle = 0.0;
+    const auto make_room = [&] {
+        // The new image starts upright. Set quietly: the develop after the load runs with it,
+        // and a file that is not taken in after all gets the old angle back.
+        old_angle = spinbox_angle->value();
         {
             const QSignalBlocker quiet(spinbox_angle);
-            spinbox_angle->setValue(old_angle);
+            spinbox_angle->setValue(0.0);
         }
-        if (released)
+        released = true;
+        reread = release_scan_copies();
+    };
+    if (!image_area->load(path, make_room)) {
+        if (released) {
+            {
+                const QSignalBlocker quiet(spinbox_angle);
+                spinbox_angle->setValue(old_angle);
+            }
             restore_scan_copies(reread);
-        // Events during the load's wait may have developed at angle 0.
-        else if (last_angle >= 0.0f && last_angle != static_cast<float>(old_angle))
-            update_image();
+        }
         qWarning().noquote() << QString("%1 could not load %2").arg(Q_FUNC_INFO, path);
         if (interactive) {
             zo::message_box::warning(this, tr("Could not load the image"),

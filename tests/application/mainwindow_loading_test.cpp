@@ -9,6 +9,8 @@
 #include "support/size_bomb_fixtures.h"
 
 #include "zo/io/image_libraries.h"
+#include "zo/io/image_load.h"
+#include "zo/views/graphics_view.h"
 #include "zo/views/view_widget.h"
 #include "zo/views/widget_box_scrollable.h"
 #include "zo/views/widget_image_area.h"
@@ -31,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest/QTest>
 
@@ -271,7 +274,7 @@ TEST_F(mainwindow_loading, a_path_not_taken_in_changes_nothing_and_only_interact
 
 // A file that its header already refuses leaves the scan in memory: a camera raw would otherwise
 // be decoded again for nothing, the window frozen meanwhile. A file that fails only in its
-// decode still has the scan let go and read again.
+// decode still has the scan let go and read again. Each load checks its file once.
 TEST_F(mainwindow_loading, a_file_refused_by_its_header_keeps_the_scan_without_reading_it_again)
 {
     QTemporaryDir dir;
@@ -294,8 +297,19 @@ TEST_F(mainwindow_loading, a_file_refused_by_its_header_keeps_the_scan_without_r
     ASSERT_TRUE(zo_test::write_bytes(cut_tiff, tiff.left(tiff.size() - 40)));
 
     auto w = fresh_window();
-    ASSERT_TRUE(w->load_image(scan));
+    const auto checks_of = [](const std::function<void()>& load) {
+        const std::uint64_t before = zo::load_steps::header_check_count();
+        load();
+        return zo::load_steps::header_check_count() - before;
+    };
+    EXPECT_EQ(checks_of([&] { ASSERT_TRUE(w->load_image(scan)); }), 1u);
+    w->spinbox_angle->setValue(1.5);
     const QImage pixels = w->image_area->image_original_display.copy();
+    // The scan and its copies as they are: a refusal lets go of none and makes none again.
+    const unsigned char* original_bits = w->image_area->image_original.bits();
+    const uchar* display_bits = w->image_area->image_original_display.constBits();
+    const qint64 rotated = w->image_rotated_cropped.cacheKey();
+    ASSERT_NE(rotated, 0);
     // The same bytes' count and time with other pixels: the scan's file looks unchanged, and a
     // read of it would show the new colour.
     const QDateTime stamp = QFileInfo(scan).lastModified();
@@ -311,13 +325,77 @@ TEST_F(mainwindow_loading, a_file_refused_by_its_header_keeps_the_scan_without_r
     for (const QString& path : {claim, png_claim}) {
         SCOPED_TRACE(path.toStdString());
         zo_test::message_capture messages;
-        EXPECT_FALSE(w->load_image(path));
+        EXPECT_EQ(checks_of([&] { EXPECT_FALSE(w->load_image(path)); }), 1u);
         EXPECT_EQ(messages.count_containing("refuses to load " + path), 1) << messages.messages().join("\n").toStdString();
         EXPECT_EQ(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
-        EXPECT_EQ(w->image_area->image_working.constBits(), w->image_area->image_original_display.constBits());
+        EXPECT_EQ(w->image_area->image_original.bits(), original_bits);
+        EXPECT_EQ(w->image_area->image_original_display.constBits(), display_bits);
+        EXPECT_EQ(w->image_area->image_working.constBits(), display_bits);
+        EXPECT_EQ(w->image_rotated_cropped.cacheKey(), rotated);
+        EXPECT_EQ(w->spinbox_angle->value(), 1.5);
+        EXPECT_FALSE(w->taking_in_scan);
     }
-    EXPECT_FALSE(w->load_image(cut_tiff));
+    // Its own checks, and the scan's as it is read again.
+    EXPECT_EQ(checks_of([&] { EXPECT_FALSE(w->load_image(cut_tiff)); }), 2u);
     EXPECT_NE(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
+    EXPECT_EQ(w->spinbox_angle->value(), 1.5);
+}
+
+// The checks and the decode run while the window's events go on: a timer keeps firing and the
+// shown window keeps painting, the scan before still shown and developed while the new file is
+// checked. The file's 65,536 strips make the checks last a few milliseconds.
+TEST_F(mainwindow_loading, the_window_paints_while_a_load_is_checked_and_decoded)
+{
+    QTemporaryDir dir;
+    const QString scan = write_image(dir.path(), "scan.png", 60, 40);
+    const QString strips = dir.path() + "/strips.tif";
+    ASSERT_TRUE(zo_test::write_bytes(strips, zo_test::tiff_of_many_lzw_strips()));
+    auto w = fresh_window();
+    w->show();
+    ASSERT_TRUE(w->load_image(scan));
+
+    struct counts {
+        int ticks = 0;
+        int paints = 0;
+        int showing_scan = 0;   // ticks that found the scan before developed and shown
+    } checking, taken_in;
+    counts* stage = nullptr;
+    struct paint_counter : QObject {
+        counts*& stage;
+        explicit paint_counter(counts*& stage) : stage(stage) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && stage)
+                ++stage->paints;
+            return false;
+        }
+    } painted(stage);
+    w->image_area->view_widget->view->viewport()->installEventFilter(&painted);
+
+    const std::uint64_t before = zo::load_steps::header_check_count();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        // Until the checks have begun on their thread, nothing of the load has run.
+        if (zo::load_steps::header_check_count() == before)
+            return;
+        stage = w->taking_in_scan ? &taken_in : &checking;
+        ++stage->ticks;
+        if (!w->taking_in_scan && !w->image_area->image_displayed.isNull() && w->image_area->image_original.width() == 60)
+            ++stage->showing_scan;
+        w->image_area->view_widget->view->viewport()->update();
+    });
+    tick.start(0);
+    ASSERT_TRUE(w->load_image(strips));
+    tick.stop();
+    stage = nullptr;
+
+    EXPECT_EQ(w->image_area->image_original.height(), 65536);
+    EXPECT_GT(checking.ticks, 0);
+    EXPECT_GT(checking.paints, 0);
+    EXPECT_EQ(checking.showing_scan, checking.ticks);
+    // The decode and the ExifTool wait: nothing of the scan before is developed meanwhile.
+    EXPECT_GT(taken_in.ticks, 0);
+    EXPECT_EQ(taken_in.showing_scan, 0);
 }
 
 // A path given relative to the working folder is stored absolute, so a start from another

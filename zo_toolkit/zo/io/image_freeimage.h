@@ -140,6 +140,16 @@ public:
     // 64-bit form in between. Not where the pixels still need their 16 bits: a camera raw file
     // (its tone step follows) or a profile that is converted to sRGB in place.
     bool load_straight_to_32_bits = false;
+    // Set before a load by a caller on the GUI thread that keeps its window going meanwhile and
+    // can make room for the new image (the main window lets go of the previous scan's copies).
+    // With it set, the checks that refuse a file before it is decoded, and then the decode with
+    // the flip, run on a thread of their own while the calling thread handles its events other
+    // than user input (zo::run_off_thread): nothing its handlers use may be this image. make_room
+    // runs on the calling thread once the checks have passed (for a camera raw, before its
+    // decoder runs), before the memory for the decode is readied; a file they refuse never
+    // reaches it. A load that fails after it leaves the image empty as any other. Not carried by
+    // copies or moves.
+    std::function<void()> make_room;
     // Set by a load from a path or bytes: true when the raw decoder decoded the pixels (a camera
     // raw file, whatever its name), which come linear and upright. Not carried by copies or moves.
     bool decoded_camera_raw = false;

@@ -9,6 +9,7 @@
 #include "zo/admission/refusal.h"
 #include "zo/core/assert.h"
 #include "zo/core/qstring_ostream.h"
+#include "zo/core/work_off_thread.h"
 #include "zo/image/huge_page_advice.h"
 #include "zo/image/image_simple.h"
 #include "zo/image/image_threaded_process.h"
@@ -32,6 +33,7 @@
 #include <FreeImage.h>
 #include <lcms2.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -430,9 +432,10 @@ bool illuminant_is_d50(const unsigned char* profile, std::size_t size)
 
 // For the formats whose decoders have no header-only load: the size is read from the header
 // here. KOALA pictures are always 320 x 200. `rewritten`, where given, receives the bytes to
-// decode instead of the source's when the header reader rewrote what the decoder would misread.
+// decode instead of the source's when the header reader rewrote what the decoder would misread;
+// `decode_bytes` the bytes the decode will take (header_checks).
 bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& source, const QString& name,
-                       QByteArray* rewritten = nullptr)
+                       QByteArray* rewritten = nullptr, std::uint64_t* decode_bytes = nullptr)
 {
     if (fif == FIF_KOALA)
         return true;
@@ -453,7 +456,8 @@ bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& s
     cost.overhead_pixels = claim.overhead_pixels;
     if (!decode_cost_fits(function, name, cost))
         return false;
-    advise_huge_pages_ahead(cost.total_bytes());
+    if (decode_bytes)
+        *decode_bytes = cost.total_bytes();
     if (rewritten)
         *rewritten = claim.rewritten;
     return true;
@@ -462,6 +466,17 @@ bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& s
 } // namespace
 
 // --- the stages --------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<std::uint64_t> header_check_runs{0};
+
+} // namespace
+
+std::uint64_t load_steps::header_check_count()
+{
+    return header_check_runs.load(std::memory_order_relaxed);
+}
 
 int load_steps::format_from_signature(QIODevice& source)
 {
@@ -475,9 +490,11 @@ int load_steps::format_from_signature(QIODevice& source)
     return format;
 }
 
-bool load_steps::header_checks(QIODevice& source, int format, const QString& name, QByteArray* rewritten)
+bool load_steps::header_checks(QIODevice& source, int format, const QString& name, QByteArray* rewritten,
+                               std::uint64_t* decode_bytes)
 {
     init_image_libraries();
+    header_check_runs.fetch_add(1, std::memory_order_relaxed);
     if (format < 0 || format >= FreeImage_GetFIFCount() || !FreeImage_FIFSupportsReading(static_cast<FREE_IMAGE_FORMAT>(format))) {
         qWarning().noquote() << QString("%1 can't load %2: not an image format that can be read").arg(Q_FUNC_INFO, name);
         return false;
@@ -500,7 +517,7 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
     // OpenEXR's header-only load allocates each attribute's declared size, and the offset tables
     // of the data windows, before it reads them: both are checked from the bytes first, and so
     // are the sizes of the chunks the tables point at.
-    if (fif == FIF_EXR && !header_claim_fits(Q_FUNC_INFO, fif, source, name))
+    if (fif == FIF_EXR && !header_claim_fits(Q_FUNC_INFO, fif, source, name, nullptr, decode_bytes))
         return false;
     // The CUT reader moves down a row at each row end without looking where it is: the rows are
     // walked first.
@@ -531,11 +548,11 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
         FreeImage_Unload(header);
         if (!decode_cost_fits(Q_FUNC_INFO, name, cost))
             return false;
-        // The decoder's bitmap and the working form are the largest new buffers of a load.
-        advise_huge_pages_ahead(cost.total_bytes());
+        if (decode_bytes)
+            *decode_bytes = cost.total_bytes();
         return true;
     }
-    return header_claim_fits(Q_FUNC_INFO, fif, source, name, rewritten);
+    return header_claim_fits(Q_FUNC_INFO, fif, source, name, rewritten, decode_bytes);
 }
 
 bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, const QString& name)
@@ -543,8 +560,19 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     init_image_libraries();
     image = image_freeimage();
     QByteArray rewritten;
-    if (!header_checks(source, format, name, &rewritten))
+    std::uint64_t decode_bytes = 0;
+    if (!header_checks(source, format, name, &rewritten, &decode_bytes))
         return false;
+    // The decoder's bitmap and the working form are the largest new buffers of a load.
+    advise_huge_pages_ahead(decode_bytes);
+    return decode_checked(image, source, format, name, rewritten);
+}
+
+bool load_steps::decode_checked(image_freeimage& image, QIODevice& source, int format, const QString& name,
+                                QByteArray rewritten)
+{
+    init_image_libraries();
+    image = image_freeimage();
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     if (fif == FIF_RAW)
         return decode_camera_raw(image, source, name, Q_FUNC_INFO) == raw_decode_outcome::decoded;
@@ -570,20 +598,6 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
         image.bitmap = nullptr;
     }
     return image.bitmap != nullptr;
-}
-
-bool passes_header_checks(const QString& path)
-{
-    init_image_libraries();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() <= 0)
-        return false;
-    int format = load_steps::format_from_signature(file);
-    if (camera_raw_candidate(file, &path, format) != raw_candidate::no)
-        return true;
-    if (format == FIF_UNKNOWN)
-        format = FreeImage_GetFIFFromFilename(QFile::encodeName(path).constData());
-    return load_steps::header_checks(file, format, path);
 }
 
 void load_steps::flip_top_down(image_freeimage& image)
@@ -673,34 +687,73 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
 {
     const QString name = path ? *path : QStringLiteral("the image");
     decoded_camera_raw = false;
-    int format = load_steps::format_from_signature(source);
+    // With make_room the reading stages run off the calling thread, which only hands them the
+    // source and waits: the stages touch nothing of its but the source and this image.
+    const bool keeps_events_going = static_cast<bool>(make_room);
+    const auto stage = [keeps_events_going](const std::function<void()>& work) {
+        if (keeps_events_going)
+            run_off_thread(work);
+        else
+            work();
+    };
+
+    // The checks, which refuse a file before anything of it is decoded; a camera raw is
+    // identified and bounded in the decoder process instead.
+    int format = FIF_UNKNOWN;
+    raw_candidate candidate = raw_candidate::no;
+    bool checked = false;
+    QByteArray rewritten;
+    std::uint64_t decode_bytes = 0;
+    stage([&] {
+        format = load_steps::format_from_signature(source);
+        candidate = camera_raw_candidate(source, path, format);
+        if (candidate == raw_candidate::no)
+            checked = load_steps::header_checks(source, format, name, &rewritten, &decode_bytes);
+    });
+    if (candidate == raw_candidate::no && !checked) {
+        release();
+        return;
+    }
+    if (make_room)
+        make_room();
+    // The decoder's bitmap and the working form are the largest new buffers of a load: readied
+    // only now, in whatever room the caller made.
+    advise_huge_pages_ahead(decode_bytes);
+
     bool decoded = false;
-    const raw_candidate candidate = camera_raw_candidate(source, path, format);
-    if (candidate != raw_candidate::no) {
-        init_image_libraries();
-        *this = image_freeimage();
-        const raw_decode_outcome raw = decode_camera_raw(*this, source, name, Q_FUNC_INFO);
-        // A camera raw file without its decoder is refused: the TIFF reader would show its
-        // undeveloped sensor data.
-        if (raw == raw_decode_outcome::refused || (raw == raw_decode_outcome::no_decoder && candidate == raw_candidate::yes))
-            return;
-        decoded = raw == raw_decode_outcome::decoded;
-        if (decoded)
-            format = raw_format_id;
-        decoded_camera_raw = decoded;
-    }
-    if (!decoded) {
-        if (format == FIF_UNKNOWN) {
-            if (!path) {
-                release();
+    stage([&] {
+        if (candidate != raw_candidate::no) {
+            init_image_libraries();
+            *this = image_freeimage();
+            const raw_decode_outcome raw = decode_camera_raw(*this, source, name, Q_FUNC_INFO);
+            // A camera raw file without its decoder is refused: the TIFF reader would show its
+            // undeveloped sensor data.
+            if (raw == raw_decode_outcome::refused
+                || (raw == raw_decode_outcome::no_decoder && candidate == raw_candidate::yes))
                 return;
+            decoded = raw == raw_decode_outcome::decoded;
+            decoded_camera_raw = decoded;
+            if (decoded) {
+                format = raw_format_id;
+            } else {
+                // No signature and no decoder: the name's format, checked here for the first time.
+                if (format == FIF_UNKNOWN) {
+                    if (!path) {
+                        release();
+                        return;
+                    }
+                    format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
+                }
+                decoded = load_steps::decode(*this, source, format, name);
             }
-            format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
+        } else {
+            decoded = load_steps::decode_checked(*this, source, format, name, rewritten);
         }
-        if (!load_steps::decode(*this, source, format, name))
-            return;
-    }
-    load_steps::flip_top_down(*this);
+        if (decoded)
+            load_steps::flip_top_down(*this);
+    });
+    if (!decoded)
+        return;
 
     // A load that stops from here on leaves the image empty, never half made.
     if (!is_accepted_depth(bitmap)) {

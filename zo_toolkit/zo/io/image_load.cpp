@@ -46,6 +46,7 @@ image_freeimage read_pixels(const image_freeimage* self, const QString& path, bo
     image_freeimage store;
     store.load_straight_to_32_bits = self->load_straight_to_32_bits
         && !is_raw_suffix(QFileInfo(path).suffix().toLower());
+    store.make_room = self->make_room;
     store.load(path, tags);
     return store;
 }

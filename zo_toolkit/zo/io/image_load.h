@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 class QIODevice;
 
 namespace zo {
@@ -28,13 +30,6 @@ cms_profile load_adobe_rgb_profile();
 // -1 for an extension that is not in the table.
 int freeimage_format_for_path(const QString& path);
 
-// Whether the file at path passes the checks that refuse a file before it is decoded (the
-// format's, the byte bounds', the size rule's on its header): false, with the warning the load
-// would give, for a file image_freeimage::load is sure to refuse, in milliseconds. A camera raw
-// passes: it is identified and bounded in the decoder process. So the window keeps its current
-// scan in memory for a file it need not make room for.
-bool passes_header_checks(const QString& path);
-
 // The stages, in the order load runs them. Each works on image.bitmap alone; the pixel passes
 // run in row bands on the thread pool.
 namespace load_steps {
@@ -50,15 +45,27 @@ int format_from_signature(QIODevice& source);
 // allows: an image whose decoded bitmap and working form together exceed
 // zo::max_decoded_bytes() is refused with a warning naming `name`. The source is read as a C
 // file would be: a seek past the end succeeds, reads there give nothing and zero the buffer.
-// False when there is no bitmap afterwards.
+// False when there is no bitmap afterwards. That is header_checks, the memory readied for what
+// the header gives (advise_huge_pages_ahead), then decode_checked.
 bool decode(image_freeimage& image, QIODevice& source, int format, const QString& name);
 
 // The checks decode runs before it decodes: whether `format` can be read, and the file's bytes and
 // header size against the bounds and the size rule. False, with decode's warning, for a file
 // decode would refuse before decoding. `rewritten`, where given, receives the bytes to decode
-// instead of the source's when the header reader rewrote what the decoder would misread. The
-// source is left at its start.
-bool header_checks(QIODevice& source, int format, const QString& name, QByteArray* rewritten = nullptr);
+// instead of the source's when the header reader rewrote what the decoder would misread;
+// `decode_bytes` the bytes the decoder's bitmap and the working form will take, where the header
+// gives them (else it is left as it is). The checks ready no memory themselves. The source is
+// left at its start.
+bool header_checks(QIODevice& source, int format, const QString& name, QByteArray* rewritten = nullptr,
+                   std::uint64_t* decode_bytes = nullptr);
+
+// How often header_checks has run in this process, on any thread. A load runs them once.
+std::uint64_t header_check_count();
+
+// decode without its checks, for a caller that ran header_checks on the same source and was
+// given true and `rewritten` by them (and made room in between): the checks then run once.
+bool decode_checked(image_freeimage& image, QIODevice& source, int format, const QString& name,
+                    QByteArray rewritten);
 
 // Flips the rows so that row 0 is the top row.
 void flip_top_down(image_freeimage& image);

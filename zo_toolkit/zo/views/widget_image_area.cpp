@@ -129,13 +129,14 @@ widget_image_area::~widget_image_area()
         delete button_compare;
 }
 
-bool widget_image_area::load(const QString& path)
+bool widget_image_area::load(const QString& path, const std::function<void()>& make_room)
 {
     // A FIFO or device "exists" too, and the decoder would wait on it for ever.
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     image_unified<image_freeimage> loaded;
     loaded.load_straight_to_32_bits = convert_to_32_bits;
+    loaded.make_room = make_room;
     if (!loaded.load(path, false, false, true)) {
         qWarning().noquote() << QString("%1 could not read %2 as an image").arg(Q_FUNC_INFO, path);
         return false;

@@ -71,8 +71,12 @@ public:
 
     // Takes in the image file at path. False, with the area unchanged, when the path is empty,
     // not a regular file, or can't be read as an image (logged as a warning). Leaves folder and
-    // current_file alone.
-    bool load(const QString& path);
+    // current_file alone. With make_room the file is checked and decoded while this thread's
+    // events other than user input go on, and make_room runs once the file has passed the checks
+    // that refuse it before it is decoded (zo::image_freeimage::make_room): the owner lets go
+    // of what the new image replaces there, and false afterwards means the area is unchanged but
+    // for what make_room did. Events meanwhile see the area as it was.
+    bool load(const QString& path, const std::function<void()>& make_room = nullptr);
     // Takes in an image that has no file (tags and format flags included).
     void set_image_data(const image_unified<image_freeimage>& image);
     // Takes in a QImage, without tags.
