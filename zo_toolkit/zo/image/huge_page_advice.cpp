@@ -43,6 +43,12 @@ void keep_freed_memory()
     // Both succeed on glibc; should one fail, the allocator simply keeps its own policy.
     const bool no_mappings = mallopt(M_MMAP_MAX, 0) == 1;
     const bool no_trim = mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1;
+    // One heap for every thread: glibc maps a block of more than 64 MiB apart for a thread that
+    // has an arena of its own, whatever M_MMAP_MAX says, and unmaps it when it is freed. The
+    // loader decodes on a thread of its own, so each scan would cost the kernel's zeroing of
+    // its pages again (on a 24-megapixel TIFF three times the decode itself). Only threads that
+    // first allocate afterwards are bound by this: hence at start-up.
+    (void)mallopt(M_ARENA_MAX, 1);
     keeps_freed_memory.store(no_mappings && no_trim);
 #endif
 }

@@ -18,8 +18,9 @@ void advise_huge_pages(const image_rows& rows);
 // own per large block, unmapped again on free) and never trims the heap's free top. New memory
 // costs the kernel's zeroing of every page on first touch, more than the pixel work of a whole
 // job; a roll of scans of one size now pays it for the first scan only. The process keeps the
-// memory of its largest job until it ends. Call once, at start-up; a process that never calls it
-// allocates as before.
+// memory of its largest job until it ends. Every thread allocates from that one heap, so a
+// block made on another thread (the loader's decode) is kept the same way. Call once, at
+// start-up, before any other thread allocates; a process that never calls it allocates as before.
 void keep_freed_memory();
 
 // After keep_freed_memory: while an object of this class lives, blocks of 1 MiB and more are
