@@ -57,8 +57,12 @@ TEST(tiff_byte_bound, each_compression_holds_its_rows_at_its_best_ratio)
     tiff_layout big = grey(1032, 1000, 32946, 0);
     big.big = true;
     big.big_endian = true;
-    tiff_layout tiles = grey(1032, 1000, 8, 0); // 5 x 4 tiles of 256
-    tiles.tile_edge = 256;
+    // 2 x 2 tiles of 1032, coded whole past the image's edges: 1032 bytes of rows each.
+    tiff_layout tiles = grey(2000, 2000, 8, 0);
+    tiles.tile_edge = 1032;
+    // One tile larger than the image: the decoder reads it whole.
+    tiff_layout wide_tile = grey(16, 16, 8, 0);
+    wide_tile.tile_edge = 4096;
     tiff_layout strips = grey(1032, 1000, 8, 0);
     strips.strips = 10;
     tiff_layout fax = grey(8000, 800, 4, 0);
@@ -73,7 +77,8 @@ TEST(tiff_byte_bound, each_compression_holds_its_rows_at_its_best_ratio)
         {"Zstandard: 32768 to 1", grey(32768, 100, 50000, 0), 100, 1},
         {"three planes apart, a strip each", planes, 200, 3},
         {"YCbCr", ycbcr, 100, 1},
-        {"20 tiles", tiles, 50, 20},
+        {"4 tiles over the image's edges", tiles, 1032, 4},
+        {"a tile larger than the image", wide_tile, 16257, 1}, // 4096 x 4096 bytes at 1032 to 1
         {"10 strips", strips, 100, 10},
     };
     for (const row& r : rows) {

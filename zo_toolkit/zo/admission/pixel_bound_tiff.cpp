@@ -330,12 +330,25 @@ struct coding_bound {
     const char* coding = "";
 };
 
+// libtiff codes every tile whole, past the image's right and bottom edges too, and FreeImage
+// reads each into a buffer of a whole tile: a tiled image's coded area is that of its tiles (a
+// tile of 16711664 columns over an image of 16 took 800 MB).
+std::uint64_t coded_width(const tiff_image& image)
+{
+    return image.tiled ? times(ceil_div(image.width, image.tile_width), image.tile_width) : image.width;
+}
+
+std::uint64_t coded_height(const tiff_image& image)
+{
+    return image.tiled ? times(ceil_div(image.height, image.tile_length), image.tile_length) : image.height;
+}
+
 coding_bound least_coded_bytes(const tiff_file& file, const tiff_image& image, std::uint64_t rows)
 {
     const auto bounded = [](std::uint64_t least, const char* coding) {
         return coding_bound {coding_bound::kind::bounded, least, coding};
     };
-    const std::uint64_t w = image.width, h = image.height;
+    const std::uint64_t w = coded_width(image), h = coded_height(image);
     switch (image.compression) {
     case COMPRESSION_NONE: return bounded(rows, "uncompressed");
     case COMPRESSION_PACKBITS: return bounded(times(ceil_div(rows, 128), 2), "PackBits");
@@ -380,7 +393,7 @@ bool tiff_rows_within_data(fields& in, const QString& name, const char* function
     // The decoded rows, of the luma samples alone for YCbCr (its colour samples may be fewer).
     const bool separate = image.planar == PLANARCONFIG_SEPARATE && image.samples > 1;
     const std::uint64_t coded_samples = image.photometric == PHOTOMETRIC_YCBCR ? 1 : image.samples;
-    const std::uint64_t w = image.width, h = image.height;
+    const std::uint64_t w = coded_width(image), h = coded_height(image);
     const std::uint64_t rows = separate || coded_samples == 1
         ? times(times(coded_samples, h), ceil_div(times(w, image.bits), 8))
         : times(h, ceil_div(times(times(w, coded_samples), image.bits), 8));
@@ -390,8 +403,8 @@ bool tiff_rows_within_data(fields& in, const QString& name, const char* function
     if (bound.result == coding_bound::kind::unknown) {
         return refuse(function, name,
                       QString("its TIFF header claims %1 x %2 pixels in compression %3, which no decoder here reads")
-                          .arg(w)
-                          .arg(h)
+                          .arg(image.width)
+                          .arg(image.height)
                           .arg(image.compression));
     }
     if (bound.least <= held)
@@ -399,8 +412,8 @@ bool tiff_rows_within_data(fields& in, const QString& name, const char* function
     return refuse(function, name,
                   QString("its TIFF header claims %1 x %2 pixels of %3 bits, %4 bytes of rows, which need at least %5 "
                           "bytes in %6 coding, and its strips hold %7 bytes")
-                      .arg(w)
-                      .arg(h)
+                      .arg(image.width)
+                      .arg(image.height)
                       .arg(times(coded_samples, image.bits))
                       .arg(rows)
                       .arg(bound.least)
