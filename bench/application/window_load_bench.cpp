@@ -61,19 +61,8 @@ QString made_file(int kind)
     default: {
         const QString path = QDir(dir.path()).filePath("strips.tif");
         if (!QFile::exists(path)) {
-            zo_test::tiff_layout t;
-            t.width = 8;
-            t.height = 65536;
-            t.compression = 5;
-            t.samples = 1;
-            t.photometric = 1;
-            t.strips = 65536;
-            t.strip_bytes = 8;
-            t.pieces_apart = true;
-            // LZW codes clear, 0, 258, 259, 258, end: one row of 8 black pixels.
-            t.strip_head = QByteArray("\x80\x00\x20\x50\x38\x14\x04\x00", 8);
             QFile f(path);
-            if (!f.open(QIODevice::WriteOnly) || f.write(zo_test::tiff_of(t)) <= 0)
+            if (!f.open(QIODevice::WriteOnly) || f.write(zo_test::tiff_of_many_lzw_strips()) <= 0)
                 return QString();
         }
         return path;

@@ -131,23 +131,10 @@ void pixel_bound_walk_psd_run_length_rows(benchmark::State& state)
     check_file(state, psd_of_run_length_rows(), "psd");
 }
 
-// 64 x 65536 grey pixels in strips of a row each, all pointing at one 16-byte block.
-QByteArray tiff_of_many_strips()
-{
-    zo_test::tiff_layout t;
-    t.width = 64;
-    t.height = 65536;
-    t.compression = 5;
-    t.samples = 1;
-    t.photometric = 1;
-    t.strips = 65536;
-    t.strip_bytes = 16;
-    return zo_test::tiff_of(t);
-}
 
 void pixel_bound_walk_tiff_of_many_strips(benchmark::State& state)
 {
-    check_file(state, tiff_of_many_strips(), "tiff");
+    check_file(state, zo_test::tiff_of_many_lzw_strips(), "tiff");
 }
 
 } // namespace

@@ -96,9 +96,4 @@ QByteArray tiff_pages_sharing_exif(unsigned pages);
 // top-down; signed samples (SampleFormat 2) when is_signed, else unsigned.
 QByteArray tiff_grey16(unsigned width, unsigned height, bool is_signed, const std::vector<quint16>& samples);
 
-// A valid LZW TIFF of 8 x 65536 black 8-bit grey pixels in 65,536 strips of a row, each strip 8
-// bytes of its own: 512 KiB of strip offsets and sizes, which the checks before the decode read
-// (a few milliseconds), for half a megabyte of pixels.
-QByteArray tiff_of_many_lzw_strips();
-
 } // namespace zo_test

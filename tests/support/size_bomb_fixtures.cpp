@@ -457,4 +457,20 @@ QByteArray file_claiming(const QString& suffix, unsigned width, unsigned height)
     return w.out;
 }
 
+QByteArray tiff_of_many_lzw_strips()
+{
+    tiff_layout t;
+    t.width = 8;
+    t.height = 65536;
+    t.compression = 5;
+    t.samples = 1;
+    t.photometric = 1;
+    t.strips = 65536;
+    t.strip_bytes = 8;
+    t.pieces_apart = true;
+    // The 9-bit codes clear, 0, 258, 259, 258 (1 + 2 + 3 + 2 zero bytes) and end of information.
+    t.strip_head = QByteArray("\x80\x00\x20\x50\x38\x14\x04\x00", 8);
+    return tiff_of(t);
+}
+
 } // namespace zo_test

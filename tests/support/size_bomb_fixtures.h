@@ -43,6 +43,11 @@ struct tiff_layout {
 };
 QByteArray tiff_of(const tiff_layout& layout);
 
+// A valid LZW TIFF of 8 x 65536 black 8-bit grey pixels in 65,536 strips of a row, each strip 8
+// bytes of its own: 512 KiB of strip offsets and sizes, which the checks before the decode read
+// (a few milliseconds), for half a megabyte of pixels.
+QByteArray tiff_of_many_lzw_strips();
+
 // One OpenEXR header attribute: its name, its type, the size of its value and the value.
 QByteArray exr_attribute(const char* name, const char* type, const QByteArray& value);
 

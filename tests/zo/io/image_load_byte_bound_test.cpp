@@ -47,6 +47,17 @@ constexpr std::uint64_t size_rule_bytes = std::uint64_t(4) << 30;
 // What a refused load may hold beyond a small file's load through the same store.
 constexpr long allowance_kib = 100 * 1024;
 
+// The PSD bound's verdict on the bytes of a file; what it warned goes to `warned`.
+bool psd_rows_pass(QByteArray file, std::string& warned)
+{
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    zo_test::load_warning_capture warnings;
+    const bool passes = zo::pixel_rows_within_data(buffer, "psd", QStringLiteral("f"), "check");
+    warned = warnings.text();
+    return passes;
+}
+
 class byte_bounds : public zo_test::hostile_files {
 protected:
     struct claim_row {
@@ -709,11 +720,8 @@ TEST_F(byte_bounds, psd_run_length_rows_the_decoder_cannot_unpack_are_refused)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        QByteArray file = r.file;
-        QBuffer buffer(&file);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        zo_test::load_warning_capture warnings;
-        EXPECT_EQ(zo::pixel_rows_within_data(buffer, "psd", QStringLiteral("f"), "check"), r.passes) << warnings.text();
+        std::string warned;
+        EXPECT_EQ(psd_rows_pass(r.file, warned), r.passes) << warned;
     }
     const QString file = write(QStringLiteral("rows.psd"), rows[1].file);
     const probe_result result = probe("freeimage", file, size_rule_bytes);
@@ -789,11 +797,8 @@ TEST(psd_resource_walk, a_thumbnail_that_takes_the_walk_back_is_refused_only_whe
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        QByteArray file = r.file;
-        QBuffer buffer(&file);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        zo_test::load_warning_capture warnings;
-        EXPECT_EQ(zo::pixel_rows_within_data(buffer, "psd", QStringLiteral("f"), "check"), r.passes) << warnings.text();
+        std::string warned;
+        EXPECT_EQ(psd_rows_pass(r.file, warned), r.passes) << warned;
     }
 }
 

@@ -7,9 +7,7 @@
 #include "support/image_load_fixtures.h"
 #include "support/size_bomb_fixtures.h"
 
-#include "zo/io/image_file_types.h"
 
-#include <QImageReader>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -154,13 +152,7 @@ TEST_F(file_rule, the_claims_of_a_few_bytes_that_passed_every_byte_bound_are_ref
 // than any file of a few KB may become) from its header: refused on both roads.
 TEST_F(file_rule, every_readable_format_claiming_9000_square_in_a_few_bytes_is_refused)
 {
-    QStringList suffixes;
-    for (const QString& pattern : zo::image_file_filters())
-        suffixes.append(pattern.mid(2));
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-        if (!suffixes.contains(QString::fromLatin1(format).toLower()))
-            suffixes.append(QString::fromLatin1(format).toLower());
-    }
+    const QStringList suffixes = zo_test::readable_suffixes();
     std::vector<claim_row> rows;
     for (const QString& suffix : suffixes) {
         const QByteArray bytes = zo_test::file_claiming(suffix, 9000, 9000);

@@ -440,13 +440,7 @@ TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
 // at once and with little memory. Koala, Photo CD and G3 files can't claim a size.
 TEST_F(hostile_files, every_readable_format_claiming_60000_square_is_refused_from_its_header)
 {
-    QStringList suffixes;
-    for (const QString& pattern : zo::image_file_filters())
-        suffixes.append(pattern.mid(2));
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-        if (!suffixes.contains(QString::fromLatin1(format).toLower()))
-            suffixes.append(QString::fromLatin1(format).toLower());
-    }
+    const QStringList suffixes = zo_test::readable_suffixes();
     const QString small_jpeg = zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 2, 2);
     // FreeImage's own header readers find these made-up headers wrong before the size matters
     // (a PSD over 30000 pixels, the JNG and WebP chunks); Qt's are not FreeImage formats.

@@ -4,10 +4,13 @@
 // peak memory, and a fixture with a temporary folder for the files. For the test files of
 // test_zo_io.
 
+#include "zo/io/image_file_types.h"
 #include "support/image_load_fixtures.h"
 #include "support/process_runner.h"
 
 #include <QDir>
+#include <QImageReader>
+#include <QStringList>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -41,6 +44,19 @@ struct probe_result {
 // Loads the file through the store in a child process, killed after 20 seconds. With
 // max_decoded_bytes, the child's size rule allows that much whatever the machine's memory, so
 // that only the file's own checks can refuse a claim below it.
+// Every suffix the open dialog offers and every format Qt reads, in lower case, each once.
+inline QStringList readable_suffixes()
+{
+    QStringList suffixes;
+    for (const QString& pattern : zo::image_file_filters())
+        suffixes.append(pattern.mid(2));
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        if (!suffixes.contains(QString::fromLatin1(format).toLower()))
+            suffixes.append(QString::fromLatin1(format).toLower());
+    }
+    return suffixes;
+}
+
 inline probe_result probe(const char* store, const QString& file, std::uint64_t max_decoded_bytes = 0)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
