@@ -23,8 +23,14 @@ using zo_test::probe_result;
 
 // The size rule of the child: 4 GiB, so that only the file's own checks can refuse these claims.
 constexpr std::uint64_t size_rule_bytes = std::uint64_t(4) << 30;
-// What a refused load may hold beyond a small file's load through the same store.
+// What a refused load may hold beyond a small file's load through the same store. Qt's WebP
+// reader allocates an animation's canvas as it reads the size (1 GiB for 16383 square, never
+// touched, so never resident); AddressSanitizer writes the shadow of every block, 128 MiB for it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long allowance_kib = 200 * 1024;
+#else
 constexpr long allowance_kib = 100 * 1024;
+#endif
 
 QByteArray big_endian(std::uint32_t value, int bytes)
 {
