@@ -168,6 +168,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     setAcceptDrops(true);
 
+    // A command that comes while a job on the scan runs waits for it, in line with what else
+    // came meanwhile.
+    ipc_server.set_command_runner([this](std::function<void()> run) { when_idle(std::move(run)); });
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() >= 2 && arguments[1] == QLatin1String("--enable-remote"))
         start_remote_mode();
@@ -221,14 +224,7 @@ MainWindow::MainWindow(QWidget* parent)
     ipc_server.resume();
 
     // What arrived during the constructor's waits runs from the event loop, in order.
-    if (!deferred_until_built.empty()) {
-        QTimer::singleShot(0, this, [this] {
-            std::vector<std::function<void()>> acts;
-            acts.swap(deferred_until_built);
-            for (const auto& act : acts)
-                act();
-        });
-    }
+    schedule_waiting_acts();
 }
 
 void MainWindow::start_remote_mode()

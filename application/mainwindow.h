@@ -40,6 +40,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -141,6 +142,8 @@ public:
     // taken in. A path that is not taken in changes nothing and is logged; on the interactive
     // roads (menu, strip, keys, file-open event, drop) the user is told as well.
     bool load_image(const QString& path, bool interactive = false);
+    // The steps after the area took the file in: path, crop, develop, folder, strip, setting.
+    void take_in_loaded(const QString& path);
     const QString& loaded_image() const { return loaded_image_; }
     void image_loaded();
     // Before a decode: lets go of every copy derived from the loaded scan (display copy, working
@@ -246,9 +249,26 @@ public:
     void view_clicked();
     void view_drop(QDropEvent* e);
     void hide_popup(zo::button_combobox* button);
-    // Runs act now, or once the constructor has finished when it is still running: the
-    // constructor's ExifTool wait handles events of a window not built yet.
-    void when_built(std::function<void()> act);
+    // One job on the scan at a time. A load or a save of the scan runs the event loop while it
+    // waits (its checks and decode, ExifTool), and what arrives meanwhile (a drop, a file-open
+    // event, a remote command, a deferred action) must not load, save or change the image inside
+    // it: while a job runs, or the constructor does, act waits in line, and the line runs in the
+    // order it came once the job has ended. Otherwise act runs now.
+    void when_idle(std::function<void()> act);
+    bool image_job_running() const { return image_jobs > 0; }
+    // A load or a save of the scan, for the scope of the object; nested jobs count once. It
+    // holds the thumbnail worker's decodes off too (scan_gate).
+    class image_job {
+    public:
+        explicit image_job(MainWindow& window);
+        ~image_job();
+        image_job(const image_job&) = delete;
+        image_job& operator=(const image_job&) = delete;
+
+    private:
+        MainWindow& window;
+        scan_work_gate::job gate;
+    };
 
     // ---- The developed product (mainwindow_saving.cpp), shared by "Save Image...", the remote
     // export and sending the image to Photoshop.
@@ -512,8 +532,14 @@ private:
     QString loaded_image_;
     // Thumbnails that came back before their strip entry was made, by path.
     std::map<QString, QImage> early_thumbnails;
-    // What arrived while the constructor ran, in order; run from the event loop afterwards.
-    std::vector<std::function<void()>> deferred_until_built;
+    // What arrived while a job or the constructor ran (when_idle), in order.
+    std::deque<std::function<void()>> waiting_acts;
+    int image_jobs = 0;
+    bool waiting_acts_scheduled = false;
+    bool running_waiting_acts = false;
+    // Runs the waiting acts from the event loop, once no job runs.
+    void schedule_waiting_acts();
+    void run_waiting_acts();
     // After a refresh of the strip: the index and the frame go to the shown image's entry when
     // the folder lists it (the frame to none when not); the strip scrolls there when the frame
     // moved or the strip was rebuilt.

@@ -76,19 +76,56 @@ void MainWindow::stop_thumbnail_renders()
     }
 }
 
-void MainWindow::when_built(std::function<void()> act)
+void MainWindow::when_idle(std::function<void()> act)
 {
-    if (constructing)
-        deferred_until_built.push_back(std::move(act));
-    else
+    if (constructing || image_jobs > 0) {
+        waiting_acts.push_back(std::move(act));
+        return;
+    }
+    act();
+}
+
+MainWindow::image_job::image_job(MainWindow& window)
+    : window(window), gate(window.scan_gate)
+{
+    ++window.image_jobs;
+}
+
+MainWindow::image_job::~image_job()
+{
+    if (--window.image_jobs == 0)
+        window.schedule_waiting_acts();
+}
+
+void MainWindow::schedule_waiting_acts()
+{
+    if (waiting_acts.empty() || waiting_acts_scheduled)
+        return;
+    waiting_acts_scheduled = true;
+    // From the event loop: the job's caller finishes first, as it would have on a busy window.
+    QTimer::singleShot(0, this, [this] { run_waiting_acts(); });
+}
+
+void MainWindow::run_waiting_acts()
+{
+    waiting_acts_scheduled = false;
+    // An act's own waits may fire this again; the line goes on here, one act after the other.
+    if (running_waiting_acts)
+        return;
+    running_waiting_acts = true;
+    while (!constructing && image_jobs == 0 && !waiting_acts.empty()) {
+        const std::function<void()> act = std::move(waiting_acts.front());
+        waiting_acts.pop_front();
         act();
+    }
+    running_waiting_acts = false;
 }
 
 bool MainWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::FileOpen) {
         const QString path = static_cast<QFileOpenEvent*>(e)->file();
-        when_built([this, path] { load_image(path, true); });
+        when_idle([this, path] { load_image(path, true); });
     }
     return zo::main_window::event(e);
 }
@@ -120,10 +157,11 @@ void MainWindow::hide_popup(zo::button_combobox* button)
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
-    // A half-built window has no geometry worth keeping; it closes once it is built.
-    if (constructing) {
+    // A half-built window has no geometry worth keeping, and a job's waits must not see the
+    // window go: it closes once it is built and the job has ended.
+    if (constructing || image_jobs > 0) {
         e->ignore();
-        when_built([this] { close(); });
+        when_idle([this] { close(); });
         return;
     }
     settings.setValue(QStringLiteral("window_geometry"), saveGeometry());
@@ -175,8 +213,9 @@ void MainWindow::dropEvent(QDropEvent* e)
     if (!QFileInfo(path).isFile())
         return;
     e->acceptProposedAction();
-    // Loaded from the event loop: the drag's source waits for this handler to return.
-    QTimer::singleShot(0, this, [this, path] { load_image(path, true); });
+    // Loaded from the event loop: the drag's source waits for this handler to return. A drop
+    // during a job waits for it.
+    QTimer::singleShot(0, this, [this, path] { when_idle([this, path] { load_image(path, true); }); });
 }
 
 void MainWindow::run_gui_tasks()

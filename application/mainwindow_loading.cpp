@@ -54,32 +54,47 @@ bool MainWindow::load_image(const QString& path, bool interactive)
     if (path.isEmpty())
         return false;
 
-    const scan_work_gate::job job(scan_gate);
-    // The area checks the file and decodes it while the window's events go on, and calls this
-    // between the two: a file its header already refuses keeps even the copies (a camera raw scan
-    // would otherwise be decoded again for it), and so does anything but a file.
-    bool released = false;
-    bool reread = false;
-    double old_angle = 0.0;
-    const auto make_room = [&] {
-        // The new image starts upright. Set quietly: the develop after the load runs with it,
-        // and a file that is not taken in after all gets the old angle back.
-        old_angle = spinbox_angle->value();
-        {
-            const QSignalBlocker quiet(spinbox_angle);
-            spinbox_angle->setValue(0.0);
-        }
-        released = true;
-        reread = release_scan_copies();
-    };
-    if (!image_area->load(path, make_room)) {
-        if (released) {
+    // Every road into here waits for a job that runs (when_idle); should one not, it waits all the
+    // same rather than take an image in under the job.
+    if (image_job_running()) {
+        qDebug().noquote() << QString("%1: %2 waits for the job on the scan that runs").arg(Q_FUNC_INFO, path);
+        when_idle([this, path, interactive] { load_image(path, interactive); });
+        return false;
+    }
+
+    bool taken_in = false;
+    {
+        const image_job job(*this);
+        // The area checks the file and decodes it while the window's events go on, and calls this
+        // between the two: a file its header already refuses keeps even the copies (a camera raw
+        // scan would otherwise be decoded again for it), and so does anything but a file. Nothing
+        // else takes an image in meanwhile, so what a failed load puts back is its own.
+        bool released = false;
+        bool reread = false;
+        double old_angle = 0.0;
+        const auto make_room = [&] {
+            // The new image starts upright. Set quietly: the develop after the load runs with it,
+            // and a file that is not taken in after all gets the old angle back.
+            old_angle = spinbox_angle->value();
+            {
+                const QSignalBlocker quiet(spinbox_angle);
+                spinbox_angle->setValue(0.0);
+            }
+            released = true;
+            reread = release_scan_copies();
+        };
+        taken_in = image_area->load(path, make_room);
+        if (taken_in) {
+            take_in_loaded(path);
+        } else if (released) {
             {
                 const QSignalBlocker quiet(spinbox_angle);
                 spinbox_angle->setValue(old_angle);
             }
             restore_scan_copies(reread);
         }
+    }
+    if (!taken_in) {
         qWarning().noquote() << QString("%1 could not load %2").arg(Q_FUNC_INFO, path);
         if (interactive) {
             zo::message_box::warning(this, tr("Could not load the image"),
@@ -87,6 +102,11 @@ bool MainWindow::load_image(const QString& path, bool interactive)
         }
         return false;
     }
+    return true;
+}
+
+void MainWindow::take_in_loaded(const QString& path)
+{
     image_area->current_file = path;
     loaded_file = stamp_of(path);
     const zo::image_freeimage& loaded = image_area->image_original;
@@ -103,7 +123,6 @@ bool MainWindow::load_image(const QString& path, bool interactive)
     // Absolute: the next start may run in another folder.
     loaded_image_ = QFileInfo(path).absoluteFilePath();
     settings.setValue(QStringLiteral("loaded_image"), loaded_image_);
-    return true;
 }
 
 void MainWindow::share_display_copy()

@@ -84,8 +84,9 @@ void MainWindow::ipc_do_action(const QVariantMap& args)
     const QByteArray name_text = name.toUtf8();
     if (name == QLatin1String("Export")) {
         qDebug("%s: '%s' called", Q_FUNC_INFO, name_text.constData());
-        // Runs after the reply has left, while the channel holds further commands back.
-        QTimer::singleShot(0, this, [this] { ipc_export(); });
+        // Runs after the reply has left, while the channel holds further commands back; after
+        // a job that user input started meanwhile.
+        QTimer::singleShot(0, this, [this] { when_idle([this] { ipc_export(); }); });
     } else if (name == QLatin1String("Quit")) {
         qDebug("%s: '%s' called", Q_FUNC_INFO, name_text.constData());
         // Ends the loop without closing the window: no close handling, no stored geometry.

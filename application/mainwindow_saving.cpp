@@ -108,7 +108,7 @@ int MainWindow::developed_bits_for(const QString& path)
 
 bool MainWindow::save_developed_image(const QString& path, zo::timer* timer)
 {
-    const scan_work_gate::job job(scan_gate);
+    const image_job job(*this);
     const zo::image_unified<zo::image_freeimage> developed = develop_full_size(timer, developed_bits_for(path));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return write_developed_image(developed, path);

@@ -335,6 +335,21 @@ TEST_F(mainwindow_loading, a_file_refused_by_its_header_keeps_the_scan_without_r
         EXPECT_EQ(w->spinbox_angle->value(), 1.5);
         EXPECT_FALSE(w->taking_in_scan);
     }
+    // Names whose format no signature tells: the file is tried as a camera raw and then as its
+    // name's format, and a claim that format's checks refuse (or that no reader of the name
+    // reads) makes no room either.
+    for (const char* suffix : {"wap", "wbmp", "wbm", "cur", "svg", "cut", "icns"}) {
+        SCOPED_TRACE(suffix);
+        const QString path = dir.path() + "/claim." + suffix;
+        ASSERT_TRUE(zo_test::write_bytes(path, zo_test::file_claiming(QString::fromLatin1(suffix), 20000, 20000)));
+        const zo_test::message_capture quiet;
+        EXPECT_LE(checks_of([&] { EXPECT_FALSE(w->load_image(path)); }), 1u);
+        EXPECT_EQ(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
+        EXPECT_EQ(w->image_area->image_original.bits(), original_bits);
+        EXPECT_EQ(w->image_area->image_original_display.constBits(), display_bits);
+        EXPECT_EQ(w->image_rotated_cropped.cacheKey(), rotated);
+        EXPECT_EQ(w->spinbox_angle->value(), 1.5);
+    }
     // Its own checks, and the scan's as it is read again.
     EXPECT_EQ(checks_of([&] { EXPECT_FALSE(w->load_image(cut_tiff)); }), 2u);
     EXPECT_NE(static_cast<const QImage&>(w->image_area->image_original_display), pixels);
@@ -396,6 +411,46 @@ TEST_F(mainwindow_loading, the_window_paints_while_a_load_is_checked_and_decoded
     // The decode and the ExifTool wait: nothing of the scan before is developed meanwhile.
     EXPECT_GT(taken_in.ticks, 0);
     EXPECT_EQ(taken_in.showing_scan, 0);
+}
+
+// While a load runs its waits, what else asks for an image (a file-open event, a drop) waits for
+// it and then runs in the order it came: each image is taken in after the one before has ended,
+// and the one asked for last is shown.
+TEST_F(mainwindow_loading, loads_asked_for_during_a_load_wait_for_it_and_run_in_order)
+{
+    QTemporaryDir dir;
+    const QString strips = dir.path() + "/strips.tif";
+    ASSERT_TRUE(zo_test::write_bytes(strips, zo_test::tiff_of_many_lzw_strips()));
+    const QString second = write_image(dir.path(), "second.png", 30, 20);
+    const QString third = write_image(dir.path(), "third.png", 40, 10);
+    auto w = fresh_window();
+    QStringList taken_in;
+    QObject::connect(w->image_area, &zo::widget_image_area::signal_image_load,
+                     [&taken_in](const QString& path) { taken_in << QFileInfo(path).fileName(); });
+
+    bool asked = false;
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(third)});
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (asked || !w->image_job_running())
+            return;
+        asked = true;
+        QFileOpenEvent open(second);
+        QApplication::sendEvent(w.get(), &open);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        w->view_drop(&drop);
+    });
+    tick.start(0);
+    ASSERT_TRUE(w->load_image(strips, true));
+    tick.stop();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(taken_in, QStringList{"strips.tif"});
+
+    EXPECT_TRUE(zo_test::wait_until([&] { return taken_in.size() >= 3; }));
+    EXPECT_EQ(taken_in, (QStringList{"strips.tif", "second.png", "third.png"}));
+    EXPECT_EQ(QFileInfo(w->loaded_image()).fileName(), "third.png");
+    EXPECT_EQ(w->image_area->image_original.width(), 40);
 }
 
 // A path given relative to the working folder is stored absolute, so a start from another

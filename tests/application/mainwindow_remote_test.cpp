@@ -5,10 +5,16 @@
 
 #include "support/file_size_limit.h"
 #include "support/frame_dialogs.h"
+#include "support/image_load_fixtures.h"
 #include "support/ipc_test_support.h"
 #include "support/message_capture.h"
+#include "support/raw_dng_fixture.h"
+#include "support/size_bomb_fixtures.h"
 
+#include "zo/io/raw_decoder.h"
 #include "zo/ipc/ipc_v2_response.h"
+#include "zo/views/widget_image_area.h"
+#include "zo/widgets/spinbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +55,8 @@ protected:
         window->ipc_server.register_void_command("LoadFiles", [this](QVariantMap a) { window->ipc_load_files(a); });
         const QString endpoint = ipc_test::listen_anywhere(window->ipc_server);
         ASSERT_FALSE(endpoint.isEmpty());
-        peer.connectToHost(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(endpoint));
+        port = zo::ipc_v2::port_from_endpoint(endpoint);
+        peer.connectToHost(QHostAddress::LocalHost, port);
         ASSERT_TRUE(peer.waitForConnected(5000));
         ASSERT_TRUE(ipc_test::wait_until([this] { return window->ipc_server.is_connected(); }));
     }
@@ -102,9 +109,34 @@ protected:
         return qt_command_frame(id, QStringLiteral("ActionDone"), QVariantMap{{"Name", "Export"}});
     }
 
+    // Runs act once, from a timer, while a job on the scan runs; the tick stops with the object.
+    struct during_job {
+        during_job(MainWindow& w, std::function<void()> act)
+        {
+            QObject::connect(&tick, &QTimer::timeout, [this, &w, act] {
+                if (!done && w.image_job_running()) {
+                    done = true;
+                    act();
+                }
+            });
+            tick.start(0);
+        }
+        QTimer tick;
+        bool done = false;
+    };
+
+    // A valid TIFF whose checks before the decode last a few milliseconds (its 65,536 strips).
+    QString write_slow_tiff(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(zo_test::write_bytes(path, zo_test::tiff_of_many_lzw_strips()));
+        return path;
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> window;
     QTcpSocket peer;
+    quint16 port = 0;
     int next_id = 1;
 };
 
@@ -367,6 +399,92 @@ TEST_F(remote, a_cancelled_interactive_export_still_sends_action_done)
     EXPECT_EQ(receive(action_done(1).size()).toHex(' '), action_done(1).toHex(' '));
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"scan.png"});
+}
+
+} // namespace
+
+namespace {
+
+// While a load the user started runs its waits, commands that arrive meanwhile wait for it and
+// then run in order: the "LoadFiles" sent during it is the image shown at the end, and the
+// "Export" after it writes that image, not the one the user's load brought in.
+TEST_F(remote, commands_during_a_load_wait_for_it_and_run_in_order)
+{
+    const QString strips = write_slow_tiff("strips.tif");
+    const QString scan = write_scan("scan.png");
+    const QString out = dir.filePath("out.png");
+    set_export_location(out);
+    const int load_id = next_id;
+    const int export_id = next_id + 1;
+    next_id += 2;
+    const during_job send_both(*window, [&] {
+        peer.write(qt_command_frame(load_id, "LoadFiles", QVariantMap{{"Files", QStringList{scan}}}) +
+                   qt_command_frame(export_id, "DoAction", QVariantMap{{"Name", "Export"}}));
+        peer.flush();
+    });
+    ASSERT_TRUE(window->load_image(strips, true));
+    ASSERT_TRUE(send_both.done);
+    EXPECT_EQ(QFileInfo(window->loaded_image()).fileName(), "strips.tif");
+
+    const QByteArray want = qt_reply_frame(load_id, QVariant()) + qt_reply_frame(export_id, QVariant()) + action_done(1);
+    EXPECT_EQ(receive(want.size()).toHex(' '), want.toHex(' '));
+    EXPECT_EQ(QFileInfo(window->loaded_image()).fileName(), "scan.png");
+    EXPECT_EQ(QImage(out).size(), QSize(48, 32));
+}
+
+// A load that passes the checks and fails a second into its decode (a camera raw whose decoder
+// runs out of time) puts the angle back on the image it took it from; the "LoadFiles" that came
+// during it then starts upright.
+TEST_F(remote, a_failed_load_puts_back_only_its_own_angle)
+{
+    const QString scan = write_scan("scan.png");
+    const QString other = write_scan("other.png");
+    const QString raw = zo_test::write_raw_dng(dir.path(), QStringLiteral("scan.dng"));
+    run("LoadFiles", {{"Files", QStringList{scan}}});
+    window->spinbox_angle->setValue(5.0);
+
+    const int id = next_id++;
+    const during_job send_load(*window, [&] {
+        peer.write(qt_command_frame(id, "LoadFiles", QVariantMap{{"Files", QStringList{other}}}));
+        peer.flush();
+    });
+    zo::set_raw_decoder_fault_for_tests(QStringLiteral("loop"));
+    zo::set_raw_decoder_time_limits_for_tests(0, 1000);
+    {
+        const zo_test::message_capture quiet;
+        EXPECT_FALSE(window->load_image(raw, false));
+    }
+    zo::set_raw_decoder_fault_for_tests(QString());
+    zo::set_raw_decoder_time_limits_for_tests(0, 0);
+    ASSERT_TRUE(send_load.done);
+    EXPECT_EQ(QFileInfo(window->loaded_image()).fileName(), "scan.png");
+    EXPECT_EQ(window->spinbox_angle->value(), 5.0);
+
+    EXPECT_EQ(receive(qt_reply_frame(id, QVariant()).size()).toHex(' '), qt_reply_frame(id, QVariant()).toHex(' '));
+    EXPECT_EQ(QFileInfo(window->loaded_image()).fileName(), "other.png");
+    EXPECT_EQ(window->spinbox_angle->value(), 0.0);
+}
+
+// A connection made while a command's load runs does not cut off the connection that sent it:
+// the reply reaches its sender, and the new connection is taken afterwards.
+TEST_F(remote, a_connection_made_during_a_load_waits_for_the_reply_of_the_one_before)
+{
+    const QString strips = write_slow_tiff("strips.tif");
+    const QString scan = write_scan("scan.png");
+    QTcpSocket second;
+    const during_job connect_second(*window, [&] { second.connectToHost(QHostAddress::LocalHost, port); });
+    const int id = send("LoadFiles", {{"Files", QStringList{strips}}});
+    const QByteArray reply = qt_reply_frame(id, QVariant());
+    EXPECT_EQ(receive(reply.size()).toHex(' '), reply.toHex(' '));
+    ASSERT_TRUE(connect_second.done);
+    EXPECT_EQ(QFileInfo(window->loaded_image()).fileName(), "strips.tif");
+
+    ASSERT_TRUE(second.state() == QAbstractSocket::ConnectedState || second.waitForConnected(5000));
+    second.write(qt_command_frame(1, "LoadFiles", QVariantMap{{"Files", QStringList{scan}}}));
+    second.flush();
+    EXPECT_EQ(ipc_test::read_exactly(second, qt_reply_frame(1, QVariant()).size()).toHex(' '),
+              qt_reply_frame(1, QVariant()).toHex(' '));
+    EXPECT_EQ(QFileInfo(window->loaded_image()).fileName(), "scan.png");
 }
 
 } // namespace

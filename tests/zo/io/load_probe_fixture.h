@@ -41,9 +41,6 @@ struct probe_result {
     std::string err;
 };
 
-// Loads the file through the store in a child process, killed after 20 seconds. With
-// max_decoded_bytes, the child's size rule allows that much whatever the machine's memory, so
-// that only the file's own checks can refuse a claim below it.
 // Every suffix the open dialog offers and every format Qt reads, in lower case, each once.
 inline QStringList readable_suffixes()
 {
@@ -57,6 +54,9 @@ inline QStringList readable_suffixes()
     return suffixes;
 }
 
+// Loads the file through the store in a child process, killed after 20 seconds. With
+// max_decoded_bytes, the child's size rule allows that much whatever the machine's memory, so
+// that only the file's own checks can refuse a claim below it.
 inline probe_result probe(const char* store, const QString& file, std::uint64_t max_decoded_bytes = 0)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -698,8 +698,11 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
     };
 
     // The checks, which refuse a file before anything of it is decoded; a camera raw is
-    // identified and bounded in the decoder process instead.
+    // identified and bounded in the decoder process instead. A file whose signature no reader
+    // knows is tried as a camera raw first and then read as its name's format: that format's
+    // checks run here too, so that a file they refuse makes no room.
     int format = FIF_UNKNOWN;
+    int name_format = FIF_UNKNOWN;
     raw_candidate candidate = raw_candidate::no;
     bool checked = false;
     QByteArray rewritten;
@@ -707,14 +710,22 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
     stage([&] {
         format = load_steps::format_from_signature(source);
         candidate = camera_raw_candidate(source, path, format);
-        if (candidate == raw_candidate::no)
+        if (candidate == raw_candidate::no) {
             checked = load_steps::header_checks(source, format, name, &rewritten, &decode_bytes);
+        } else if (candidate == raw_candidate::maybe && path) {
+            name_format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
+            if (name_format != FIF_UNKNOWN && name_format != FIF_RAW)
+                checked = load_steps::header_checks(source, name_format, name, &rewritten, &decode_bytes);
+        }
     });
     if (candidate == raw_candidate::no && !checked) {
         release();
         return;
     }
-    if (make_room)
+    // Only a camera raw can still be taken in when its name's format refused it: the room is
+    // made once the decoder has decoded it.
+    const bool room_after_raw = candidate == raw_candidate::maybe && !checked;
+    if (make_room && !room_after_raw)
         make_room();
     // The decoder's bitmap and the working form are the largest new buffers of a load: readied
     // only now, in whatever room the caller made.
@@ -735,15 +746,18 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
             decoded_camera_raw = decoded;
             if (decoded) {
                 format = raw_format_id;
-            } else {
-                // No signature and no decoder: the name's format, checked here for the first time.
-                if (format == FIF_UNKNOWN) {
-                    if (!path) {
-                        release();
-                        return;
-                    }
-                    format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
+            } else if (candidate == raw_candidate::maybe) {
+                // Not a camera raw: the name's format, whose checks it passed above.
+                if (!checked) {
+                    release();
+                    return;
                 }
+                format = name_format;
+                decoded = load_steps::decode_checked(*this, source, format, name, rewritten);
+            } else {
+                // A raw name, no signature and no decoder: the name's format.
+                if (format == FIF_UNKNOWN)
+                    format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
                 decoded = load_steps::decode(*this, source, format, name);
             }
         } else {
@@ -754,6 +768,8 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
     });
     if (!decoded)
         return;
+    if (make_room && room_after_raw)
+        make_room();
 
     // A load that stops from here on leaves the image empty, never half made.
     if (!is_accepted_depth(bitmap)) {

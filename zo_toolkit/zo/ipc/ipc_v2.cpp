@@ -55,6 +55,11 @@ void ipc_v2::resume()
     schedule_next_command(0);
 }
 
+void ipc_v2::set_command_runner(command_runner replacement)
+{
+    runner = std::move(replacement);
+}
+
 void ipc_v2::set_verbose(bool on)
 {
     verbose = on;
@@ -90,6 +95,7 @@ void ipc_v2::switch_connection(QIODevice* device)
     ++connection_number;
     connection_open = device != nullptr;
     connection_closing = false;
+    reading_stopped = false;
     connection_device = device;
     input.clear();
     input_offset = 0;
@@ -98,6 +104,16 @@ void ipc_v2::switch_connection(QIODevice* device)
 void ipc_v2::schedule_next_command(int delay_ms)
 {
     QTimer::singleShot(delay_ms, Qt::PreciseTimer, this, [this] { execute_next_command(); });
+}
+
+bool ipc_v2::current_connection_has_commands() const
+{
+    return (executing_command && executing_connection == connection_number) || waiting_commands_of(connection_number) > 0;
+}
+
+void ipc_v2::stop_reading_connection()
+{
+    reading_stopped = true;
 }
 
 int ipc_v2::waiting_commands_of(quint64 connection) const
@@ -109,7 +125,7 @@ int ipc_v2::waiting_commands_of(quint64 connection) const
 void ipc_v2::read_data(QIODevice* device)
 {
     // After an unreadable frame nothing more of the connection is read.
-    if (!device || !connection_open || connection_closing)
+    if (!device || !connection_open || connection_closing || reading_stopped)
         return;
     connection_device = device;
     take_frames(true);
@@ -149,7 +165,8 @@ void ipc_v2::take_frames(bool schedule)
 {
     // While the queue is full nothing is read, and a socket stops reading once its own buffer
     // is full: the rest waits in the system's buffers, and the sender is held up.
-    while (connection_open && !connection_closing && waiting_commands_of(connection_number) < max_waiting_commands) {
+    while (connection_open && !connection_closing && (!reading_stopped || ending_connection)
+           && waiting_commands_of(connection_number) < max_waiting_commands) {
         const QByteArray rest = QByteArray::fromRawData(input.constData() + input_offset,
                                                         static_cast<int>(input.size() - input_offset));
         ipc_wire::command_frame frame;
@@ -252,8 +269,20 @@ void ipc_v2::execute_next_command()
     executing_command = true;
     const queued_command entry = command_queue.takeFirst();
     executing_connection = entry.connection;
-    const QByteArray command = entry.command.toUtf8();
+    if (!runner) {
+        run_command(entry);
+        return;
+    }
+    const QPointer<ipc_v2> alive(this);
+    runner([alive, entry] {
+        if (alive)
+            alive->run_command(entry);
+    });
+}
 
+void ipc_v2::run_command(const queued_command& entry)
+{
+    const QByteArray command = entry.command.toUtf8();
     const auto found = handlers.constFind(entry.command);
     if (found == handlers.constEnd()) {
         qDebug("%s: No handler registered for command '%s' (%d) .", qUtf8Printable(name()), command.constData(),
@@ -290,6 +319,7 @@ void ipc_v2::execute_next_command()
         schedule_next_command(5);
     // A refused connection closes once its last command is answered.
     close_if_done();
+    command_done();
 }
 
 void ipc_v2::send_reply(int id, const QVariant& result, const QString& command, quint64 connection)

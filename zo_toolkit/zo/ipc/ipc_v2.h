@@ -75,6 +75,12 @@ public:
     // While paused, arriving commands only queue; replies are handled all the same.
     void pause();
     void resume();
+    // Runs each command, from its handler through its reply to the work the handler deferred;
+    // by default at once. An owner whose own work runs the event loop hands it a queue of its
+    // own, so that a command waits its turn instead of running inside that work. Until the
+    // command has run, it counts as executing: no other command starts.
+    using command_runner = std::function<void(std::function<void()>)>;
+    void set_command_runner(command_runner runner);
     // Frames each handler call with two debug lines.
     void set_verbose(bool on);
 
@@ -117,6 +123,13 @@ protected:
     void send_reply(int id, const QVariant& result, const QString& command, quint64 connection);
     void execute_next_command();
     void execute_next_reply();
+    // Called once a command has run, with the work its handler deferred; nothing by default.
+    virtual void command_done() {}
+    // Whether a command of the current connection is executing or waits to.
+    bool current_connection_has_commands() const;
+    // Reads nothing more of the current connection but what its end brings; its commands
+    // already read still run. Cleared when another connection begins.
+    void stop_reading_connection();
     void handle_reply(int id, const QVariant& result);
 
     bool verbose = false;
@@ -131,6 +144,9 @@ protected:
     QMap<int, QPointer<ipc_v2_response>> pending;
 
 private:
+    void run_command(const queued_command& entry);
+    command_runner runner;
+    bool reading_stopped = false;
     void schedule_next_command(int delay_ms);
     // Gives connections the next number; a connection of `device` is open, or none with null.
     void switch_connection(QIODevice* device);

@@ -246,10 +246,22 @@ void ipc_v2_server::take_waiting()
             }
             return;
         }
+        // The current peer's commands are answered first; command_done and its disconnection
+        // come back here.
+        if (peer && current_connection_has_commands()) {
+            stop_reading_connection();
+            return;
+        }
         const accepted next = waiting.front();
         waiting.pop_front();
         make_peer(next);
     }
+}
+
+void ipc_v2_server::command_done()
+{
+    if (!waiting.empty())
+        take_waiting();
 }
 
 void ipc_v2_server::make_peer(const accepted& c)
@@ -328,6 +340,9 @@ void ipc_v2_server::on_peer_disconnected(QTcpSocket* socket, const QString& addr
         peer = nullptr;
         rest_reads_left = -1;
         end_peer_connection();
+        // A connection that waited for this one's commands comes next.
+        if (!waiting.empty())
+            take_waiting();
     }
 }
 

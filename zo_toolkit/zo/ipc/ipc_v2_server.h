@@ -14,7 +14,11 @@ namespace zo {
 
 // The listening side of the command channel: one peer at a time on 127.0.0.1. A new peer
 // replaces the current one, but only a connection made by the user who runs this program is
-// taken; any other is closed at once and the current peer stays. Connections are accepted, and
+// taken; any other is closed at once and the current peer stays. The current peer's commands
+// that were read (or that came with its rest, below) are answered first: it is replaced only
+// once none of them executes or waits, and nothing more of it is read meanwhile, so a new peer
+// never cuts off a reply the current one waits for, and a peer that goes on sending cannot keep
+// it waiting. Connections are accepted, and
 // their owner read, on a thread of the server's own while the connection is open, however busy
 // the GUI thread is; a connection already closed by then tells no owner and is refused.
 // A peer's bytes that Qt has not read when it closes or is replaced are still taken, as far as
@@ -50,6 +54,8 @@ public:
     QString name() const override;
 
 protected:
+    // Takes a waiting connection that the current peer's commands held back.
+    void command_done() override;
     // What the system holds for a peer that has closed its side, read from the server's own hold
     // on the connection; nothing while the peer may still send.
     QByteArray read_held(qint64 max_bytes) override;

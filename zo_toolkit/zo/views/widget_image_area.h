@@ -75,7 +75,8 @@ public:
     // events other than user input go on, and make_room runs once the file has passed the checks
     // that refuse it before it is decoded (zo::image_freeimage::make_room): the owner lets go
     // of what the new image replaces there, and false afterwards means the area is unchanged but
-    // for what make_room did. Events meanwhile see the area as it was.
+    // for what make_room did. Events meanwhile see the area as it was until make_room, and as
+    // make_room left it after: the owner keeps them from loading or changing an image meanwhile.
     bool load(const QString& path, const std::function<void()>& make_room = nullptr);
     // Takes in an image that has no file (tags and format flags included).
     void set_image_data(const image_unified<image_freeimage>& image);
