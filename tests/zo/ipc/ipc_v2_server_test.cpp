@@ -193,6 +193,9 @@ TEST_F(ipc_v2_server_test, a_second_client_replaces_the_first)
     EXPECT_TRUE(server.is_connected());
 }
 
+// A peer that closes, or that a new peer comes after, has the commands it sent run before the
+// next peer's. A peer still open is answered first: the next one is taken only once the
+// commands read of it have run.
 TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_peers)
 {
     enum class end { close, reset, replaced, replaced_unread };
@@ -211,23 +214,26 @@ TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_p
         // Several read chunks, more than the system holds at once: the next peer waits over
         // turns of the event loop.
         {"sent 20 of 10 KB, replaced before the server read them", 20, end::replaced_unread, 20, 5000},
-        {"sent 40, replaced before the server read them: only those that may wait run", 40, end::replaced_unread,
-         zo::ipc_v2::max_waiting_commands},
+        // Those that may wait are answered; the rest is taken as the connection ends, and runs.
+        {"sent 40, replaced before the server read them", 40, end::replaced_unread, 40},
         {"sent 40, then closed: only those that may wait run", 40, end::close, zo::ipc_v2::max_waiting_commands},
     };
     const QString dropping = "Dropping what a closed connection sent beyond the 32 commands that may wait.";
     const QString disconnected = QStringLiteral("Peer 127.0.0.1:%1 disconnected");
     QList<int> order;
     int last_seen = 0;
+    QList<int> seen;
     // Each command also sends one of this side's own, as an export sends "ActionDone": it must
     // not reach the next peer either.
     server.register_void_command("Note", [&](QVariantMap args) {
         order << args.value("n").toInt();
         last_seen = server.send_command("Seen", QVariantMap())->id;
+        seen << last_seen;
     });
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         order.clear();
+        seen.clear();
         const int drops = capture.count_containing(dropping);
         // Paused, nothing runs before the peer goes.
         server.pause();
@@ -255,21 +261,22 @@ TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_p
             second = connect_raw();
             break;
         case end::replaced:
-            ASSERT_TRUE(send_and_queue());
-            second = connect_raw();
-            break;
         case end::replaced_unread:
-            // No events run here: the next peer's connection and the first's bytes both wait
-            // for the server, which takes the connection first.
+            if (r.how == end::replaced)
+                ASSERT_TRUE(send_and_queue());
+            // Unread: no events run here, the next peer's connection and the first's bytes both
+            // wait for the server, which takes the connection first.
             second = std::make_unique<QTcpSocket>();
             second->connectToHost(QHostAddress::LocalHost, zo::ipc_v2::port_from_endpoint(endpoint));
             ASSERT_TRUE(second->waitForConnected(2000));
-            send(*first, bytes);
-            QThread::msleep(100);
-            ASSERT_TRUE(wait_until([&] {
-                return capture.count_containing(
-                           QStringLiteral("Peer connected from 127.0.0.1:%1").arg(second->localPort())) == 1;
-            }));
+            if (r.how == end::replaced_unread) {
+                send(*first, bytes);
+                QThread::msleep(100);
+            }
+            // It waits, while paused, behind the first peer's commands.
+            ipc_test::spin(50);
+            EXPECT_EQ(capture.count_containing(QStringLiteral("Peer connected from 127.0.0.1:%1").arg(second->localPort())),
+                      0);
             break;
         }
         send(*second, qt_command_frame(5, "Note", QVariantMap{{"n", 100}}));
@@ -286,6 +293,12 @@ TEST_F(ipc_v2_server_test, commands_of_a_closed_peer_still_run_before_the_next_p
         want << 100;
         EXPECT_EQ(order, want);
         EXPECT_EQ(capture.count_containing(dropping), drops + (r.run < r.sent ? 1 : 0));
+        if (r.how == end::replaced || r.how == end::replaced_unread) {
+            // Still open, it had its commands answered before the next peer was taken.
+            ASSERT_FALSE(seen.isEmpty());
+            const QByteArray first_answer = qt_command_frame(seen.first(), "Seen", QVariantMap()) + qt_reply_frame(1, QVariant());
+            EXPECT_EQ(read_exactly(*first, first_answer.size()).toHex(' '), first_answer.toHex(' '));
+        }
         ipc_test::spin(30);
         EXPECT_EQ(second->bytesAvailable(), 0);
         server.disconnect_peer();
