@@ -21,8 +21,9 @@
 namespace {
 
 // Shows the overlay with its small line and schedules job on a zero-delay timer in the window's
-// context. The timer's callable, and the act it hands on, holds the last copy of the hider, so the overlay hides when the
-// job has run and the callable goes; a window closed meanwhile cancels the job.
+// context. The timer's callable, and then the act it hands on, holds the last copy of the hider,
+// so the overlay hides when the job has run and the callable goes; a window closed meanwhile
+// cancels the job.
 void start_job(MainWindow* window, const QString& line, void (MainWindow::*job)())
 {
     zo::photoshop_waiting_overlay* overlay = window->waiting_overlay;
@@ -37,7 +38,8 @@ void start_job(MainWindow* window, const QString& line, void (MainWindow::*job)(
         QCoreApplication::sendPostedEvents();
     }
     // After a job on the scan that is still running: the overlay stays until this one has run.
-    QTimer::singleShot(0, window, [window, hider, job] { window->when_idle([window, hider, job] { (window->*job)(); }); });
+    QTimer::singleShot(0, window,
+                       [window, hider, job] { window->when_idle([window, hider, job] { (window->*job)(); }); });
 }
 
 // The table resampled to the 17 points per axis that the lookup layer's job takes; its corners
