@@ -237,13 +237,7 @@ void ipc_v2_server::take_waiting()
 {
     while (!waiting.empty()) {
         if (!read_rest_of_peer()) {
-            if (!take_scheduled) {
-                take_scheduled = true;
-                QTimer::singleShot(0, this, [this] {
-                    take_scheduled = false;
-                    take_waiting();
-                });
-            }
+            schedule_take_waiting();
             return;
         }
         // The current peer's commands are answered first; command_done and its disconnection
@@ -252,16 +246,31 @@ void ipc_v2_server::take_waiting()
             stop_reading_connection();
             return;
         }
+        // The read may have ended the peer, and a take scheduled then may have run meanwhile.
+        if (waiting.empty())
+            return;
         const accepted next = waiting.front();
         waiting.pop_front();
         make_peer(next);
     }
 }
 
+void ipc_v2_server::schedule_take_waiting()
+{
+    if (take_scheduled)
+        return;
+    take_scheduled = true;
+    // From the event loop: the callers are inside a read or a signal of the current peer.
+    QTimer::singleShot(0, this, [this] {
+        take_scheduled = false;
+        take_waiting();
+    });
+}
+
 void ipc_v2_server::command_done()
 {
     if (!waiting.empty())
-        take_waiting();
+        schedule_take_waiting();
 }
 
 void ipc_v2_server::make_peer(const accepted& c)
@@ -342,7 +351,7 @@ void ipc_v2_server::on_peer_disconnected(QTcpSocket* socket, const QString& addr
         end_peer_connection();
         // A connection that waited for this one's commands comes next.
         if (!waiting.empty())
-            take_waiting();
+            schedule_take_waiting();
     }
 }
 

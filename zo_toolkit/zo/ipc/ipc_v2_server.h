@@ -73,6 +73,8 @@ private:
     // Makes the waiting connections the peer one after the other, each once the peer before it
     // has given its rest; otherwise comes back on a later turn of the event loop.
     void take_waiting();
+    // Runs take_waiting from the event loop, once however often it is asked for meanwhile.
+    void schedule_take_waiting();
     // Takes one read chunk of what the peer has sent and Qt has not read yet, as far as the
     // queue has room: the GUI thread may not have got to a peer's bytes before the next peer
     // came. Its rest is what the system held for it at the first call and the commands that
