@@ -422,9 +422,22 @@ TEST_F(raw_decoder, is_found_from_the_program_s_own_folder_wherever_it_is_instal
             EXPECT_TRUE(refused.err.contains(r.cause)) << refused.err.toStdString();
             EXPECT_TRUE(refused.err.contains(QFile::encodeName(QFileInfo(decoder).fileName()))) << refused.err.toStdString();
         }
-        EXPECT_EQ(run_probe(installed, "freeimage", tiff).holds, 1);
-        EXPECT_EQ(run_probe(installed, "freeimage", wbmp).holds, 1);
+        // Every other reader runs in the decoder too: without it nothing is decoded, and the
+        // warning says why.
+        for (const QString& file : {tiff, wbmp}) {
+            const probe_result refused = run_probe(installed, "freeimage", file);
+            ASSERT_TRUE(refused.finished) << refused.err.toStdString();
+            EXPECT_EQ(refused.holds, 0);
+            EXPECT_TRUE(refused.err.contains(r.cause)) << refused.err.toStdString();
+        }
     }
+    // Put back, it decodes them again.
+    QFile::remove(decoder);
+    QDir(decoder).removeRecursively();
+    ASSERT_TRUE(QFile::rename(kept, decoder));
+    EXPECT_EQ(run_probe(installed, "freeimage", tiff).holds, 1);
+    EXPECT_EQ(run_probe(installed, "freeimage", wbmp).holds, 1);
+    EXPECT_EQ(run_probe(installed, "crossbreed", tiff).holds, 1);
 }
 
 // The decoder's reply is measured against what its header announces before the bitmap is
