@@ -426,14 +426,15 @@ int run_freeimage(int argc, char** argv)
 {
     std::uint64_t format = 0;
     std::uint64_t flags = 0;
-    if ((argc != 4 && argc != 5) || !parse_count(argv[2], format) || format > 255 || !parse_count(argv[3], flags)
-        || flags > 0x7FFFFFFF)
+    std::uint64_t header_budget = 0;
+    if ((argc != 5 && argc != 6) || !parse_count(argv[2], format) || format > 255 || !parse_count(argv[3], flags)
+        || flags > 0x7FFFFFFF || !parse_count(argv[4], header_budget) || header_budget > (std::uint64_t(1) << 50))
         return protocol::usage;
-    const std::string fault = argc == 5 ? argv[4] : std::string();
+    const std::string fault = argc == 6 ? argv[5] : std::string();
     struct stat input {};
     if (fstat(protocol::input_fd, &input) != 0)
         return protocol::usage;
-    limit_address_space(address_space_bytes() + protocol::header_bytes, false);
+    limit_address_space(address_space_bytes() + protocol::header_bytes + header_budget, false);
     zo::init_image_libraries();
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     fd_cursor cursor {protocol::input_fd, static_cast<std::int64_t>(input.st_size), 0};

@@ -585,8 +585,27 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
                 return false;
             return claimed(cost.total_bytes(), cost.pixels());
         }
+        // libjpeg's header-only read of a progressive file allocates its coefficients, two bytes
+        // a sample, before it reports the size: the program reads the frame itself first, refuses
+        // its claim as the header would be, and lets the header's read take that much.
+        std::uint64_t header_budget = 0;
+        std::uint64_t header_pixels = 0;
+        if (fif == FIF_JPEG) {
+            const jpeg_frame_size frame = read_jpeg_frame_size(source);
+            if (frame.width != 0 && frame.height != 0) {
+                decode_cost claim = cost;
+                claim.width = frame.width;
+                claim.height = frame.height;
+                claim.decoded_bits = frame.bits <= 8 ? 8 : 24; // FreeImage's grey, or RGB of any colours
+                claim.working_bytes_per_pixel = working_bytes_per_pixel(FIT_BITMAP, claim.decoded_bits);
+                if (!decode_cost_fits(Q_FUNC_INFO, name, claim))
+                    return false;
+                header_pixels = claim.pixels();
+                header_budget = header_pixels * (frame.bits / 8 * 2 + 1);
+            }
+        }
         auto decoder = std::make_unique<contained_image_decode>(name, Q_FUNC_INFO);
-        const bool read = decoder->start_freeimage(source, format, load_flags(format));
+        const bool read = decoder->start_freeimage(source, format, load_flags(format), header_budget, header_pixels);
         source.seek(0);
         if (!read)
             return false;

@@ -796,6 +796,15 @@ struct contained_image_decode::state {
     fd_owner reply;
     contained_image_claim claim;
     bool identified = false;
+    clock_type::time_point started_at;
+    std::uint64_t header_pixels = 0; // claimed, where the program read the claim before the decoder
+
+    // The wait for the header: the time of the whole decode where the claim is known, else the
+    // time of a header's read.
+    int header_wait_ms() const
+    {
+        return header_pixels != 0 && test_identification_ms.load() == 0 ? contained_decode_ms(header_pixels) : header_ms();
+    }
 
     bool start(QIODevice& source, QList<QByteArray> arguments)
     {
@@ -813,18 +822,19 @@ struct contained_image_decode::state {
         const QString fault = fault_for_tests();
         if (!fault.isEmpty())
             arguments.append(fault.toLatin1());
+        started_at = clock_type::now();
         if (!run.start(place.path, input.get(), reply.get(), arguments, true))
             return false;
         protocol::image_identified_record record;
-        if (!run.wait_record(&record, sizeof record, header_ms())) {
+        if (!run.wait_record(&record, sizeof record, header_wait_ms())) {
             if (run.timed_out()) {
                 run.stop();
                 run.warn(QStringLiteral("refuses %1: the image decoder did not read its header within %2 s")
                              .arg(name)
-                             .arg(header_ms() / 1000.0));
+                             .arg(header_wait_ms() / 1000.0));
                 return false;
             }
-            run.wait_end(header_ms());
+            run.wait_end(header_wait_ms());
             const int status = run.status();
             // A header the reader can't read has the reader's own message on standard error.
             if (!(WIFEXITED(status) && WEXITSTATUS(status) == protocol::failed))
@@ -854,8 +864,12 @@ struct contained_image_decode::state {
         identified = false;
         protocol::go_record go;
         go.budget = budget_bytes;
-        const int decode_ms = contained_decode_ms(pixels);
-        if (!run.send_bytes(&go, sizeof go) || !run.wait_end(decode_ms)) {
+        // One time for the whole decode, from the decoder's start: a header read that took long
+        // leaves the decode the rest.
+        const int decode_ms = contained_decode_ms(std::max(pixels, header_pixels));
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started_at).count();
+        const int left_ms = static_cast<int>(std::max<long long>(1, decode_ms - spent));
+        if (!run.send_bytes(&go, sizeof go) || !run.wait_end(left_ms)) {
             if (run.timed_out())
                 run.warn(QStringLiteral("refuses %1: the image decoder did not finish it within %2 s").arg(name).arg(decode_ms / 1000.0));
             else
@@ -913,9 +927,12 @@ const contained_image_claim& contained_image_decode::claim() const
     return d->claim;
 }
 
-bool contained_image_decode::start_freeimage(QIODevice& source, int format, int flags)
+bool contained_image_decode::start_freeimage(QIODevice& source, int format, int flags, std::uint64_t header_budget,
+                                             std::uint64_t header_pixels)
 {
-    return d->start(source, {QByteArrayLiteral("freeimage"), QByteArray::number(format), QByteArray::number(flags)});
+    d->header_pixels = header_pixels;
+    return d->start(source, {QByteArrayLiteral("freeimage"), QByteArray::number(format), QByteArray::number(flags),
+                             QByteArray::number(static_cast<qulonglong>(std::min<std::uint64_t>(header_budget, std::uint64_t(1) << 50)))});
 }
 
 bool contained_image_decode::start_qt(QIODevice& source, const QByteArray& format)

@@ -79,12 +79,17 @@ public:
     // `format` and its load `flags`, or Qt's reader of `format` (Qt's lower-case name), and waits
     // for the header. False, with the warning, when the decoder can't be started or ended before
     // it named the header.
-    bool start_freeimage(QIODevice& source, int format, int flags);
+    // header_budget: what FreeImage's reader may take beyond the allowance to read the header
+    // (libjpeg's coefficients of a progressive file of the size its frame claims), and
+    // header_pixels the pixels the program read that the file claims: the time of the whole
+    // decode is then counted from them, the header's read included.
+    bool start_freeimage(QIODevice& source, int format, int flags, std::uint64_t header_budget = 0,
+                         std::uint64_t header_pixels = 0);
     bool start_qt(QIODevice& source, const QByteArray& format);
     const contained_image_claim& claim() const;
 
-    // Lets the decoder decode: budget_bytes for its pixels' buffers, and the time of `pixels`
-    // (the claimed ones). The bitmap (FreeImage's bottom-up rows, with its profile, palette,
+    // Lets the decoder decode: budget_bytes for its pixels' buffers, within the time of `pixels`
+    // (the claimed ones) from the decoder's start. The bitmap (FreeImage's bottom-up rows, with its profile, palette,
     // transparency and resolution; the caller unloads it), or null with the warning.
     // read_errors: the decoder reported pixels it could not read (the file is cut short or
     // damaged); the bitmap is given nonetheless.

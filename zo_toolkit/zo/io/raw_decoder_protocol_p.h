@@ -51,10 +51,11 @@ struct reply_header {
 };
 
 // The image readers of every other file run in the same process, started with
-//   zo-raw-decoder freeimage <format id> <load flags> [test fault]
+//   zo-raw-decoder freeimage <format id> <load flags> <header budget bytes> [test fault]
 //   zo-raw-decoder qt <Qt format name> [test fault]
 // on the same descriptors. It reads the file's header first (FreeImage's header-only load where
-// the format has one; Qt's size and pixel format) within header_bytes of address space, sends one
+// the format has one; Qt's size and pixel format) within header_bytes of address space (and the
+// header budget the program grants from the claim it read itself), sends one
 // image_identified_record and waits for a go_record: its budget is what the pixels' buffers of
 // the decode may take, on top of what the process held and decode_allowance_bytes. Its stack is
 // limited to stack_bytes. The reply is an image_reply_header, the colour profile, the palette and
