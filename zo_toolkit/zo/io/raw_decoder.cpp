@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <csignal>
 #include <cstring>
@@ -372,6 +373,14 @@ private:
     int error_ = 0;
 };
 
+class decoder_run;
+
+// The image decodes under way, for abandon_image_decodes. The lock also keeps a decoder's pid
+// from being reaped while it is being killed from another thread (it could be another
+// process's by then).
+std::mutex running_mutex;
+std::set<decoder_run*> running_image_decodes;
+
 // One decoder process from its start to its end.
 class decoder_run {
 public:
@@ -379,9 +388,24 @@ public:
 
     ~decoder_run()
     {
+        {
+            const std::lock_guard<std::mutex> lock(running_mutex);
+            running_image_decodes.erase(this);
+        }
         stop();
         forward_messages();
     }
+
+    // Kills the decoder of a decode the program no longer waits for; its end is no refusal.
+    // Called with running_mutex held.
+    void abandon()
+    {
+        abandoned_ = true;
+        if (pid_ > 0)
+            kill(pid_, SIGKILL);
+    }
+
+    bool abandoned() const { return abandoned_; }
 
     decoder_run(const decoder_run&) = delete;
     decoder_run& operator=(const decoder_run&) = delete;
@@ -398,6 +422,8 @@ public:
                 messages_.reset(spare.messages);
                 if (send_job(input, reply, arguments)) {
                     ++image_runs;
+                    const std::lock_guard<std::mutex> lock(running_mutex);
+                    running_image_decodes.insert(this);
                     return true;
                 }
                 // It ended before its job: another takes it.
@@ -421,6 +447,10 @@ public:
         control_.reset(process.control);
         messages_.reset(process.messages);
         ++(ahead ? image_runs : runs);
+        if (ahead) {
+            const std::lock_guard<std::mutex> lock(running_mutex);
+            running_image_decodes.insert(this);
+        }
         return true;
     }
 
@@ -529,6 +559,7 @@ public:
 
     void stop()
     {
+        const std::lock_guard<std::mutex> lock(running_mutex);
         if (pid_ <= 0)
             return;
         kill(pid_, SIGKILL);
@@ -626,16 +657,19 @@ private:
         if (pid_ <= 0)
             return true;
         for (;;) {
-            int status = 0;
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                status_ = status;
-                pid_ = -1;
-                return true;
-            }
-            if (done < 0 && errno != EINTR) {
-                pid_ = -1;
-                return false;
+            {
+                const std::lock_guard<std::mutex> lock(running_mutex);
+                int status = 0;
+                const pid_t done = waitpid(pid_, &status, WNOHANG);
+                if (done == pid_) {
+                    status_ = status;
+                    pid_ = -1;
+                    return true;
+                }
+                if (done < 0 && errno != EINTR) {
+                    pid_ = -1;
+                    return false;
+                }
             }
             if (clock_type::now() >= deadline) {
                 timed_out_ = true;
@@ -655,6 +689,7 @@ private:
     bool dropped_ = false;
     bool timed_out_ = false;
     bool bad_record_ = false;
+    std::atomic<bool> abandoned_ {false};
     int status_ = 0;
 };
 
@@ -826,7 +861,10 @@ struct contained_image_decode::state {
         if (!run.start(place.path, input.get(), reply.get(), arguments, true))
             return false;
         protocol::image_identified_record record;
-        if (!run.wait_record(&record, sizeof record, header_wait_ms())) {
+        const bool has_record = run.wait_record(&record, sizeof record, header_wait_ms());
+        if (run.abandoned())
+            return false;
+        if (!has_record) {
             if (run.timed_out()) {
                 run.stop();
                 run.warn(QStringLiteral("refuses %1: the image decoder did not read its header within %2 s")
@@ -869,7 +907,10 @@ struct contained_image_decode::state {
         const int decode_ms = contained_decode_ms(std::max(pixels, header_pixels));
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started_at).count();
         const int left_ms = static_cast<int>(std::max<long long>(1, decode_ms - spent));
-        if (!run.send_bytes(&go, sizeof go) || !run.wait_end(left_ms)) {
+        const bool ended = run.send_bytes(&go, sizeof go) && run.wait_end(left_ms);
+        if (run.abandoned())
+            return false;
+        if (!ended) {
             if (run.timed_out())
                 run.warn(QStringLiteral("refuses %1: the image decoder did not finish it within %2 s").arg(name).arg(decode_ms / 1000.0));
             else
@@ -1056,6 +1097,13 @@ int contained_decode_ms(std::uint64_t pixels)
         return set;
     const std::uint64_t ms = image_decode_base_ms + pixels / 1000000 * image_decode_ms_per_megapixel;
     return static_cast<int>(std::min<std::uint64_t>(ms, longest_image_decode_ms));
+}
+
+void abandon_image_decodes()
+{
+    const std::lock_guard<std::mutex> lock(running_mutex);
+    for (decoder_run* run : running_image_decodes)
+        run->abandon();
 }
 
 bool raw_decoder_disabled_for_tests()

@@ -108,6 +108,11 @@ private:
 // read_image_file itself.
 QImage read_image_file_contained(const QString& path, std::uint64_t working_bytes_per_pixel, const char* function);
 
+// Ends the image decodes under way on any thread (their decoders are killed, and their loads
+// end as refused without a warning); later decodes run as usual. For a program that is ending:
+// a thread that waits for a decoder needs not wait for its time to run out. Any thread.
+void abandon_image_decodes();
+
 // The longest a decode of `pixels` pixels may take in the decoder: a floor of a few seconds, so
 // that a valid small file loads on a busy machine, and more per megapixel. For the tests.
 int contained_decode_ms(std::uint64_t pixels);
