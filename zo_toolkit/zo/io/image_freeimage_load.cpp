@@ -57,6 +57,11 @@ int load_flags(int format)
 }
 
 const char* const load_function_text = "void zo::image_freeimage::load(QString, const exif_tag_map&)";
+// The names the checks' and the decode's warnings begin with, as they always have.
+const char* const header_checks_function_text =
+    "bool zo::load_steps::header_checks(QIODevice&, int, const QString&, QByteArray*, uint64_t*)";
+const char* const decode_checked_function_text =
+    "bool zo::load_steps::decode_checked(zo::image_freeimage&, QIODevice&, int, const QString&, QByteArray)";
 const char* const load_from_data_function_text =
     "void zo::image_freeimage::loadFromData(const QByteArray&, const exif_tag_map&)";
 
@@ -288,6 +293,28 @@ FIBITMAP* allocate_working(FIBITMAP* source, FREE_IMAGE_TYPE type, int bits_per_
     return target;
 }
 
+// A bitmap of the program's own with the pixels, palette, transparency, profile and resolution
+// of `source`, whose pixels may lie elsewhere; null when it can't be allocated.
+FIBITMAP* owned_copy(FIBITMAP* source)
+{
+    FIBITMAP* copy = FreeImage_AllocateT(FreeImage_GetImageType(source), static_cast<int>(FreeImage_GetWidth(source)),
+                                         static_cast<int>(FreeImage_GetHeight(source)), static_cast<int>(FreeImage_GetBPP(source)),
+                                         FreeImage_GetRedMask(source), FreeImage_GetGreenMask(source), FreeImage_GetBlueMask(source));
+    if (!copy)
+        return nullptr;
+    std::memcpy(FreeImage_GetBits(copy), FreeImage_GetBits(source),
+                static_cast<std::size_t>(FreeImage_GetPitch(source)) * FreeImage_GetHeight(source));
+    if (FreeImage_GetColorsUsed(source) > 0 && FreeImage_GetColorsUsed(copy) == FreeImage_GetColorsUsed(source))
+        std::memcpy(FreeImage_GetPalette(copy), FreeImage_GetPalette(source), FreeImage_GetColorsUsed(source) * sizeof(RGBQUAD));
+    if (FreeImage_IsTransparent(source) && FreeImage_GetTransparencyCount(source) > 0)
+        FreeImage_SetTransparencyTable(copy, FreeImage_GetTransparencyTable(source), static_cast<int>(FreeImage_GetTransparencyCount(source)));
+    if (const FIICCPROFILE* profile = FreeImage_GetICCProfile(source); profile && profile->data && profile->size > 0)
+        FreeImage_CreateICCProfile(copy, profile->data, profile->size);
+    FreeImage_SetDotsPerMeterX(copy, FreeImage_GetDotsPerMeterX(source));
+    FreeImage_SetDotsPerMeterY(copy, FreeImage_GetDotsPerMeterY(source));
+    return copy;
+}
+
 // The working form of `source` made by a band pass; null when it can't be allocated.
 FIBITMAP* convert_in_bands(FIBITMAP* source, FREE_IMAGE_TYPE type, int bits_per_pixel,
                            const std::function<void(FIBITMAP*, FIBITMAP*, const QRect&)>& band)
@@ -516,7 +543,7 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
     init_image_libraries();
     header_check_runs.fetch_add(1, std::memory_order_relaxed);
     if (format < 0 || format >= FreeImage_GetFIFCount() || !FreeImage_FIFSupportsReading(static_cast<FREE_IMAGE_FORMAT>(format))) {
-        qWarning().noquote() << QString("%1 can't load %2: not an image format that can be read").arg(Q_FUNC_INFO, name);
+        qWarning().noquote() << QString("%1 can't load %2: not an image format that can be read").arg(header_checks_function_text, name);
         return false;
     }
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
@@ -526,20 +553,20 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
     // even jxrlib's own, and jxrlib ends the process on many a malformed header (its assertions
     // stay on): such a file is refused before jxrlib sees it.
     if (fif == FIF_JXR) {
-        return refuse(Q_FUNC_INFO, name, QStringLiteral("this build's JPEG XR reader decodes no image"));
+        return refuse(header_checks_function_text, name, QStringLiteral("this build's JPEG XR reader decodes no image"));
     }
-    if (fif == FIF_ICO && !ico_first_icon_fits(source, name, Q_FUNC_INFO))
+    if (fif == FIF_ICO && !ico_first_icon_fits(source, name, header_checks_function_text))
         return false;
     // The decoders allocate the claimed rows, then read zeros where the file has none; libpng
     // allocates an ancillary chunk's declared length before it reads the chunk.
-    if (!pixel_rows_within_data(source, QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower(), name, Q_FUNC_INFO))
+    if (!pixel_rows_within_data(source, QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower(), name, header_checks_function_text))
         return false;
     // OpenEXR's header-only load allocates each attribute's declared size, and the offset tables
     // of the data windows, before it reads them: both are checked from the bytes first, and so
     // are the sizes of the chunks the tables point at.
     std::uint64_t claimed_bytes = 0;
     std::uint64_t claimed_pixels = 0;
-    if (fif == FIF_EXR && !header_claim_fits(Q_FUNC_INFO, fif, source, name, nullptr, &claimed_bytes, &claimed_pixels))
+    if (fif == FIF_EXR && !header_claim_fits(header_checks_function_text, fif, source, name, nullptr, &claimed_bytes, &claimed_pixels))
         return false;
     const auto claimed = [&](std::uint64_t bytes, std::uint64_t pixels) {
         if (decode_bytes)
@@ -552,7 +579,7 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
     };
     // The CUT reader moves down a row at each row end without looking where it is: the rows are
     // walked first.
-    if (fif == FIF_CUT && !header_claim_fits(Q_FUNC_INFO, fif, source, name))
+    if (fif == FIF_CUT && !header_claim_fits(header_checks_function_text, fif, source, name))
         return false;
 
     // A header may claim any size and the decoders allocate what it claims before they find out
@@ -581,7 +608,7 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
             cost.decoded_bits = FreeImage_GetBPP(header);
             cost.working_bytes_per_pixel = working_bytes_per_pixel(FreeImage_GetImageType(header), cost.decoded_bits);
             FreeImage_Unload(header);
-            if (!decode_cost_fits(Q_FUNC_INFO, name, cost))
+            if (!decode_cost_fits(header_checks_function_text, name, cost))
                 return false;
             return claimed(cost.total_bytes(), cost.pixels());
         }
@@ -598,13 +625,13 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
                 claim.height = frame.height;
                 claim.decoded_bits = frame.bits <= 8 ? 8 : 24; // FreeImage's grey, or RGB of any colours
                 claim.working_bytes_per_pixel = working_bytes_per_pixel(FIT_BITMAP, claim.decoded_bits);
-                if (!decode_cost_fits(Q_FUNC_INFO, name, claim))
+                if (!decode_cost_fits(header_checks_function_text, name, claim))
                     return false;
                 header_pixels = claim.pixels();
                 header_budget = header_pixels * (frame.bits / 8 * 2 + 1);
             }
         }
-        auto decoder = std::make_unique<contained_image_decode>(name, Q_FUNC_INFO);
+        auto decoder = std::make_unique<contained_image_decode>(name, header_checks_function_text);
         const bool read = decoder->start_freeimage(source, format, load_flags(format), header_budget, header_pixels);
         source.seek(0);
         if (!read)
@@ -614,13 +641,13 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
         cost.height = claim.height;
         cost.decoded_bits = claim.bits_per_pixel;
         cost.working_bytes_per_pixel = working_bytes_per_pixel(static_cast<FREE_IMAGE_TYPE>(claim.type), cost.decoded_bits);
-        if (!decode_cost_fits(Q_FUNC_INFO, name, cost))
+        if (!decode_cost_fits(header_checks_function_text, name, cost))
             return false;
         if (started)
             started->decoder = std::move(decoder);
         return claimed(cost.total_bytes(), cost.pixels());
     }
-    if (!header_claim_fits(Q_FUNC_INFO, fif, source, name, rewritten, &claimed_bytes, &claimed_pixels))
+    if (!header_claim_fits(header_checks_function_text, fif, source, name, rewritten, &claimed_bytes, &claimed_pixels))
         return false;
     return claimed(claimed_bytes, claimed_pixels);
 }
@@ -639,14 +666,27 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     return decode_checked(image, source, format, name, rewritten, &started);
 }
 
+static bool decode_checked_sharing(image_freeimage& image, QIODevice& source, int format, const QString& name,
+                                   QByteArray rewritten, load_steps::contained_start* started,
+                                   std::shared_ptr<void>* shared_pixels);
+
 bool load_steps::decode_checked(image_freeimage& image, QIODevice& source, int format, const QString& name,
                                 QByteArray rewritten, contained_start* started)
 {
+    return decode_checked_sharing(image, source, format, name, std::move(rewritten), started, nullptr);
+}
+
+// decode_checked; with shared_pixels, the bitmap may keep its pixels in the memory shared with
+// the decoder, which shared_pixels then holds.
+static bool decode_checked_sharing(image_freeimage& image, QIODevice& source, int format, const QString& name,
+                            QByteArray rewritten, load_steps::contained_start* started, std::shared_ptr<void>* shared_pixels)
+{
+    using load_steps::contained_start;
     init_image_libraries();
     image = image_freeimage();
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     if (fif == FIF_RAW)
-        return decode_camera_raw(image, source, name, Q_FUNC_INFO) == raw_decode_outcome::decoded;
+        return decode_camera_raw(image, source, name, decode_checked_function_text) == raw_decode_outcome::decoded;
     source.seek(0);
     if (!raw_decoder_disabled_for_tests()) {
         contained_start fresh;
@@ -656,18 +696,19 @@ bool load_steps::decode_checked(image_freeimage& image, QIODevice& source, int f
             // What the header reader rewrote is what the decoder is given.
             QBuffer rewritten_source(&rewritten);
             QIODevice& bytes = rewritten.isEmpty() || !rewritten_source.open(QIODevice::ReadOnly) ? source : rewritten_source;
-            decoder = std::make_unique<contained_image_decode>(name, Q_FUNC_INFO);
+            decoder = std::make_unique<contained_image_decode>(name, decode_checked_function_text);
             const bool read = decoder->start_freeimage(bytes, format, load_flags(format));
             source.seek(0);
             if (!read)
                 return false;
         }
         bool read_errors = false;
-        image.bitmap = decoder->finish_freeimage(claim.budget_bytes, claim.pixels, read_errors);
+        image.bitmap = shared_pixels ? decoder->finish_freeimage_shared(claim.budget_bytes, claim.pixels, read_errors, *shared_pixels)
+                                     : decoder->finish_freeimage(claim.budget_bytes, claim.pixels, read_errors);
         if (image.bitmap && read_errors) {
             qWarning().noquote() << QString("%1 refuses %2: the decoder could not read all of its pixels (the file is cut "
                                             "short or damaged)")
-                                        .arg(Q_FUNC_INFO, name);
+                                        .arg(decode_checked_function_text, name);
             FreeImage_Unload(image.bitmap);
             image.bitmap = nullptr;
         }
@@ -689,7 +730,7 @@ bool load_steps::decode_checked(image_freeimage& image, QIODevice& source, int f
         // The decoder hands back what it read and blank pixels for the rest: no picture to develop.
         qWarning().noquote() << QString("%1 refuses %2: the decoder could not read all of its pixels (the file is cut "
                                         "short or damaged)")
-                                    .arg(Q_FUNC_INFO, name);
+                                    .arg(decode_checked_function_text, name);
         FreeImage_Unload(image.bitmap);
         image.bitmap = nullptr;
     }
@@ -817,6 +858,19 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
     // only now, in whatever room the caller made.
     advise_huge_pages_ahead(decode_bytes);
 
+    // The decoded bitmap may keep its pixels where the decoder wrote them, until the working form
+    // is made from them; what is left on that memory is copied into the program's own at the end,
+    // or released should the load stop (the memory goes after this guard).
+    std::shared_ptr<void> shared_pixels;
+    struct shared_guard {
+        image_freeimage& image;
+        FIBITMAP* shared = nullptr;
+        ~shared_guard()
+        {
+            if (shared && image.bitmap == shared)
+                image.release();
+        }
+    } guard {*this};
     bool decoded = false;
     stage([&] {
         if (candidate != raw_candidate::no) {
@@ -844,7 +898,9 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
                 decoded = load_steps::decode(*this, source, format, name);
             }
         } else {
-            decoded = load_steps::decode_checked(*this, source, format, name, rewritten, &started);
+            decoded = decode_checked_sharing(*this, source, format, name, rewritten, &started, &shared_pixels);
+            if (decoded && shared_pixels)
+                guard.shared = bitmap;
         }
         if (decoded)
             load_steps::flip_top_down(*this);
@@ -887,6 +943,21 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
                                     .arg(FreeImage_GetBPP(bitmap));
         release();
         return;
+    }
+    if (guard.shared && bitmap == guard.shared) {
+        // Already in a working form: its pixels move into the program's own memory.
+        FIBITMAP* own = owned_copy(bitmap);
+        if (!own) {
+            qWarning().noquote() << QString("%1 could not copy the %2 x %3 pixels of %4")
+                                        .arg(Q_FUNC_INFO)
+                                        .arg(width())
+                                        .arg(height())
+                                        .arg(path ? *path : QStringLiteral("the image"));
+            release();
+            return;
+        }
+        FreeImage_Unload(bitmap);
+        bitmap = own;
     }
     if (!chosen_bytes.isEmpty())
         FreeImage_CreateICCProfile(bitmap, chosen_bytes.data(), chosen_bytes.size());
