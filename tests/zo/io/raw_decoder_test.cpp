@@ -781,6 +781,7 @@ TEST_F(raw_decoder, faults_of_the_image_readers_end_as_refused_files_on_every_ro
     struct row {
         const char* fault;
         const char* warning;
+        int decode_ms = 0; // the wait for the decode; 0 the program's own
     };
     const row rows[] = {
         {"abort", "the image decoder ended by signal 6"},
@@ -794,13 +795,13 @@ TEST_F(raw_decoder, faults_of_the_image_readers_end_as_refused_files_on_every_ro
         // Its address space is limited; under AddressSanitizer it is not (the shadow memory).
         {"allocate", "the image decoder ended by signal 6"},
 #endif
-        {"loop", "the image decoder did not finish it within 2 s"},
+        {"loop", "the image decoder did not finish it within 2 s", 2000},
         {"bad-reply", "the image decoder's reply does not hold the rows it announces"},
     };
-    zo::set_raw_decoder_time_limits_for_tests(0, 2000);
     for (const road& d : roads) {
         for (const row& r : rows) {
             SCOPED_TRACE(std::string(d.name) + ": " + r.fault);
+            zo::set_raw_decoder_time_limits_for_tests(0, r.decode_ms);
             const std::uint64_t runs = zo::image_decoder_runs();
             zo::set_raw_decoder_fault_for_tests(QString::fromLatin1(r.fault));
             zo_test::message_capture messages;
