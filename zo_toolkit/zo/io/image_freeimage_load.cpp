@@ -293,28 +293,6 @@ FIBITMAP* allocate_working(FIBITMAP* source, FREE_IMAGE_TYPE type, int bits_per_
     return target;
 }
 
-// A bitmap of the program's own with the pixels, palette, transparency, profile and resolution
-// of `source`, whose pixels may lie elsewhere; null when it can't be allocated.
-FIBITMAP* owned_copy(FIBITMAP* source)
-{
-    FIBITMAP* copy = FreeImage_AllocateT(FreeImage_GetImageType(source), static_cast<int>(FreeImage_GetWidth(source)),
-                                         static_cast<int>(FreeImage_GetHeight(source)), static_cast<int>(FreeImage_GetBPP(source)),
-                                         FreeImage_GetRedMask(source), FreeImage_GetGreenMask(source), FreeImage_GetBlueMask(source));
-    if (!copy)
-        return nullptr;
-    std::memcpy(FreeImage_GetBits(copy), FreeImage_GetBits(source),
-                static_cast<std::size_t>(FreeImage_GetPitch(source)) * FreeImage_GetHeight(source));
-    if (FreeImage_GetColorsUsed(source) > 0 && FreeImage_GetColorsUsed(copy) == FreeImage_GetColorsUsed(source))
-        std::memcpy(FreeImage_GetPalette(copy), FreeImage_GetPalette(source), FreeImage_GetColorsUsed(source) * sizeof(RGBQUAD));
-    if (FreeImage_IsTransparent(source) && FreeImage_GetTransparencyCount(source) > 0)
-        FreeImage_SetTransparencyTable(copy, FreeImage_GetTransparencyTable(source), static_cast<int>(FreeImage_GetTransparencyCount(source)));
-    if (const FIICCPROFILE* profile = FreeImage_GetICCProfile(source); profile && profile->data && profile->size > 0)
-        FreeImage_CreateICCProfile(copy, profile->data, profile->size);
-    FreeImage_SetDotsPerMeterX(copy, FreeImage_GetDotsPerMeterX(source));
-    FreeImage_SetDotsPerMeterY(copy, FreeImage_GetDotsPerMeterY(source));
-    return copy;
-}
-
 // The working form of `source` made by a band pass; null when it can't be allocated.
 FIBITMAP* convert_in_bands(FIBITMAP* source, FREE_IMAGE_TYPE type, int bits_per_pixel,
                            const std::function<void(FIBITMAP*, FIBITMAP*, const QRect&)>& band)
@@ -666,22 +644,9 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     return decode_checked(image, source, format, name, rewritten, &started);
 }
 
-static bool decode_checked_sharing(image_freeimage& image, QIODevice& source, int format, const QString& name,
-                                   QByteArray rewritten, load_steps::contained_start* started,
-                                   std::shared_ptr<void>* shared_pixels);
-
 bool load_steps::decode_checked(image_freeimage& image, QIODevice& source, int format, const QString& name,
                                 QByteArray rewritten, contained_start* started)
 {
-    return decode_checked_sharing(image, source, format, name, std::move(rewritten), started, nullptr);
-}
-
-// decode_checked; with shared_pixels, the bitmap may keep its pixels in the memory shared with
-// the decoder, which shared_pixels then holds.
-static bool decode_checked_sharing(image_freeimage& image, QIODevice& source, int format, const QString& name,
-                            QByteArray rewritten, load_steps::contained_start* started, std::shared_ptr<void>* shared_pixels)
-{
-    using load_steps::contained_start;
     init_image_libraries();
     image = image_freeimage();
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
@@ -703,8 +668,10 @@ static bool decode_checked_sharing(image_freeimage& image, QIODevice& source, in
                 return false;
         }
         bool read_errors = false;
-        image.bitmap = shared_pixels ? decoder->finish_freeimage_shared(claim.budget_bytes, claim.pixels, read_errors, *shared_pixels)
-                                     : decoder->finish_freeimage(claim.budget_bytes, claim.pixels, read_errors);
+        // Copied from the decoder's reply into a bitmap of the program's own: its kept heap and
+        // huge pages serve the decoded image as they did when it was decoded here (handing the
+        // reply's memory on as the bitmap's measured no faster, and raised the peak).
+        image.bitmap = decoder->finish_freeimage(claim.budget_bytes, claim.pixels, read_errors);
         if (image.bitmap && read_errors) {
             qWarning().noquote() << QString("%1 refuses %2: the decoder could not read all of its pixels (the file is cut "
                                             "short or damaged)")
@@ -858,19 +825,6 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
     // only now, in whatever room the caller made.
     advise_huge_pages_ahead(decode_bytes);
 
-    // The decoded bitmap may keep its pixels where the decoder wrote them, until the working form
-    // is made from them; what is left on that memory is copied into the program's own at the end,
-    // or released should the load stop (the memory goes after this guard).
-    std::shared_ptr<void> shared_pixels;
-    struct shared_guard {
-        image_freeimage& image;
-        FIBITMAP* shared = nullptr;
-        ~shared_guard()
-        {
-            if (shared && image.bitmap == shared)
-                image.release();
-        }
-    } guard {*this};
     bool decoded = false;
     stage([&] {
         if (candidate != raw_candidate::no) {
@@ -898,9 +852,7 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
                 decoded = load_steps::decode(*this, source, format, name);
             }
         } else {
-            decoded = decode_checked_sharing(*this, source, format, name, rewritten, &started, &shared_pixels);
-            if (decoded && shared_pixels)
-                guard.shared = bitmap;
+            decoded = load_steps::decode_checked(*this, source, format, name, rewritten, &started);
         }
         if (decoded)
             load_steps::flip_top_down(*this);
@@ -943,21 +895,6 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
                                     .arg(FreeImage_GetBPP(bitmap));
         release();
         return;
-    }
-    if (guard.shared && bitmap == guard.shared) {
-        // Already in a working form: its pixels move into the program's own memory.
-        FIBITMAP* own = owned_copy(bitmap);
-        if (!own) {
-            qWarning().noquote() << QString("%1 could not copy the %2 x %3 pixels of %4")
-                                        .arg(Q_FUNC_INFO)
-                                        .arg(width())
-                                        .arg(height())
-                                        .arg(path ? *path : QStringLiteral("the image"));
-            release();
-            return;
-        }
-        FreeImage_Unload(bitmap);
-        bitmap = own;
     }
     if (!chosen_bytes.isEmpty())
         FreeImage_CreateICCProfile(bitmap, chosen_bytes.data(), chosen_bytes.size());

@@ -983,18 +983,6 @@ bool contained_image_decode::start_qt(QIODevice& source, const QByteArray& forma
 
 FIBITMAP* contained_image_decode::finish_freeimage(std::uint64_t budget_bytes, std::uint64_t pixels, bool& read_errors)
 {
-    return finish(budget_bytes, pixels, read_errors, nullptr);
-}
-
-FIBITMAP* contained_image_decode::finish_freeimage_shared(std::uint64_t budget_bytes, std::uint64_t pixels,
-                                                          bool& read_errors, std::shared_ptr<void>& pixels_memory)
-{
-    return finish(budget_bytes, pixels, read_errors, &pixels_memory);
-}
-
-FIBITMAP* contained_image_decode::finish(std::uint64_t budget_bytes, std::uint64_t pixels, bool& read_errors,
-                                         std::shared_ptr<void>* pixels_memory)
-{
     read_errors = false;
     protocol::image_reply_header header;
     std::uint64_t file_bytes = 0;
@@ -1007,28 +995,9 @@ FIBITMAP* contained_image_decode::finish(std::uint64_t budget_bytes, std::uint64
         d->refuse_reply(QStringLiteral("is not one of an image"));
         return nullptr;
     }
-    const int reply = d->reply.get();
-    const std::size_t pixel_bytes = static_cast<std::size_t>(header.line_bytes * header.height);
-    std::unique_ptr<FIBITMAP, bitmap_unload> bitmap;
-    std::shared_ptr<void> memory;
-    if (pixels_memory) {
-        // The rows stay where the decoder wrote them: the bitmap's header points at them.
-        void* address = mmap(nullptr, pixel_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, reply,
-                             static_cast<off_t>(header.pixel_offset));
-        if (address == MAP_FAILED) {
-            d->run.warn(QStringLiteral("can't map the %1 x %2 pixels of %3").arg(header.width).arg(header.height).arg(d->name));
-            return nullptr;
-        }
-        memory.reset(address, [pixel_bytes](void* at) { munmap(at, pixel_bytes); });
-        bitmap.reset(FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(address), static_cast<FREE_IMAGE_TYPE>(header.image_type),
-                                                    static_cast<int>(header.width), static_cast<int>(header.height),
-                                                    static_cast<int>(header.line_bytes), header.bits_per_pixel, header.red_mask,
-                                                    header.green_mask, header.blue_mask, FALSE));
-    } else {
-        bitmap.reset(FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(header.image_type), static_cast<int>(header.width),
-                                         static_cast<int>(header.height), static_cast<int>(header.bits_per_pixel),
-                                         header.red_mask, header.green_mask, header.blue_mask));
-    }
+    std::unique_ptr<FIBITMAP, bitmap_unload> bitmap(FreeImage_AllocateT(
+        static_cast<FREE_IMAGE_TYPE>(header.image_type), static_cast<int>(header.width), static_cast<int>(header.height),
+        static_cast<int>(header.bits_per_pixel), header.red_mask, header.green_mask, header.blue_mask));
     if (!bitmap) {
         d->run.warn(QStringLiteral("can't allocate the %1 x %2 pixels of %3").arg(header.width).arg(header.height).arg(d->name));
         return nullptr;
@@ -1037,6 +1006,7 @@ FIBITMAP* contained_image_decode::finish(std::uint64_t budget_bytes, std::uint64
         d->refuse_reply(QStringLiteral("is not one of an image"));
         return nullptr;
     }
+    const int reply = d->reply.get();
     std::uint64_t offset = sizeof header;
     if (header.icc_bytes > 0) {
         std::vector<char> profile(static_cast<std::size_t>(header.icc_bytes));
@@ -1065,13 +1035,11 @@ FIBITMAP* contained_image_decode::finish(std::uint64_t budget_bytes, std::uint64
     FreeImage_SetDotsPerMeterX(bitmap.get(), header.dots_per_meter_x);
     FreeImage_SetDotsPerMeterY(bitmap.get(), header.dots_per_meter_y);
     // The rows lie as FreeImage keeps them: one read of them all.
-    if (!pixels_memory && !pread_all(reply, FreeImage_GetBits(bitmap.get()), pixel_bytes, header.pixel_offset)) {
+    if (!pread_all(reply, FreeImage_GetBits(bitmap.get()), header.line_bytes * header.height, header.pixel_offset)) {
         d->refuse_reply(QStringLiteral("is cut short"));
         return nullptr;
     }
     read_errors = header.read_errors != 0;
-    if (pixels_memory)
-        *pixels_memory = std::move(memory);
     return bitmap.release();
 }
 

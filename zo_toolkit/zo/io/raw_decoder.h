@@ -94,17 +94,11 @@ public:
     // read_errors: the decoder reported pixels it could not read (the file is cut short or
     // damaged); the bitmap is given nonetheless.
     FIBITMAP* finish_freeimage(std::uint64_t budget_bytes, std::uint64_t pixels, bool& read_errors);
-    // The same without a copy of the rows: the bitmap's pixels stay in the memory shared with the
-    // decoder, which `pixels_memory` holds. The bitmap must be unloaded, or its pixels copied,
-    // before that memory is let go.
-    FIBITMAP* finish_freeimage_shared(std::uint64_t budget_bytes, std::uint64_t pixels, bool& read_errors,
-                                      std::shared_ptr<void>& pixels_memory);
     // The image in ARGB32, its pixels in memory shared with the decoder (no copy); null with the
     // warning.
     QImage finish_qt(std::uint64_t budget_bytes, std::uint64_t pixels);
 
 private:
-    FIBITMAP* finish(std::uint64_t budget_bytes, std::uint64_t pixels, bool& read_errors, std::shared_ptr<void>* pixels_memory);
     struct state;
     std::unique_ptr<state> d;
 };
