@@ -620,8 +620,9 @@ int main(int argc, char** argv)
     std::vector<std::string> job_words;
     std::vector<char*> job_argv;
     if (argc == 2 && std::strcmp(argv[1], "spare") == 0) {
+        // Without a job (the program ended, or kept it no longer) it ends at once.
         if (!receive_job(argv[0], job_words, job_argv))
-            return protocol::usage;
+            std::_Exit(protocol::usage);
         argc = static_cast<int>(job_argv.size()) - 1;
         argv = job_argv.data();
     }
@@ -633,7 +634,10 @@ int main(int argc, char** argv)
         // Only the image readers: LibRaw's limits are those it always had.
         image_mode::limit_stack();
         mallopt(M_ARENA_MAX, 1);
-        return std::strcmp(argv[1], "qt") == 0 ? image_mode::run_qt(argc, argv) : image_mode::run_freeimage(argc, argv);
+        std::fflush(stderr);
+        // No clean-up at exit: the libraries have nothing left to give the program, and a leak
+        // check of a sanitizer build must not turn a refusal into another exit code.
+        std::_Exit(std::strcmp(argv[1], "qt") == 0 ? image_mode::run_qt(argc, argv) : image_mode::run_freeimage(argc, argv));
     }
 
     run_state state;
