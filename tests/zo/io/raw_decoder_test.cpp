@@ -1,7 +1,8 @@
 // The camera raw road through the raw decoder process: which files reach it, the size rule on
 // what LibRaw identifies, and faults of the decoder (LibRaw's real overflow on a Hasselblad
 // model, and faults the decoder plays on request) that end as refused files while this process
-// goes on; and the same faults of the image readers that run in that process. That the pixels are those of the loader run in-process is raw_plugin_test's.
+// goes on; and the same faults of the image readers that run in that process. That the pixels
+// are those of the loader run in-process is raw_plugin_test's.
 
 #include "zo/io/raw_decoder.h"
 
