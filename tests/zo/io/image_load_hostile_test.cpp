@@ -543,7 +543,11 @@ TEST_F(hostile_files, decoders_that_crash_hang_or_swell_end_within_their_limits)
             const probe_result result = probe(store, r.file, 0, 15000);
             ASSERT_TRUE(result.finished) << "no end within 15 s\n" << result.err;
             EXPECT_LT(result.peak_kib, most_kib);
+#if !defined(__SANITIZE_ADDRESS__)
+            // Under AddressSanitizer the decoder's address space is not limited (the shadow
+            // memory); the sanitizer's own limit of its resident memory is checked now and then.
             EXPECT_LT(result.decoder_peak_kib, most_kib);
+#endif
         }
     }
 }
