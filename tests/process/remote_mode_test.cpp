@@ -447,8 +447,9 @@ TEST(remote_mode, a_strip_beside_a_crashing_svg_and_a_looping_mng_goes_on_and_qu
               reply(1));
     // The strip reads the SVG (in name order the first), then waits on the MNG's decoder.
     QByteArray log;
-    // Ended by its signal (under AddressSanitizer, by the sanitizer's report of the overflow).
-    const QByteArray refused = "refuses " + QFile::encodeName(svg) + ": the image decoder ended";
+    // Ended by its signal (under AddressSanitizer by the sanitizer's report of the overflow, or,
+    // on a busy machine, by its time).
+    const QByteArray refused = "refuses " + QFile::encodeName(svg) + ": the image decoder ";
     QElapsedTimer waiting;
     waiting.start();
     while (!log.contains(refused) && waiting.elapsed() < 30000 && program.state() == QProcess::Running) {

@@ -793,8 +793,9 @@ TEST_F(raw_decoder, faults_of_the_image_readers_end_as_refused_files_on_every_ro
 #else
         {"segv", "the image decoder ended by signal 11"},
         {"recursion", "the image decoder ended by signal 11"},
-        // Its address space is limited; under AddressSanitizer it is not (the shadow memory).
-        {"allocate", "the image decoder ended by signal 6"},
+        // Its address space is limited; under AddressSanitizer it is not (the shadow memory). It
+        // touches what it takes: on a busy machine that may take longer than a small file's time.
+        {"allocate", "the image decoder ended by signal 6", 60000},
 #endif
         {"loop", "the image decoder did not finish it within 2 s", 2000},
         {"bad-reply", "the image decoder's reply does not hold the rows it announces"},

@@ -771,9 +771,16 @@ FIBITMAP* read_reply(int reply, const decoder_run& run, const QString& name, con
 // allowed is a floor that holds any small valid file on a busy machine, and about five times the
 // rate of the slowest valid files measured (a 108-megapixel noisy JPEG, a progressive one of ten
 // scans) beyond it.
-constexpr int default_header_ms = 5000;
-constexpr int image_decode_base_ms = 5000;
-constexpr std::uint64_t image_decode_ms_per_megapixel = 120;
+// A decoder built with AddressSanitizer, as the sanitizer tests run it, decodes some three times
+// slower: its times are that much longer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int sanitizer_slowdown = 3;
+#else
+constexpr int sanitizer_slowdown = 1;
+#endif
+constexpr int default_header_ms = 5000 * sanitizer_slowdown;
+constexpr int image_decode_base_ms = 5000 * sanitizer_slowdown;
+constexpr std::uint64_t image_decode_ms_per_megapixel = 120 * sanitizer_slowdown;
 constexpr int longest_image_decode_ms = 10 * 60 * 1000;
 
 int header_ms()
