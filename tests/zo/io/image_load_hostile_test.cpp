@@ -537,11 +537,16 @@ TEST_F(hostile_files, decoders_that_crash_hang_or_swell_end_within_their_limits)
         {"a PNG whose text inflates to 800 MiB", write(QStringLiteral("text.png"), png_with_text_bombs())},
     };
     constexpr long most_kib = 1024 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int end_ms = 3 * 15000; // the sanitizer build's decoder times are three times longer
+#else
+    constexpr int end_ms = 15000;
+#endif
     for (const row& r : rows) {
         for (const char* store : {"freeimage", "crossbreed"}) {
             SCOPED_TRACE(std::string(r.name) + " through " + store);
-            const probe_result result = probe(store, r.file, 0, 15000);
-            ASSERT_TRUE(result.finished) << "no end within 15 s\n" << result.err;
+            const probe_result result = probe(store, r.file, 0, end_ms);
+            ASSERT_TRUE(result.finished) << "no end within " << end_ms / 1000 << " s\n" << result.err;
             EXPECT_LT(result.peak_kib, most_kib);
 #if !defined(__SANITIZE_ADDRESS__)
             // Under AddressSanitizer the decoder's address space is not limited (the shadow
