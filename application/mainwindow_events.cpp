@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "zo/frame/dialog_about.h"
+#include "zo/io/raw_decoder.h"
 #include "zo/photoshop/photoshop_waiting_overlay.h"
 #include "zo/photoshop/psapi.h"
 #include "zo/views/dark_styles.h"
@@ -69,6 +70,8 @@ void MainWindow::stop_thumbnail_renders()
 {
     thumbnails_stopping = true;
     scan_gate.stop();
+    // The render under way may wait for a decoder that loops: it is not waited for.
+    zo::abandon_image_decodes();
     while (!thumbnail_pool.is_idle()) {
         timespec pause{0, 100000};
         while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {

@@ -391,3 +391,78 @@ TEST(remote_mode, hostile_camera_raw_files_are_refused_and_the_program_goes_on)
 }
 
 } // namespace
+
+namespace {
+
+// Bytes of the strip's hostile neighbours, as PNG chunks.
+QByteArray chunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray out;
+    for (int shift : {24, 16, 8, 0})
+        out += static_cast<char>((data.size() >> shift) & 0xFF);
+    const quint32 crc = zo_test::png_crc32(type + data);
+    out += type + data;
+    for (int shift : {24, 16, 8, 0})
+        out += static_cast<char>((crc >> shift) & 0xFF);
+    return out;
+}
+
+QByteArray words(std::initializer_list<quint32> values)
+{
+    QByteArray out;
+    for (quint32 value : values) {
+        for (int shift : {24, 16, 8, 0})
+            out += static_cast<char>((value >> shift) & 0xFF);
+    }
+    return out;
+}
+
+} // namespace
+
+// A scan beside an SVG named .png whose image is itself (Qt's reader overflows its stack) and an
+// MNG that loops 2^31 - 1 times before its first frame (Qt's reader spins): the strip's decoder
+// ends on each, the program goes on, and it quits when asked while the strip is being filled.
+TEST(remote_mode, a_strip_beside_a_crashing_svg_and_a_looping_mng_goes_on_and_quits)
+{
+    QTemporaryDir home, files;
+    const QString negative = write_negative(files, "Remote test negative");
+    ASSERT_FALSE(negative.isEmpty());
+    const QString svg = files.filePath("itself.png");
+    ASSERT_TRUE(zo_test::write_bytes(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                          "width=\"8\" height=\"8\"><image xlink:href=\"" + QFile::encodeName(svg)
+                                              + "\" width=\"8\" height=\"8\"/></svg>"));
+    const QString mng = files.filePath("loop.mng");
+    ASSERT_TRUE(zo_test::write_bytes(mng, QByteArray("\x8aMNG\r\n\x1a\n", 8) + chunk("MHDR", words({1, 1, 1, 0, 0, 0, 1}))
+                                              + chunk("LOOP", QByteArray(1, '\0') + words({0x7FFFFFFF}))
+                                              + chunk("ENDL", QByteArray(1, '\0'))
+                                              + chunk("IHDR", words({1, 1}) + QByteArray("\x08\0\0\0\0", 5))
+                                              + chunk("IDAT", qCompress(QByteArray(2, '\0')).mid(4))
+                                              + chunk("IEND", QByteArray()) + chunk("MEND", QByteArray())));
+
+    QProcess program;
+    const program_guard guard{program};
+    QTcpSocket socket;
+    ASSERT_TRUE(start_remote(program, socket, home.path()));
+    ASSERT_EQ(exchange(socket, qt_command_frame(1, "LoadFiles", QVariantMap{{"Files", QStringList{negative}}}), reply_size),
+              reply(1));
+    // The strip reads the SVG (in name order the first), then waits on the MNG's decoder.
+    QByteArray log;
+    // Ended by its signal (under AddressSanitizer by the sanitizer's report of the overflow, or,
+    // on a busy machine, by its time).
+    const QByteArray refused = "refuses " + QFile::encodeName(svg) + ": the image decoder ";
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!log.contains(refused) && waiting.elapsed() < 30000 && program.state() == QProcess::Running) {
+        program.waitForReadyRead(100);
+        log += program.readAllStandardError() + program.readAllStandardOutput();
+    }
+    EXPECT_TRUE(log.contains(refused)) << log.toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_EQ(exchange(socket, qt_command_frame(2, "DoAction", QVariantMap{{"Name", "Quit"}}), reply_size), reply(2));
+    QElapsedTimer quitting;
+    quitting.start();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    std::printf("quit took %lld ms\n", static_cast<long long>(quitting.elapsed()));
+}

@@ -374,6 +374,85 @@ QByteArray signed_16_bit_tiff()
     return zo_test::tiff_grey16(3, 1, true, {0x8000, 0x0000, 0x7FFF});
 }
 
+// --- decoders that do more than decode the claimed image -----------------------------------------
+
+QByteArray png_chunk(const QByteArray& type, const QByteArray& data)
+{
+    char length[4];
+    char crc[4];
+    qToBigEndian<quint32>(static_cast<quint32>(data.size()), length);
+    qToBigEndian<quint32>(zo_test::png_crc32(type + data), crc);
+    return QByteArray(length, 4) + type + data + QByteArray(crc, 4);
+}
+
+QByteArray big_endian(quint32 value)
+{
+    char bytes[4];
+    qToBigEndian<quint32>(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+// A 1 x 1 grey PNG's header and data chunks.
+QByteArray one_pixel_ihdr()
+{
+    return png_chunk("IHDR", big_endian(1) + big_endian(1) + bytes_of({8, 0, 0, 0, 0}));
+}
+
+QByteArray one_pixel_idat()
+{
+    return png_chunk("IDAT", qCompress(QByteArray(2, '\0')).mid(4)); // qCompress puts the length first
+}
+
+// An MNG of 149 bytes whose LOOP asks for 2^31 - 1 iterations of nothing before its first frame:
+// Qt's reader spins for minutes on it.
+QByteArray mng_of_an_endless_loop()
+{
+    QByteArray mhdr;
+    for (quint32 field : {1u, 1u, 1u, 0u, 0u, 0u, 1u})
+        mhdr += big_endian(field);
+    return bytes_of({0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'}) + png_chunk("MHDR", mhdr)
+        + png_chunk("LOOP", QByteArray(1, '\0') + big_endian(0x7FFFFFFF)) + png_chunk("ENDL", QByteArray(1, '\0'))
+        + one_pixel_ihdr() + one_pixel_idat() + png_chunk("IEND", QByteArray()) + png_chunk("MEND", QByteArray());
+}
+
+// An SVG whose one image is the file itself, at `path`: Qt's SVG reader follows it into itself
+// until the stack overflows. Named .png, Qt's reader still knows it by its content.
+QByteArray svg_of_itself(const QString& path)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"8\" "
+           "height=\"8\"><image xlink:href=\""
+        + QFile::encodeName(path) + "\" width=\"8\" height=\"8\"/></svg>";
+}
+
+// An SVG whose image is a data URL of a JPEG claiming 20000 x 20000: no check of the program's
+// reads it.
+QByteArray svg_with_a_jpeg_of_20000_square(const QByteArray& jpeg)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"8\" "
+           "height=\"8\"><image xlink:href=\"data:image/jpeg;base64,"
+        + zo_test::jpeg_claiming(jpeg, 20000, 20000).toBase64() + "\" width=\"8\" height=\"8\"/></svg>";
+}
+
+// An 8 x 8 JPEG whose JFXX thumbnail, a JPEG too, claims 20000 x 20000: FreeImage decodes the
+// thumbnail in full, twice.
+QByteArray jpeg_with_a_thumbnail_of_20000_square(const QByteArray& jpeg)
+{
+    const QByteArray segment = QByteArray("JFXX\0\x10", 6) + zo_test::jpeg_claiming(jpeg, 20000, 20000);
+    char length[2];
+    qToBigEndian<quint16>(static_cast<quint16>(segment.size() + 2), length);
+    return jpeg.left(2) + bytes_of({0xFF, 0xE0}) + QByteArray(length, 2) + segment + jpeg.mid(2);
+}
+
+// A 1 x 1 PNG of 800 KB whose 100 zTXt chunks inflate to 8 MiB each.
+QByteArray png_with_text_bombs()
+{
+    const QByteArray text = qCompress(QByteArray(8 << 20, '\0'), 9).mid(4);
+    QByteArray out = bytes_of({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}) + one_pixel_ihdr();
+    for (int i = 0; i < 100; ++i)
+        out += png_chunk("zTXt", "key" + QByteArray::number(i) + QByteArray(2, '\0') + text);
+    return out + one_pixel_idat() + png_chunk("IEND", QByteArray());
+}
+
 using zo_test::hostile_files;
 using zo_test::probe;
 using zo_test::probe_result;
@@ -431,6 +510,49 @@ TEST_F(hostile_files, reproducers_end_at_once_and_allocate_little)
             ASSERT_TRUE(hostile.finished) << "no end within 20 s\n" << hostile.err;
             EXPECT_FALSE(hostile.holds_pixels);
             EXPECT_LT(hostile.peak_kib, baseline.peak_kib + allowance_kib) << hostile.err;
+        }
+    }
+}
+
+// Decoders do more than decode the image a header claims: an SVG that refers to itself, an MNG
+// that loops before its first frame, a thumbnail or an embedded image far larger than the image,
+// text chunks that inflate. Each runs in the decoder process, within its limits: the load ends
+// within 15 s with no crash or hang, and neither the program nor its decoder takes more than
+// 1 GiB. What is left of a file beside the part that went wrong may load (the 8 x 8 JPEG without
+// its thumbnail, the SVG without its image).
+TEST_F(hostile_files, decoders_that_crash_hang_or_swell_end_within_their_limits)
+{
+    const QByteArray jpeg = zo_test::read_bytes(zo_test::write_block_jpeg(dir.path(), QStringLiteral("small.jpg"), 1, 1, 8));
+    const QString itself = path(QStringLiteral("itself.png"));
+    ASSERT_TRUE(zo_test::write_bytes(itself, svg_of_itself(itself)));
+    struct row {
+        const char* name;
+        QString file;
+    };
+    const row rows[] = {
+        {"an SVG named .png whose image is itself", itself},
+        {"an MNG looping 2^31 - 1 times before its first frame", write(QStringLiteral("loop.mng"), mng_of_an_endless_loop())},
+        {"an SVG with a JPEG of 20000 x 20000", write(QStringLiteral("data.svg"), svg_with_a_jpeg_of_20000_square(jpeg))},
+        {"a JPEG with a thumbnail of 20000 x 20000", write(QStringLiteral("thumb.jpg"), jpeg_with_a_thumbnail_of_20000_square(jpeg))},
+        {"a PNG whose text inflates to 800 MiB", write(QStringLiteral("text.png"), png_with_text_bombs())},
+    };
+    constexpr long most_kib = 1024 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int end_ms = 3 * 15000; // the sanitizer build's decoder times are three times longer
+#else
+    constexpr int end_ms = 15000;
+#endif
+    for (const row& r : rows) {
+        for (const char* store : {"freeimage", "crossbreed"}) {
+            SCOPED_TRACE(std::string(r.name) + " through " + store);
+            const probe_result result = probe(store, r.file, 0, end_ms);
+            ASSERT_TRUE(result.finished) << "no end within " << end_ms / 1000 << " s\n" << result.err;
+            EXPECT_LT(result.peak_kib, most_kib);
+#if !defined(__SANITIZE_ADDRESS__)
+            // Under AddressSanitizer the decoder's address space is not limited (the shadow
+            // memory); the sanitizer's own limit of its resident memory is checked now and then.
+            EXPECT_LT(result.decoder_peak_kib, most_kib);
+#endif
         }
     }
 }

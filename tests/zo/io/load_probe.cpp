@@ -2,10 +2,10 @@
 // one store and prints "<1 when the store holds pixels, else 0> <peak resident set in KiB>
 // <width> <height> <1 when the raw decoder decoded it, else 0> <largest peak of its children in
 // KiB>" on standard output (width, height and the raw flag for the FreeImage stores only, else
-// 0; the children's peak is the raw decoder's, or what this process held when it started the
-// decoder, whichever is more). A test runs it with a time-out (an endless decoder loop can't be
-// stopped inside the test's own process) and reads the peaks to see what a refused load
-// allocated. Installed into a prefix of a test's own, it loads as the installed program does.
+// 0; the children's peak is the largest of its decoder processes', the camera raw decoder's and
+// the image readers', or what this process held when it started one, whichever is more). A test
+// runs it with a time-out (an endless decoder loop can't be stopped inside the test's own
+// process) and reads the peaks to see what a refused load allocated. Installed into a prefix of a test's own, it loads as the installed program does.
 // ZO_RAW_DECODER_FAULT, when set, is the fault the raw decoder plays; ZO_PROBE_MAX_DECODED_BYTES,
 // when set, is the size rule's limit in place of half the machine's memory.
 //

@@ -38,6 +38,7 @@ struct probe_result {
     bool finished = false;
     bool holds_pixels = false;
     long peak_kib = 0;
+    long decoder_peak_kib = 0; // the largest peak of the decoder processes the probe started
     std::string err;
 };
 
@@ -54,23 +55,26 @@ inline QStringList readable_suffixes()
     return suffixes;
 }
 
-// Loads the file through the store in a child process, killed after 20 seconds. With
-// max_decoded_bytes, the child's size rule allows that much whatever the machine's memory, so
-// that only the file's own checks can refuse a claim below it.
-inline probe_result probe(const char* store, const QString& file, std::uint64_t max_decoded_bytes = 0)
+// Loads the file through the store in a child process, killed after 20 seconds (or timeout_ms).
+// With max_decoded_bytes, the child's size rule allows that much whatever the machine's memory,
+// so that only the file's own checks can refuse a claim below it.
+inline probe_result probe(const char* store, const QString& file, std::uint64_t max_decoded_bytes = 0,
+                          int timeout_ms = 20000)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (max_decoded_bytes != 0)
         environment.insert(QStringLiteral("ZO_PROBE_MAX_DECODED_BYTES"), QString::number(max_decoded_bytes));
     const zo_test::process_result run =
-        zo_test::run_process(QStringLiteral(ZO_LOAD_PROBE), {QString::fromLatin1(store), file}, environment, 20000);
+        zo_test::run_process(QStringLiteral(ZO_LOAD_PROBE), {QString::fromLatin1(store), file}, environment, timeout_ms);
     probe_result result;
     result.finished = run.finished && run.status == QProcess::NormalExit && run.exit_code == 0;
     result.err = run.err.toStdString();
     // The probe's own line comes last, after the load's progress lines.
     const QList<QByteArray> lines = run.out.trimmed().split('\n');
     int holds = 0;
-    if (std::sscanf(lines.last().constData(), "%d %ld", &holds, &result.peak_kib) != 2)
+    int width = 0, height = 0, raw = 0;
+    if (std::sscanf(lines.last().constData(), "%d %ld %d %d %d %ld", &holds, &result.peak_kib, &width, &height, &raw,
+                    &result.decoder_peak_kib) != 6)
         result.finished = false;
     result.holds_pixels = holds == 1;
     return result;

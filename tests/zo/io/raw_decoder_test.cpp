@@ -1,11 +1,14 @@
 // The camera raw road through the raw decoder process: which files reach it, the size rule on
 // what LibRaw identifies, and faults of the decoder (LibRaw's real overflow on a Hasselblad
 // model, and faults the decoder plays on request) that end as refused files while this process
-// goes on. That the pixels are those of the loader run in-process is raw_plugin_test's.
+// goes on; and the same faults of the image readers that run in that process. That the pixels
+// are those of the loader run in-process is raw_plugin_test's.
 
 #include "zo/io/raw_decoder.h"
 
 #include "zo/admission/decode_limit.h"
+#include "zo/image/image_crossbreed.h"
+#include "zo/image/image_unified.h"
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
 #include "support/image_load_fixtures.h"
@@ -422,9 +425,22 @@ TEST_F(raw_decoder, is_found_from_the_program_s_own_folder_wherever_it_is_instal
             EXPECT_TRUE(refused.err.contains(r.cause)) << refused.err.toStdString();
             EXPECT_TRUE(refused.err.contains(QFile::encodeName(QFileInfo(decoder).fileName()))) << refused.err.toStdString();
         }
-        EXPECT_EQ(run_probe(installed, "freeimage", tiff).holds, 1);
-        EXPECT_EQ(run_probe(installed, "freeimage", wbmp).holds, 1);
+        // Every other reader runs in the decoder too: without it nothing is decoded, and the
+        // warning says why.
+        for (const QString& file : {tiff, wbmp}) {
+            const probe_result refused = run_probe(installed, "freeimage", file);
+            ASSERT_TRUE(refused.finished) << refused.err.toStdString();
+            EXPECT_EQ(refused.holds, 0);
+            EXPECT_TRUE(refused.err.contains(r.cause)) << refused.err.toStdString();
+        }
     }
+    // Put back, it decodes them again.
+    QFile::remove(decoder);
+    QDir(decoder).removeRecursively();
+    ASSERT_TRUE(QFile::rename(kept, decoder));
+    EXPECT_EQ(run_probe(installed, "freeimage", tiff).holds, 1);
+    EXPECT_EQ(run_probe(installed, "freeimage", wbmp).holds, 1);
+    EXPECT_EQ(run_probe(installed, "crossbreed", tiff).holds, 1);
 }
 
 // The decoder's reply is measured against what its header announces before the bitmap is
@@ -723,3 +739,82 @@ TEST_F(raw_decoder, a_raw_whose_data_end_before_its_image_is_refused)
 }
 
 } // namespace
+
+// The image readers run in the decoder too, on every road: the window's FreeImage road (a PNG,
+// whose header FreeImage reads first, and a GIF, whose header the program reads), its road from
+// bytes in memory, and the strip's Qt road. Whatever ends the decoder is one warning naming the
+// file, this process goes on, and the next file gets a decoder of its own and loads.
+TEST_F(raw_decoder, faults_of_the_image_readers_end_as_refused_files_on_every_road)
+{
+    const QString png = zo_test::write_pattern_png(dir.path(), QStringLiteral("fault.png"), 8, 8);
+    const QString gif = zo_test::magick(png, {}, QDir(dir.path()).filePath(QStringLiteral("fault.gif")));
+    ASSERT_FALSE(gif.isEmpty());
+    struct road {
+        const char* name;
+        QString file;
+        std::function<bool(const QString&)> load;
+        QString named; // how the warning names the file
+    };
+    const auto window = [](const QString& file) {
+        zo_test::stdout_capture out;
+        return zo::image_freeimage(file, exif_tag_map()).is_valid();
+    };
+    const road roads[] = {
+        {"window, PNG", png, window, png},
+        {"window, GIF", gif, window, gif},
+        {"window, bytes in memory",
+         png,
+         [](const QString& file) {
+             zo_test::stdout_capture out;
+             zo::image_freeimage image;
+             image.loadFromData(zo_test::read_bytes(file), exif_tag_map());
+             return image.is_valid();
+         },
+         QStringLiteral("the image")},
+        {"strip",
+         png,
+         [](const QString& file) {
+             zo::image_unified<zo::image_crossbreed> image;
+             return image.load(file, true, false, false) && image.width() == 8;
+         },
+         png},
+    };
+    struct row {
+        const char* fault;
+        const char* warning;
+        int decode_ms = 0; // the wait for the decode; 0 the program's own
+    };
+    const row rows[] = {
+        {"abort", "the image decoder ended by signal 6"},
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's handler takes the signal, reports, and ends the decoder with code 1.
+        {"segv", "the image decoder ended with exit code 1 while decoding it"},
+        {"recursion", "the image decoder ended with exit code 1 while decoding it"},
+#else
+        {"segv", "the image decoder ended by signal 11"},
+        {"recursion", "the image decoder ended by signal 11"},
+        // Its address space is limited; under AddressSanitizer it is not (the shadow memory). It
+        // touches what it takes: on a busy machine that may take longer than a small file's time.
+        {"allocate", "the image decoder ended by signal 6", 60000},
+#endif
+        {"loop", "the image decoder did not finish it within 2 s", 2000},
+        {"bad-reply", "the image decoder's reply does not hold the rows it announces"},
+    };
+    for (const road& d : roads) {
+        for (const row& r : rows) {
+            SCOPED_TRACE(std::string(d.name) + ": " + r.fault);
+            zo::set_raw_decoder_time_limits_for_tests(0, r.decode_ms);
+            const std::uint64_t runs = zo::image_decoder_runs();
+            zo::set_raw_decoder_fault_for_tests(QString::fromLatin1(r.fault));
+            zo_test::message_capture messages;
+            zo_test::image_stderr_capture err;
+            EXPECT_FALSE(d.load(d.file));
+            EXPECT_EQ(messages.messages().size(), 1) << messages.messages().join('\n').toStdString();
+            EXPECT_EQ(messages.count_containing(r.warning), 1) << messages.messages().join('\n').toStdString();
+            EXPECT_EQ(messages.count_containing(QStringLiteral("refuses ") + d.named + QLatin1Char(':')), 1);
+            zo::set_raw_decoder_fault_for_tests(QString());
+            EXPECT_TRUE(d.load(d.file)) << messages.messages().join('\n').toStdString() << err.text();
+            EXPECT_EQ(zo::image_decoder_runs() - runs, 2u);
+        }
+    }
+}

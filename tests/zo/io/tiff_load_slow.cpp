@@ -5,6 +5,7 @@
 
 #include "zo/core/exif_tag_map.h"
 #include "zo/image/image_file_reader.h"
+#include "zo/io/raw_decoder.h"
 #include "zo/io/image_freeimage.h"
 #include "zo/io/image_libraries.h"
 #include "support/image_load_fixtures.h"
@@ -31,7 +32,7 @@ TEST(tiff_load_slow, a_16_bit_negative_of_9000_by_6000_in_deflate_strips_loads)
         const zo::image_freeimage image(file, zo::exif_tag_map());
         EXPECT_EQ(QSize(image.width(), image.height()), QSize(9000, 6000));
     }
-    EXPECT_EQ(zo::read_image_file(file, 4, "test").size(), QSize(9000, 6000));
+    EXPECT_EQ(zo::read_image_file_contained(file, 4, "test").size(), QSize(9000, 6000));
 }
 
 } // namespace

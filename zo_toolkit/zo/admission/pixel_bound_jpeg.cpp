@@ -11,6 +11,7 @@
 // image in 3 bytes after its scan header (250,000 blocks), so a valid file of a hundred bytes may
 // claim 30000 x 30000. Such frames are left to the size rule.
 
+#include "zo/admission/pixel_data_bound.h"
 #include "zo/admission/pixel_data_bound_p.h"
 #include "zo/admission/refusal.h"
 #include "zo/admission/saturating.h"
@@ -291,3 +292,23 @@ bool jng_rows_within_data(fields& in, const QString& name, const char* function)
 }
 
 } // namespace zo::pixel_bound
+
+namespace zo {
+
+jpeg_frame_size read_jpeg_frame_size(QIODevice& source)
+{
+    jpeg_frame_size size;
+    {
+        pixel_bound::fields in(source);
+        const pixel_bound::jpeg_frame frame = pixel_bound::read_jpeg_frame(in);
+        if (frame.bits != 0) {
+            size.width = frame.width;
+            size.height = frame.height;
+            size.bits = frame.bits;
+        }
+    }
+    source.seek(0);
+    return size;
+}
+
+} // namespace zo

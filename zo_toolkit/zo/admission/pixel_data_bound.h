@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 class QIODevice;
 
 namespace zo {
@@ -19,6 +21,16 @@ namespace zo {
 // names every format a decoder is handed and its bound, or why it needs none; a format the table
 // does not know passes. The source is left at its start. Any thread.
 bool pixel_rows_within_data(QIODevice& source, const QByteArray& format, const QString& name, const char* function);
+
+// The frame of a JPEG file as its decoder finds it before the first scan: its size and bits per
+// pixel (precision times components); zeros when the file has none. The source is left at its
+// start. Any thread.
+struct jpeg_frame_size {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t bits = 0;
+};
+jpeg_frame_size read_jpeg_frame_size(QIODevice& source);
 
 // The table's rule for `format`: the bytes its claimed pixels need at its best coding, or why none
 // are needed; null for a format the table does not know.

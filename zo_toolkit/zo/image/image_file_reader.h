@@ -18,4 +18,14 @@ namespace zo {
 // its header claims would take more than zo::max_decoded_bytes().
 QImage read_image_file(const QString& path, std::uint64_t working_bytes_per_pixel, const char* function);
 
+// The two checks read_image_file makes before Qt decodes anything, for a reader that runs
+// elsewhere (zo/io/raw_decoder.h). `format` is the name Qt's reader gives the file. First the
+// bytes against the rows the header claims, before the reader is asked anything; then the claim:
+// the size the reader gave (invalid when it gives none) in its pixel format, with the program's
+// own reading of the headers Qt's readers can't be trusted with. False with the warning of
+// read_image_file; `pixels`, where given, receives the claimed pixels (0 when nothing names them).
+bool image_file_rows_fit(const QString& path, const QByteArray& format, const char* function);
+bool image_file_claim_fits(const QString& path, const QByteArray& format, QSize size, QImage::Format pixel_format,
+                           std::uint64_t working_bytes_per_pixel, const char* function, std::uint64_t* pixels = nullptr);
+
 } // namespace zo

@@ -57,6 +57,11 @@ int load_flags(int format)
 }
 
 const char* const load_function_text = "void zo::image_freeimage::load(QString, const exif_tag_map&)";
+// The names the checks' and the decode's warnings begin with, as they always have.
+const char* const header_checks_function_text =
+    "bool zo::load_steps::header_checks(QIODevice&, int, const QString&, QByteArray*, uint64_t*)";
+const char* const decode_checked_function_text =
+    "bool zo::load_steps::decode_checked(zo::image_freeimage&, QIODevice&, int, const QString&, QByteArray)";
 const char* const load_from_data_function_text =
     "void zo::image_freeimage::loadFromData(const QByteArray&, const exif_tag_map&)";
 
@@ -435,10 +440,14 @@ bool illuminant_is_d50(const unsigned char* profile, std::size_t size)
 // decode instead of the source's when the header reader rewrote what the decoder would misread;
 // `decode_bytes` the bytes the decode will take (header_checks).
 bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& source, const QString& name,
-                       QByteArray* rewritten = nullptr, std::uint64_t* decode_bytes = nullptr)
+                       QByteArray* rewritten = nullptr, std::uint64_t* decode_bytes = nullptr,
+                       std::uint64_t* pixels = nullptr)
 {
-    if (fif == FIF_KOALA)
+    if (fif == FIF_KOALA) {
+        if (pixels)
+            *pixels = 320 * 200;
         return true;
+    }
     const QByteArray format = QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower();
     const header_claim claim = read_header_claim(source, format);
     if (claim.result != header_claim::state::read) {
@@ -458,9 +467,22 @@ bool header_claim_fits(const char* function, FREE_IMAGE_FORMAT fif, QIODevice& s
         return false;
     if (decode_bytes)
         *decode_bytes = cost.total_bytes();
+    if (pixels)
+        *pixels = cost.pixels();
     if (rewritten)
         *rewritten = claim.rewritten;
     return true;
+}
+
+// The decoder's pixels' buffers beyond the bitmap and its working form that a decode of so many
+// pixels is granted: libjpeg's coefficients of a progressive file (two bytes a sample), a row
+// buffer of the TIFF reader, a PNG's rows.
+constexpr std::uint64_t decoder_scratch_bytes_per_pixel = 8;
+
+std::uint64_t decode_budget(std::uint64_t decode_bytes, std::uint64_t pixels)
+{
+    const std::uint64_t most = std::uint64_t(1) << 50;
+    return std::min(most, decode_bytes + std::min(most, pixels) * decoder_scratch_bytes_per_pixel);
 }
 
 } // namespace
@@ -490,13 +512,16 @@ int load_steps::format_from_signature(QIODevice& source)
     return format;
 }
 
+load_steps::contained_start::contained_start() = default;
+load_steps::contained_start::~contained_start() = default;
+
 bool load_steps::header_checks(QIODevice& source, int format, const QString& name, QByteArray* rewritten,
-                               std::uint64_t* decode_bytes)
+                               std::uint64_t* decode_bytes, contained_start* started)
 {
     init_image_libraries();
     header_check_runs.fetch_add(1, std::memory_order_relaxed);
     if (format < 0 || format >= FreeImage_GetFIFCount() || !FreeImage_FIFSupportsReading(static_cast<FREE_IMAGE_FORMAT>(format))) {
-        qWarning().noquote() << QString("%1 can't load %2: not an image format that can be read").arg(Q_FUNC_INFO, name);
+        qWarning().noquote() << QString("%1 can't load %2: not an image format that can be read").arg(header_checks_function_text, name);
         return false;
     }
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
@@ -506,22 +531,33 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
     // even jxrlib's own, and jxrlib ends the process on many a malformed header (its assertions
     // stay on): such a file is refused before jxrlib sees it.
     if (fif == FIF_JXR) {
-        return refuse(Q_FUNC_INFO, name, QStringLiteral("this build's JPEG XR reader decodes no image"));
+        return refuse(header_checks_function_text, name, QStringLiteral("this build's JPEG XR reader decodes no image"));
     }
-    if (fif == FIF_ICO && !ico_first_icon_fits(source, name, Q_FUNC_INFO))
+    if (fif == FIF_ICO && !ico_first_icon_fits(source, name, header_checks_function_text))
         return false;
     // The decoders allocate the claimed rows, then read zeros where the file has none; libpng
     // allocates an ancillary chunk's declared length before it reads the chunk.
-    if (!pixel_rows_within_data(source, QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower(), name, Q_FUNC_INFO))
+    if (!pixel_rows_within_data(source, QByteArray(FreeImage_GetFormatFromFIF(fif)).toLower(), name, header_checks_function_text))
         return false;
     // OpenEXR's header-only load allocates each attribute's declared size, and the offset tables
     // of the data windows, before it reads them: both are checked from the bytes first, and so
     // are the sizes of the chunks the tables point at.
-    if (fif == FIF_EXR && !header_claim_fits(Q_FUNC_INFO, fif, source, name, nullptr, decode_bytes))
+    std::uint64_t claimed_bytes = 0;
+    std::uint64_t claimed_pixels = 0;
+    if (fif == FIF_EXR && !header_claim_fits(header_checks_function_text, fif, source, name, nullptr, &claimed_bytes, &claimed_pixels))
         return false;
+    const auto claimed = [&](std::uint64_t bytes, std::uint64_t pixels) {
+        if (decode_bytes)
+            *decode_bytes = bytes;
+        if (started) {
+            started->budget_bytes = decode_budget(bytes, pixels);
+            started->pixels = pixels;
+        }
+        return true;
+    };
     // The CUT reader moves down a row at each row end without looking where it is: the rows are
     // walked first.
-    if (fif == FIF_CUT && !header_claim_fits(Q_FUNC_INFO, fif, source, name))
+    if (fif == FIF_CUT && !header_claim_fits(header_checks_function_text, fif, source, name))
         return false;
 
     // A header may claim any size and the decoders allocate what it claims before they find out
@@ -530,29 +566,68 @@ bool load_steps::header_checks(QIODevice& source, int format, const QString& nam
     if (fif == FIF_EXR) {
         // Its walk above applied the size rule at the widest pixels FreeImage makes of it: a
         // header-only load would have OpenEXR parse every attribute once more.
-        return true;
+        return claimed(claimed_bytes, claimed_pixels);
     }
     if (FreeImage_FIFSupportsNoPixels(fif)) {
-        FreeImageIO io = device_read_handle::io();
-        device_read_handle handle(source);
-        FIBITMAP* header = load_from_handle(fif, io, handle, FIF_LOAD_NOPIXELS | load_flags(format));
-        source.seek(0);
-        if (!header)
-            return false;
+        // FreeImage's header-only loads are decoders of outside bytes too (the JPEG reader's
+        // reads every scan of a progressive arithmetic-coded file): they run in the decoder
+        // process, which then waits for the decode.
         decode_cost cost;
-        cost.width = FreeImage_GetWidth(header);
-        cost.height = FreeImage_GetHeight(header);
-        cost.decoded_bits = FreeImage_GetBPP(header);
-        cost.working_bytes_per_pixel = working_bytes_per_pixel(FreeImage_GetImageType(header), cost.decoded_bits);
         cost.file_bytes = static_cast<std::uint64_t>(std::max<qint64>(0, source.size()));
-        FreeImage_Unload(header);
-        if (!decode_cost_fits(Q_FUNC_INFO, name, cost))
+        if (raw_decoder_disabled_for_tests()) {
+            FreeImageIO io = device_read_handle::io();
+            device_read_handle handle(source);
+            FIBITMAP* header = load_from_handle(fif, io, handle, FIF_LOAD_NOPIXELS | load_flags(format));
+            source.seek(0);
+            if (!header)
+                return false;
+            cost.width = FreeImage_GetWidth(header);
+            cost.height = FreeImage_GetHeight(header);
+            cost.decoded_bits = FreeImage_GetBPP(header);
+            cost.working_bytes_per_pixel = working_bytes_per_pixel(FreeImage_GetImageType(header), cost.decoded_bits);
+            FreeImage_Unload(header);
+            if (!decode_cost_fits(header_checks_function_text, name, cost))
+                return false;
+            return claimed(cost.total_bytes(), cost.pixels());
+        }
+        // libjpeg's header-only read of a progressive file allocates its coefficients, two bytes
+        // a sample, before it reports the size: the program reads the frame itself first, refuses
+        // its claim as the header would be, and lets the header's read take that much.
+        std::uint64_t header_budget = 0;
+        std::uint64_t header_pixels = 0;
+        if (fif == FIF_JPEG) {
+            const jpeg_frame_size frame = read_jpeg_frame_size(source);
+            if (frame.width != 0 && frame.height != 0) {
+                decode_cost claim = cost;
+                claim.width = frame.width;
+                claim.height = frame.height;
+                claim.decoded_bits = frame.bits <= 8 ? 8 : 24; // FreeImage's grey, or RGB of any colours
+                claim.working_bytes_per_pixel = working_bytes_per_pixel(FIT_BITMAP, claim.decoded_bits);
+                if (!decode_cost_fits(header_checks_function_text, name, claim))
+                    return false;
+                header_pixels = claim.pixels();
+                header_budget = header_pixels * (frame.bits / 8 * 2 + 1);
+            }
+        }
+        auto decoder = std::make_unique<contained_image_decode>(name, header_checks_function_text);
+        const bool read = decoder->start_freeimage(source, format, load_flags(format), header_budget, header_pixels);
+        source.seek(0);
+        if (!read)
             return false;
-        if (decode_bytes)
-            *decode_bytes = cost.total_bytes();
-        return true;
+        const contained_image_claim& claim = decoder->claim();
+        cost.width = claim.width;
+        cost.height = claim.height;
+        cost.decoded_bits = claim.bits_per_pixel;
+        cost.working_bytes_per_pixel = working_bytes_per_pixel(static_cast<FREE_IMAGE_TYPE>(claim.type), cost.decoded_bits);
+        if (!decode_cost_fits(header_checks_function_text, name, cost))
+            return false;
+        if (started)
+            started->decoder = std::move(decoder);
+        return claimed(cost.total_bytes(), cost.pixels());
     }
-    return header_claim_fits(Q_FUNC_INFO, fif, source, name, rewritten, decode_bytes);
+    if (!header_claim_fits(header_checks_function_text, fif, source, name, rewritten, &claimed_bytes, &claimed_pixels))
+        return false;
+    return claimed(claimed_bytes, claimed_pixels);
 }
 
 bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, const QString& name)
@@ -561,22 +636,51 @@ bool load_steps::decode(image_freeimage& image, QIODevice& source, int format, c
     image = image_freeimage();
     QByteArray rewritten;
     std::uint64_t decode_bytes = 0;
-    if (!header_checks(source, format, name, &rewritten, &decode_bytes))
+    contained_start started;
+    if (!header_checks(source, format, name, &rewritten, &decode_bytes, &started))
         return false;
     // The decoder's bitmap and the working form are the largest new buffers of a load.
     advise_huge_pages_ahead(decode_bytes);
-    return decode_checked(image, source, format, name, rewritten);
+    return decode_checked(image, source, format, name, rewritten, &started);
 }
 
 bool load_steps::decode_checked(image_freeimage& image, QIODevice& source, int format, const QString& name,
-                                QByteArray rewritten)
+                                QByteArray rewritten, contained_start* started)
 {
     init_image_libraries();
     image = image_freeimage();
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     if (fif == FIF_RAW)
-        return decode_camera_raw(image, source, name, Q_FUNC_INFO) == raw_decode_outcome::decoded;
+        return decode_camera_raw(image, source, name, decode_checked_function_text) == raw_decode_outcome::decoded;
     source.seek(0);
+    if (!raw_decoder_disabled_for_tests()) {
+        contained_start fresh;
+        contained_start& claim = started ? *started : fresh;
+        std::unique_ptr<contained_image_decode> decoder = std::move(claim.decoder);
+        if (!decoder) {
+            // What the header reader rewrote is what the decoder is given.
+            QBuffer rewritten_source(&rewritten);
+            QIODevice& bytes = rewritten.isEmpty() || !rewritten_source.open(QIODevice::ReadOnly) ? source : rewritten_source;
+            decoder = std::make_unique<contained_image_decode>(name, decode_checked_function_text);
+            const bool read = decoder->start_freeimage(bytes, format, load_flags(format));
+            source.seek(0);
+            if (!read)
+                return false;
+        }
+        bool read_errors = false;
+        // Copied from the decoder's reply into a bitmap of the program's own: its kept heap and
+        // huge pages serve the decoded image as they did when it was decoded here (handing the
+        // reply's memory on as the bitmap's measured no faster, and raised the peak).
+        image.bitmap = decoder->finish_freeimage(claim.budget_bytes, claim.pixels, read_errors);
+        if (image.bitmap && read_errors) {
+            qWarning().noquote() << QString("%1 refuses %2: the decoder could not read all of its pixels (the file is cut "
+                                            "short or damaged)")
+                                        .arg(decode_checked_function_text, name);
+            FreeImage_Unload(image.bitmap);
+            image.bitmap = nullptr;
+        }
+        return image.bitmap != nullptr;
+    }
     FreeImageIO io = device_read_handle::io();
     device_read_handle handle(source);
     device_read_handle* cursor = &handle;
@@ -593,7 +697,7 @@ bool load_steps::decode_checked(image_freeimage& image, QIODevice& source, int f
         // The decoder hands back what it read and blank pixels for the rest: no picture to develop.
         qWarning().noquote() << QString("%1 refuses %2: the decoder could not read all of its pixels (the file is cut "
                                         "short or damaged)")
-                                    .arg(Q_FUNC_INFO, name);
+                                    .arg(decode_checked_function_text, name);
         FreeImage_Unload(image.bitmap);
         image.bitmap = nullptr;
     }
@@ -707,15 +811,16 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
     bool checked = false;
     QByteArray rewritten;
     std::uint64_t decode_bytes = 0;
+    load_steps::contained_start started;
     stage([&] {
         format = load_steps::format_from_signature(source);
         candidate = camera_raw_candidate(source, path, format);
         if (candidate == raw_candidate::no) {
-            checked = load_steps::header_checks(source, format, name, &rewritten, &decode_bytes);
+            checked = load_steps::header_checks(source, format, name, &rewritten, &decode_bytes, &started);
         } else if (candidate == raw_candidate::maybe && path) {
             name_format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
             if (name_format != FIF_UNKNOWN && name_format != FIF_RAW)
-                checked = load_steps::header_checks(source, name_format, name, &rewritten, &decode_bytes);
+                checked = load_steps::header_checks(source, name_format, name, &rewritten, &decode_bytes, &started);
         }
     });
     if (candidate == raw_candidate::no && !checked) {
@@ -753,7 +858,7 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
                     return;
                 }
                 format = name_format;
-                decoded = load_steps::decode_checked(*this, source, format, name, rewritten);
+                decoded = load_steps::decode_checked(*this, source, format, name, rewritten, &started);
             } else {
                 // A raw name, no signature and no decoder: the name's format.
                 if (format == FIF_UNKNOWN)
@@ -761,7 +866,7 @@ void image_freeimage::load_from(QIODevice& source, const QString* path,
                 decoded = load_steps::decode(*this, source, format, name);
             }
         } else {
-            decoded = load_steps::decode_checked(*this, source, format, name, rewritten);
+            decoded = load_steps::decode_checked(*this, source, format, name, rewritten, &started);
         }
         if (decoded)
             load_steps::flip_top_down(*this);

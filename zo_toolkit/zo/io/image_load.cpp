@@ -11,6 +11,7 @@
 #include "zo/image/image_unified.h"
 #include "zo/io/image_file_types.h"
 #include "zo/io/image_freeimage.h"
+#include "zo/io/raw_decoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +70,7 @@ image_crossbreed read_pixels(const image_crossbreed*, const QString& path, bool,
     // The ARGB32 conversion is the store's image. Converted from an expiring image, Qt turns the
     // pixels where they lie when it can (a 16-bit RGB scan: no second buffer of the whole scan);
     // the bytes are those of a converted copy either way.
-    QImage read = read_image_file(path, 4, Q_FUNC_INFO);
+    QImage read = read_image_file_contained(path, 4, Q_FUNC_INFO);
     if (read.isNull())
         return store;
     const QSize size = read.size();

@@ -12,11 +12,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class QIODevice;
 
 namespace zo {
 
+class contained_image_decode;
 class image_freeimage;
 
 // The resource ":/data/icc/AdobeRGB1998.icc" opened by Little CMS; the caller closes it. Null,
@@ -39,7 +41,8 @@ namespace load_steps {
 int format_from_signature(QIODevice& source);
 
 // Releases the image's bitmap, profile and transforms, then decodes the source as `format` with
-// its load flags into a new bitmap (FreeImage's bottom-up row order), reading as it decodes.
+// its load flags into a new bitmap (FreeImage's bottom-up row order). FreeImage reads the header
+// and decodes in the decoder process (zo/io/raw_decoder.h), which hands the bitmap back.
 // Before anything is decoded a PNG's chunk lengths, and the rows of the formats whose files must
 // hold them, are checked against the file's size, and the header is read, where the format
 // allows: an image whose decoded bitmap and working form together exceed
@@ -49,6 +52,16 @@ int format_from_signature(QIODevice& source);
 // the header gives (advise_huge_pages_ahead), then decode_checked.
 bool decode(image_freeimage& image, QIODevice& source, int format, const QString& name);
 
+// What header_checks hands decode_checked: the decoder process it started to read a header that
+// FreeImage reads (it waits there for the go), and what the claim lets the decode take.
+struct contained_start {
+    contained_start();
+    ~contained_start();
+    std::uint64_t budget_bytes = 0; // the pixels' buffers of the decoder
+    std::uint64_t pixels = 0;       // claimed; 0 when the header names none
+    std::unique_ptr<contained_image_decode> decoder;
+};
+
 // The checks decode runs before it decodes: whether `format` can be read, and the file's bytes and
 // header size against the bounds and the size rule. False, with decode's warning, for a file
 // decode would refuse before decoding. `rewritten`, where given, receives the bytes to decode
@@ -57,7 +70,8 @@ bool decode(image_freeimage& image, QIODevice& source, int format, const QString
 // gives them (else it is left as it is). The checks ready no memory themselves. The source is
 // left at its start.
 bool header_checks(QIODevice& source, int format, const QString& name, QByteArray* rewritten = nullptr,
-                   std::uint64_t* decode_bytes = nullptr);
+                   std::uint64_t* decode_bytes = nullptr, contained_start* started = nullptr);
+
 
 // How often header_checks has run in this process, on any thread. A load runs them once.
 std::uint64_t header_check_count();
@@ -65,7 +79,7 @@ std::uint64_t header_check_count();
 // decode without its checks, for a caller that ran header_checks on the same source and was
 // given true and `rewritten` by them (and made room in between): the checks then run once.
 bool decode_checked(image_freeimage& image, QIODevice& source, int format, const QString& name,
-                    QByteArray rewritten);
+                    QByteArray rewritten, contained_start* started = nullptr);
 
 // Flips the rows so that row 0 is the top row.
 void flip_top_down(image_freeimage& image);
